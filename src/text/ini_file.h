@@ -1,0 +1,54 @@
+// Reading of INI-style files (language file, skin layouts, settings) with the
+// rules every such file of the program follows:
+// - "[section]" lines and "key=value" lines; ";" starts a comment line;
+// - section and key names match without regard to letter case, and the first
+//   matching section and key win;
+// - a value is trimmed and loses one pair of enclosing quotes ('' or "");
+// - a file starting with the UTF-16LE byte-order mark is UTF-16, anything
+//   else is UTF-8 (this platform's code page); values come out as UTF-8;
+// - a value is cut to its first 259 characters.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvoran::text {
+
+inline constexpr size_t kIniValueMaxChars = 259;
+
+class IniFile {
+ public:
+  struct Entry {
+    std::string section;
+    std::string key;
+    std::string value;
+    size_t section_number = 0;  // counts "[...]" lines, so duplicates differ
+  };
+
+  // Parses file contents (raw bytes, any of the two encodings).
+  static IniFile Parse(std::string_view bytes);
+  // nullopt when the file cannot be opened or read.
+  static std::optional<IniFile> Load(const std::filesystem::path& path);
+
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  std::string Get(std::string_view section, std::string_view key,
+                  std::string_view fallback) const;
+
+  // Entries in file order (sections and keys as written).
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// One lookup that reads the file afresh: the fallback when the file or the key
+// is missing, the empty string for a key present with an empty value.
+std::string ReadIniValue(const std::filesystem::path& path, std::string_view section,
+                         std::string_view key, std::string_view fallback);
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+}  // namespace kelvoran::text

@@ -1,0 +1,23 @@
+// Conversions between the UTF-8 the program works in and the UTF-16 that
+// profile files, macro names and some INI files carry.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvoran::text {
+
+// Invalid sequences become U+FFFD; nothing is dropped silently.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Little-endian UTF-16 bytes (no BOM) to UTF-8; an odd trailing byte is ignored.
+std::string Utf16LeBytesToUtf8(std::span<const uint8_t> bytes);
+
+// Number of code points, and the first `count` code points of a UTF-8 text.
+size_t CodePointCount(std::string_view utf8);
+std::string TruncateCodePoints(std::string_view utf8, size_t count);
+
+}  // namespace kelvoran::text
