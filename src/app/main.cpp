@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     return code;
   }
 
+  // Before the socket exists, so a `kill` from now on still ends in order.
+  TerminationSignals termination;
+
   // A later start hands UM_OPEN to the running instance and ends.
   std::unique_ptr<InstanceServer> instance;
   const DirectoryResult dir = InstanceDirectoryFromEnvironment();
@@ -125,8 +128,10 @@ int main(int argc, char** argv) {
                  events->Errors().size(), events->Errors().front().c_str());
   }
   shell.AdoptNamedEvents(std::move(events));
-  TerminationSignals termination([&shell] { shell.RunCommand(kCommandExit); });
+  termination.Watch([&shell] { shell.RunCommand(kCommandExit); });
   // Without a system tray the program runs on; a second start opens the window.
   shell.Start(/*system_tray=*/true);
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  termination.StopWatching();
+  return code;
 }

@@ -30,8 +30,7 @@ void OnSignal(int /*number*/) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> on_signal, QObject* parent)
-    : QObject(parent), on_signal_(std::move(on_signal)) {
+TerminationSignals::TerminationSignals() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     return;
@@ -42,6 +41,7 @@ TerminationSignals::TerminationSignals(std::function<void()> on_signal, QObject*
   if (!signal_pipe.compare_exchange_strong(expected, write_end_.Get())) {
     return;  // another object already owns the handlers
   }
+  installed_ = true;
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -54,19 +54,11 @@ TerminationSignals::TerminationSignals(std::function<void()> on_signal, QObject*
     }
     ::sigaction(number, &action, nullptr);
   }
-  notifier_ = new QSocketNotifier(read_end_.Get(), QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] {
-    char buffer[16];
-    while (::read(read_end_.Get(), buffer, sizeof(buffer)) > 0) {
-    }
-    if (on_signal_) {
-      on_signal_();
-    }
-  });
 }
 
 TerminationSignals::~TerminationSignals() {
-  if (notifier_ == nullptr) {
+  notifier_.reset();
+  if (!installed_) {
     return;
   }
   for (int number : kSignals) {
@@ -79,6 +71,22 @@ TerminationSignals::~TerminationSignals() {
     }
   }
   signal_pipe.store(-1);
+}
+
+void TerminationSignals::Watch(std::function<void()> on_signal) {
+  if (!installed_) {
+    return;
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(read_end_.Get(), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                   [fd = read_end_.Get(), on_signal = std::move(on_signal)] {
+                     char buffer[16];
+                     while (::read(fd, buffer, sizeof(buffer)) > 0) {
+                     }
+                     if (on_signal) {
+                       on_signal();
+                     }
+                   });
 }
 
 }  // namespace kelvoran::app

@@ -2,29 +2,37 @@
 // or `kill` runs the orderly exit and leaves no socket or named event behind.
 #pragma once
 
-#include <QObject>
 #include <QSocketNotifier>
 #include <functional>
+#include <memory>
 
 #include "app/unique_fd.h"
 
 namespace kelvoran::app {
 
-class TerminationSignals : public QObject {
-  Q_OBJECT
-
+class TerminationSignals {
  public:
-  // Only one object may exist at a time: the signal handler has one pipe to write to.
-  explicit TerminationSignals(std::function<void()> on_signal, QObject* parent = nullptr);
-  ~TerminationSignals() override;
+  // Installs the handlers at once; a signal that comes before Watch() waits
+  // in the pipe. Only one object may exist at a time: the handler has one
+  // pipe to write to.
+  TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+  ~TerminationSignals();
 
-  bool Installed() const { return notifier_ != nullptr; }
+  bool Installed() const { return installed_; }
+
+  // From now on (the event loop must exist), `on_signal` runs on this thread
+  // for the signals that came and come.
+  void Watch(std::function<void()> on_signal);
+  // Before the event loop goes away; signals then wait in the pipe again.
+  void StopWatching() { notifier_.reset(); }
 
  private:
-  std::function<void()> on_signal_;
   UniqueFd read_end_;
   UniqueFd write_end_;
-  QSocketNotifier* notifier_ = nullptr;  // child of this object
+  bool installed_ = false;
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 }  // namespace kelvoran::app
