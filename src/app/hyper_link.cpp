@@ -26,6 +26,10 @@ QString OpenWebAddress(const QString& address) {
   return QString();
 }
 
+void OpenHelpPage(const QString& index_file) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(index_file));
+}
+
 QString LinkFailureText(const QString& reason) {
   return QStringLiteral("Unable to open hyperlink:\n\n") + reason;
 }

@@ -18,6 +18,10 @@ using LinkOpener = std::function<QString(const QString& address)>;
 // layout file cannot make a click start a local program or open a local file.
 QString OpenWebAddress(const QString& address);
 
+// The help operation: opens the local help page with the system's viewer. The
+// result is not checked, as nothing sensible follows from a failure.
+void OpenHelpPage(const QString& index_file);
+
 // The warning text for a link that could not be opened.
 QString LinkFailureText(const QString& reason);
 

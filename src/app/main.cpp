@@ -1,9 +1,14 @@
-// kelvoran: the tray application. Start-up order: command line, single
-// instance, then the Qt application with the main window, the named events,
-// the tray icon, and the event loop until the orderly exit.
+// kelvoran: the tray application. Start-up, in order:
+//  1. the command line ("/Kill", "--help", "--version" end here);
+//  2. termination signals, then the single instance: a later start hands
+//     UM_OPEN to the running one and ends with 0;
+//  3. the Qt application, the data folder, the language texts and icons;
+//  4. the main window (hidden, no taskbar button) and the shell around it;
+//  5. the instance socket starts listening, the named events are created;
+//  6. the tray icon, then UM_INIT (hide) and UM_LANGUAGE are posted;
+//  7. the event loop, until the orderly exit ends it.
+// No companion program is started.
 #include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
 #include <cstdio>
 #include <memory>
 
@@ -113,8 +118,9 @@ int main(int argc, char** argv) {
   settings.web_address = QString::fromStdString(ReadWebAddress(locations.SkinMainLayout()));
   settings.icons = icons;
   settings.open_link = OpenWebAddress;
-  const QUrl help = QUrl::fromLocalFile(QString::fromStdString(locations.HelpIndex().string()));
-  settings.open_help = [help] { QDesktopServices::openUrl(help); };
+  settings.open_help = [help = QString::fromStdString(locations.HelpIndex().string())] {
+    OpenHelpPage(help);
+  };
 
   AppShell shell(text, window, prompter, std::move(settings));
   QObject::connect(&shell, &AppShell::exitFinished, &app, &QCoreApplication::quit,
@@ -131,6 +137,9 @@ int main(int argc, char** argv) {
   termination.Watch([&shell] { shell.RunCommand(kCommandExit); });
   // Without a system tray the program runs on; a second start opens the window.
   shell.Start(/*system_tray=*/true);
+  if (!shell.Tray().IsAdded()) {
+    std::fputs("kelvoran: no system tray; start the program again to open its window\n", stderr);
+  }
   const int code = QApplication::exec();
   termination.StopWatching();
   return code;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app_shell.h"
+#include "app/placeholder_main_window.h"
 #include "app/tray_icon.h"
 #include "app_fakes.h"
 
@@ -368,6 +369,40 @@ class AppTrayTest : public QObject {
     Flush();
     QCOMPARE(exits.size(), 1);
     QCOMPARE(f.controller.calls, expected);
+  }
+
+  // The stand-in main window with the real shell: it opens only with a
+  // keyboard, gains a taskbar button then, and closing it only hides it.
+  void PlaceholderWindowWithTheShell() {
+    TextTable texts = ShellTexts();
+    PlaceholderMainWindow window(texts.Source(), QStringLiteral("Simulated keyboard."));
+    RecordingPrompter prompter;
+    AppShell shell(texts.Source(), window, prompter, ShellSettings{});
+    QSignalSpy exits(&shell, &AppShell::exitFinished);
+    QCOMPARE(window.windowTitle(), QString("main_caption"));
+    QVERIFY(window.windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(window.StateText(), QString("No keyboard connected."));
+
+    shell.RunCommand(kCommandOpen);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(prompter.boxes.size(), size_t{1});
+
+    shell.OnConnectionChange(true);
+    Flush();  // the one automatic showing
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(window.StateText(), QString("Keyboard connected."));
+
+    window.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(exits.size(), 0);
+    shell.RunCommand(kCommandOpen);
+    QVERIFY(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+
+    shell.OnConnectionChange(false);
+    QCOMPARE(window.StateText(), QString("No keyboard connected."));
   }
 
   void StartHidesAndAppliesTheLanguage() {
