@@ -76,6 +76,16 @@ void HyperLink::leaveEvent(QEvent* event) {
   QLabel::leaveEvent(event);
 }
 
+void HyperLink::mousePressEvent(QMouseEvent* event) {
+  // A plain label lets presses through to its parent, which would then get
+  // the release too; the link keeps both.
+  if (event->button() == Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  QLabel::mousePressEvent(event);
+}
+
 void HyperLink::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
     Follow();
