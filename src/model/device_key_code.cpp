@@ -18,6 +18,7 @@ constexpr uint8_t kWheelUpStep = 1;
 constexpr uint8_t kWheelDownStep = 0xFF;
 constexpr uint8_t kKeyboardModifiers = 1;
 constexpr uint8_t kKeyboardUsage = 2;
+constexpr uint8_t kFirstModifierUsage = 0xE0;
 
 // Bit i of a modifier byte.
 constexpr std::array<KeyCode, 8> kModifierKeys = {
@@ -52,6 +53,19 @@ KeyCode MouseCodeToKeyCode(uint8_t group, uint8_t detail) {
   return kNoKey;
 }
 
+// The key table gives system controls, consumer keys and mouse functions
+// stand-in usage bytes that are real (but different) keyboard usages. A
+// keyboard-usage code carrying one of them is that keyboard usage on the
+// device, a key the table does not have, so it maps to no key.
+KeyCode KeyboardUsageToKeyCode(uint8_t usage) {
+  KeyCode key = UsageToKeyCode(UsagePage::kKeyboard, usage);
+  if (ClassifyUsage(key).usage_class != UsageClass::kKeyboard)
+    return kNoKey;
+  if (usage >= kFirstConsumerUsageByte && usage < kFirstModifierUsage)
+    return kNoKey;
+  return key;
+}
+
 }  // namespace
 
 KeyCode DeviceCodeToKeyCode(DeviceKeyCode code) {
@@ -63,7 +77,7 @@ KeyCode DeviceCodeToKeyCode(DeviceKeyCode code) {
       if (code.byte1 == kKeyboardModifiers)
         return ModifierBitsToKeyCode(code.byte2);
       if (code.byte1 == kKeyboardUsage)
-        return UsageToKeyCode(UsagePage::kKeyboard, code.byte2);
+        return KeyboardUsageToKeyCode(code.byte2);
       return kNoKey;
     case kKindConsumer:
       return UsageToKeyCode(UsagePage::kConsumer, wide);

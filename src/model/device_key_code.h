@@ -24,7 +24,8 @@ struct DeviceKeyCode {
 inline constexpr uint8_t kGKeyMarker = 0xA2;
 
 // The key a device code stands for; kNoKey for codes that name no key
-// (nothing, macro and function codes, anything unknown).
+// (nothing, macro and function codes, keyboard usages the key table does not
+// have, anything unknown).
 KeyCode DeviceCodeToKeyCode(DeviceKeyCode code);
 
 // The key of the lowest set modifier bit (bit 0 left Ctrl .. bit 7 right

@@ -114,7 +114,7 @@ void DecodeEntryInto(DeviceKeyCode entry, KeyAssignment& record) {
       break;
     case kKindKeyboard:
       if (entry.byte1 == kKeyboardUsage) {
-        if (KeyCode key = UsageToKeyCode(UsagePage::kKeyboard, entry.byte2); key != kNoKey) {
+        if (KeyCode key = DeviceCodeToKeyCode(entry); key != kNoKey) {
           record.type = AssignmentType::kKey;
           record.value = key;
         }

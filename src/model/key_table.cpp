@@ -626,7 +626,8 @@ KeyCode UsageToKeyCode(UsagePage page, uint16_t usage) {
       u = (usage >= 129 && usage <= 131) ? usage : 0;
       break;
     case UsagePage::kConsumer:
-      for (size_t i = 0; i < kConsumerUsageCount; ++i) {
+      // Usage 0 is no usage; it must not pick the list's unset entries.
+      for (size_t i = 0; usage != 0 && i < kConsumerUsageCount; ++i) {
         if (kConsumerUsages[i] == usage) {
           u = static_cast<uint16_t>(kFirstConsumerUsageByte + i);
           break;
@@ -681,7 +682,7 @@ std::optional<KeyCode> FindKeyByName(std::string_view name, const TextLookup& lo
     if (kKeyTable[row].name_key.empty())
       continue;
     std::string text = lookup(kKeyTable[row].name_key);
-    if (!text.empty() && EqualsIgnoreCase(name, text))
+    if (!text.empty() && text != kMissingText && EqualsIgnoreCase(name, text))
       return RowToKeyCode(row);
   }
   return std::nullopt;

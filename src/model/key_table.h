@@ -18,9 +18,11 @@ namespace kelvoran::model {
 // prefix; 353/354 wheel up/down; 369..371 mouse buttons; 512.. G keys; 0 none.
 using KeyCode = uint16_t;
 
-// Returns the language text stored under `key` (section "TEXT"). Passed in by
-// the caller so the model stays independent of the language files.
+// Returns the language text stored under `key` (section "TEXT"), or
+// kMissingText when there is none. Passed in by the caller so the model stays
+// independent of the language files.
 using TextLookup = std::function<std::string(std::string_view key)>;
+inline constexpr std::string_view kMissingText = "#Error";
 
 inline constexpr KeyCode kNoKey = 0;
 inline constexpr KeyCode kKeyLeftCtrl = 29;
@@ -142,8 +144,8 @@ KeyCode KeyCodeFromX11Keycode(uint32_t x11_keycode);
 
 // Looks a key up by a name a user types: a name key with or without its
 // "IDS_KEYBOARD_" prefix ("ESC", "ids_keyboard_esc", "MEDIA_MUTE_8"), "G1".."G9",
-// or the display name from `lookup` (skipped when `lookup` is empty). Case is
-// ignored; the first row wins.
+// or the display name from `lookup` (skipped when `lookup` is empty; missing
+// texts never match). Case is ignored; the first row wins.
 std::optional<KeyCode> FindKeyByName(std::string_view name, const TextLookup& lookup);
 
 }  // namespace kelvoran::model
