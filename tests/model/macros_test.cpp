@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,6 +339,39 @@ TEST(MacroAreaTest, HeaderParsing) {
   EXPECT_FALSE(ParseMacroAreaHeader(std::span(area).first(15)).has_value());
   area[1] = 0;
   EXPECT_FALSE(ParseMacroAreaHeader(area).has_value());
+}
+
+Bytes ReadDataFile(const std::string& name) {
+  std::ifstream file(std::string(KELVORAN_TEST_DATA_DIR) + "/fuzz/macro_area/" + name,
+                     std::ios::binary);
+  EXPECT_TRUE(file.good()) << name;
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Areas written by an independent script: decoding and re-encoding must give
+// back the same bytes.
+TEST(MacroAreaGoldenTest, CapturedAreasDecodeAndReencodeExactly) {
+  Bytes named = ReadDataFile("named.bin");
+  DecodedMacroArea decoded = DecodeMacroArea(named, kPrefix);
+  ASSERT_TRUE(decoded.ok());
+  ASSERT_EQ(decoded.macros.size(), 2u);
+  EXPECT_EQ(decoded.macros[0].Name(), u"Copy");
+  EXPECT_EQ(decoded.macros[1].Name(), u"Grüße");
+  EXPECT_EQ(decoded.macros[1].CycleCount(), 255);
+  EXPECT_EQ(decoded.macros[1].Actions(),
+            (std::vector<MacroAction>{Press(30, 50), Release(30, 50), Press(kKeyWheelDown),
+                                      Press(0x120, 10), Release(0x120, 10), Press(0x15E, 40950)}));
+  EXPECT_EQ(EncodeMacroArea(decoded.macros, true), named);
+
+  Bytes unnamed = ReadDataFile("unnamed.bin");
+  decoded = DecodeMacroArea(unnamed, kPrefix);
+  ASSERT_TRUE(decoded.ok());
+  ASSERT_EQ(decoded.macros.size(), 3u);
+  EXPECT_EQ(decoded.macros[2].Name(), u"Macro 3");
+  EXPECT_EQ(EncodeMacroArea(decoded.macros, false), unnamed);
+
+  EXPECT_EQ(DecodeMacroArea(ReadDataFile("truncated.bin"), kPrefix).error,
+            MacroAreaError::kTruncated);
 }
 
 // Keys an action can hold that come back as themselves.
