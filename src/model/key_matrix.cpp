@@ -14,7 +14,6 @@ constexpr uint8_t kKindKeyboard = 2;
 constexpr uint8_t kKindConsumer = 3;
 constexpr uint8_t kKindFunction = 5;
 
-constexpr uint8_t kKeyboardModifiers = 1;
 constexpr uint8_t kKeyboardUsage = 2;
 constexpr uint8_t kFunctionPlayMacro = 1;
 constexpr uint8_t kFunctionStopMacro = 2;

@@ -31,6 +31,7 @@ constexpr uint16_t kDelayMask = 0x0FFF;
 constexpr uint16_t kPressBit = 0x8000;
 constexpr int kKindShift = 12;
 constexpr uint16_t kKindMask = 0x7;
+constexpr uint8_t kLastActionKind = 4;
 constexpr uint32_t kDelayUnitMs = 10;
 
 bool IsHighSurrogate(char16_t unit) {
@@ -61,7 +62,9 @@ MacroAction DecodeAction(std::span<const uint8_t> word) {
   DeviceKeyCode code{static_cast<uint8_t>((first >> kKindShift) & kKindMask), word[2], word[3]};
   MacroAction action;
   action.delay_ms = (first & kDelayMask) * kDelayUnitMs;
-  action.key = DeviceCodeToKeyCode(code);
+  // Actions carry keys, mouse and media codes (kinds 0..4) only; a G-key
+  // code has no meaning in a macro and is not encoded back as one.
+  action.key = code.kind <= kLastActionKind ? DeviceCodeToKeyCode(code) : kNoKey;
   action.state = (first & kPressBit) ? MacroAction::kPress : MacroAction::kRelease;
   return action;
 }

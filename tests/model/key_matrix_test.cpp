@@ -12,7 +12,6 @@ namespace {
 
 // Positions of the factory matrix the tests use.
 constexpr size_t kPositionA = 19;          // (2, 2, 0x04): A
-constexpr size_t kPositionLeftShift = 12;  // (2, 1, 0x02)
 constexpr size_t kPositionEmpty = 6;       // (0, 0, 0): no key
 constexpr size_t kPositionGKey4 = 64;
 constexpr size_t kPositionLeftArrow = 99;

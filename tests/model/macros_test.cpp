@@ -265,6 +265,15 @@ TEST(MacroAreaTest, NamesAreCutToTheRecordAndEndAtANul) {
   EXPECT_EQ(decoded.macros[0].Name(), u"Macro 1");
 }
 
+TEST(MacroAreaTest, ActionCodesOutsideTheActionKindsReadAsNoKey) {
+  // One macro, one action: a press of G key 1, (6, 0xA2, 1), after 20 ms.
+  Bytes area = {0xAA, 0x55, 26, 0,  1, 0, 0, 0, 0, 0, 0,    0,    0,
+                0,    0,    0,  18, 0, 1, 0, 1, 0, 2, 0xE0, 0xA2, 1};
+  DecodedMacroArea decoded = DecodeMacroArea(area, kPrefix);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.macros[0].Actions(), (std::vector<MacroAction>{Press(kNoKey, 20)}));
+}
+
 // A valid area of two macros, changed per case.
 //   header 0..15, table 16..19, entry 0 at 20 (2 actions, name "ab"),
 //   entry 1 at 36 (1 action, name "c"), total 46.
