@@ -11,8 +11,8 @@ namespace kelvoran::model {
 namespace {
 
 // Positions of the factory matrix the tests use.
-constexpr size_t kPositionA = 19;          // (2, 2, 0x04): A
-constexpr size_t kPositionEmpty = 6;       // (0, 0, 0): no key
+constexpr size_t kPositionA = 19;     // (2, 2, 0x04): A
+constexpr size_t kPositionEmpty = 6;  // (0, 0, 0): no key
 constexpr size_t kPositionGKey4 = 64;
 constexpr size_t kPositionLeftArrow = 99;
 constexpr size_t kPositionRightArrow = 106;
