@@ -24,7 +24,7 @@ bool ColourMap::StoreKeyColour(int profile, size_t key_number, RgbWord colour) {
 }
 
 std::span<const uint8_t, kColourSetSize> ColourMap::Set(int profile) const {
-  return sets_[profile];
+  return sets_[profile >= 0 && profile < kProfileCount ? profile : 0];
 }
 
 BaseFlags RecomputeBaseFlags(const ColourMap& map, RgbWord base_colour) {

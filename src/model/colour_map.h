@@ -41,7 +41,7 @@ class ColourMap {
   // Stores a key's colour in memory only. False (nothing stored) when out of
   // range.
   bool StoreKeyColour(int profile, size_t key_number, RgbWord colour);
-  // One profile's whole set (profile clamped to 0..2 by the caller).
+  // One profile's whole set; a profile outside 0..2 is taken as 0.
   std::span<const uint8_t, kColourSetSize> Set(int profile) const;
 
   bool operator==(const ColourMap&) const = default;
