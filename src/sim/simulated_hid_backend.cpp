@@ -129,7 +129,9 @@ struct SimulatedHidBackend::Hub {
   // says which ended the wait (kOk: the time has come).
   TransferStatus Sleep(std::unique_lock<std::mutex>& lock, const Endpoint& endpoint,
                        Clock::time_point until) {
+    ++waiting_transfers;
     changed.wait_until(lock, until, [&] { return endpoint.cancelled || !Alive(endpoint); });
+    --waiting_transfers;
     if (endpoint.cancelled) {
       return TransferStatus::kCancelled;
     }
@@ -166,11 +168,13 @@ struct SimulatedHidBackend::Hub {
         Clock::time_point ready = endpoint.input.front().ready_at;
         wake = wake ? std::min(*wake, ready) : ready;
       }
+      ++waiting_transfers;
       if (wake) {
         changed.wait_until(lock, *wake);
       } else {
         changed.wait(lock);
       }
+      --waiting_transfers;
     }
   }
 
@@ -252,6 +256,7 @@ struct SimulatedHidBackend::Hub {
   bool listing_fails = false;
   std::deque<ReportLogEntry> log;
   size_t log_limit = kDefaultLogLimit;
+  size_t waiting_transfers = 0;
 };
 
 namespace {
@@ -425,6 +430,11 @@ void SimulatedHidBackend::SetLogLimit(size_t entries) {
   while (hub_->log.size() > entries) {
     hub_->log.pop_front();
   }
+}
+
+size_t SimulatedHidBackend::WaitingTransfers() const {
+  std::lock_guard lock(hub_->mutex);
+  return hub_->waiting_transfers;
 }
 
 size_t SimulatedHidBackend::OpenConnectionCount() const {

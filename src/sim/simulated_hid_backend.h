@@ -80,6 +80,9 @@ class SimulatedHidBackend : public device::HidBackend {
   void SetLogLimit(size_t entries);
 
   size_t OpenConnectionCount() const;
+  // Reads and writes blocked right now, waiting for a report or the bus:
+  // lets a test act once another thread is surely waiting.
+  size_t WaitingTransfers() const;
 
   struct Hub;  // shared with the connections, which may outlive the backend
 
