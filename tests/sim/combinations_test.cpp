@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct CombinationCase {
   // Expected changes against the areas before the press: (area, offset, value).
   std::vector<std::tuple<Area, size_t, uint8_t>> changes;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const CombinationCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class CombinationTableTest : public CombinationsTest,
                              public ::testing::WithParamInterface<CombinationCase> {};

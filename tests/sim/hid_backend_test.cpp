@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,7 @@ TEST_F(HidBackendTest, ListsThreeInterfacesWithTheKeyboardsIds) {
 }
 
 struct DescriptorCase {
+  std::string name;
   SimInterface interface;
   uint16_t usage_page;
   uint16_t usage;
@@ -143,6 +145,11 @@ struct DescriptorCase {
   size_t input_bytes;
   std::optional<size_t> output_bytes;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const DescriptorCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class DescriptorTest : public HidBackendTest,
                        public ::testing::WithParamInterface<DescriptorCase> {};
@@ -168,9 +175,10 @@ TEST_P(DescriptorTest, DeclaresTopLevelUsageAndReportLengths) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(ThreeInterfaces, DescriptorTest, ::testing::Values(
-    DescriptorCase{SimInterface::kVendor,       0xFF1C, 0x92, 4, 64, 64},
-    DescriptorCase{SimInterface::kConsumer,     0x000C, 0x01, 3, 3,  std::nullopt},
-    DescriptorCase{SimInterface::kBootKeyboard, 0x0001, 0x06, 0, 8,  1}));
+    DescriptorCase{"Vendor",       SimInterface::kVendor,       0xFF1C, 0x92, 4, 64, 64},
+    DescriptorCase{"Consumer",     SimInterface::kConsumer,     0x000C, 0x01, 3, 3,  std::nullopt},
+    DescriptorCase{"BootKeyboard", SimInterface::kBootKeyboard, 0x0001, 0x06, 0, 8,  1}),
+    [](const auto& row) { return row.param.name; });
 // clang-format on
 
 TEST_F(HidBackendTest, ConsumerArrayCoversTheNotificationValues) {
@@ -304,6 +312,11 @@ struct FaultCase {
   std::vector<int> statuses;  // of three consecutive writes; -1: no answer
   bool first_write_applied;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const FaultCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class FaultTest : public HidBackendTest, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <numeric>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct AreaCase {
   Area area;        // where the bytes must appear
   size_t area_offset;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const AreaCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class AreaWriteTest : public KeyboardCommandsTest,
                       public ::testing::WithParamInterface<AreaCase> {};
@@ -91,6 +97,11 @@ struct BoundsCase {
   uint8_t length;
   uint8_t status;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const BoundsCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class BoundsTest : public KeyboardCommandsTest, public ::testing::WithParamInterface<BoundsCase> {};
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,11 @@ struct BadFileCase {
   std::function<void(Bytes&)> spoil;
   std::string message;  // part of the expected error
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const BadFileCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class BadStateFileTest : public StateFileTest, public ::testing::WithParamInterface<BadFileCase> {};
 
