@@ -18,9 +18,9 @@ constexpr uint8_t kGKeyTag = 0xA2;
 // to the space bar row; row 6 carries the navigation block and row 7 the G
 // keys. Columns 0..7 are the left half of the board. Column 0 holds six
 // switches of the keyboard's own functions, and 53 is the Fn key, which the
-// keyboard keeps for itself. Position 99 is the second switch
-// footprint of the backslash key (the ISO-layout slot); this board has no
-// switch there, so it stays empty and only mirrors position 106.
+// keyboard keeps for itself. Hosts copy position 106 (backslash) over
+// position 99 on every matrix write, as if the two were one key in two
+// layouts; this board has no switch at 99, so it stays empty.
 // clang-format off
 constexpr MatrixEntry kFactoryMatrix[] = {
     {0,   kKindFunction, 0, 0, ""},
@@ -174,8 +174,8 @@ struct ProfileLook {
 // The three profiles ship with different lighting so that a host reading the
 // wrong block shows it at once.
 constexpr std::array<ProfileLook, kProfileCount> kProfileLooks = {{
-    {1, 3, 0, 255, {255, 255, 255}},     // rainbow wave, multicolour
-    {3, 4, 255, 0, {0x00, 0x80, 0xFF}},  // breathing to the left, sky blue
+    {1, 3, 0, 255, {255, 255, 255}},     // effect 1, multicolour
+    {3, 4, 255, 0, {0x00, 0x80, 0xFF}},  // effect 3 to the left, sky blue
     {20, 4, 0, 0, {255, 255, 255}},      // per-key colours
 }};
 

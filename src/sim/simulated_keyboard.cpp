@@ -365,7 +365,8 @@ void SimulatedKeyboard::PressFactoryReset() {
   {
     std::lock_guard lock(memory_mutex_);
     KeyboardMemory factory = KeyboardMemory::Factory(memory_.info[kInfoMacroCapacity]);
-    memory_.info[kInfoActiveProfile] = 0;
+    // The bytes a host can write; capacity and effect list describe the firmware.
+    std::copy_n(factory.info.begin(), kInfoActiveProfile + 1, memory_.info.begin());
     memory_.params = factory.params;
     for (size_t profile = 0; profile < kProfileCount; ++profile) {
       std::copy(memory_.default_matrix.begin(), memory_.default_matrix.end(),

@@ -52,6 +52,7 @@ struct KeyboardOptions {
 };
 
 // What the keyboard has been asked since the counters were last reset.
+// Requests the backend refuses or loses on purpose never reach it.
 struct CommandStats {
   std::array<uint32_t, 256> requests{};  // by command byte, whatever the outcome
   uint32_t unframed_writes = 0;          // write commands sent outside a begin/end pair
@@ -96,7 +97,8 @@ class SimulatedKeyboard {
   std::vector<uint8_t> AreaBytes(Area area) const;
   std::optional<std::vector<uint8_t>> AreaBytes(std::string_view name) const;
   // Overwrites bytes of an area directly, as a test or a demo needs; false
-  // when the range does not fit the area.
+  // when the range does not fit the area, would set an active profile
+  // outside 0..2 or would change the macro capacity.
   bool PokeArea(Area area, size_t offset, std::span<const uint8_t> bytes);
 
   int ActiveProfile() const;
