@@ -15,7 +15,7 @@ constexpr uint8_t kGKeyTag = 0xA2;
 
 // The switch matrix is wired in columns of eight rows: position = 8 * column
 // + row. Rows 0..5 follow the rows of the keyboard from the function row down
-// to the space bar row; row 6 carries the navigation block and row 7 the G
+// to the space bar row; row 6 carries most of the navigation block, row 7 the G
 // keys. Columns 0..7 are the left half of the board. Column 0 holds six
 // switches of the keyboard's own functions, and 53 is the Fn key, which the
 // keyboard keeps for itself. Hosts copy position 106 (backslash) over
