@@ -113,6 +113,15 @@ bool NodeOrder(const HidInterfaceEntry& a, const HidInterfaceEntry& b) {
   return na != nb ? na < nb : a.path < b.path;
 }
 
+// "/dev/" and "/dev" name the same folder.
+fs::path NormalFolder(const fs::path& folder) {
+  fs::path normal = folder.lexically_normal();
+  if (!normal.has_filename() && normal != normal.root_path()) {
+    normal = normal.parent_path();
+  }
+  return normal;
+}
+
 bool IsNodeName(const std::string& name) {
   return name.size() > kNodePrefix.size() && name.starts_with(kNodePrefix) &&
          name.find('/') == std::string::npos;
@@ -379,8 +388,7 @@ std::unique_ptr<HidConnection> HidrawBackend::Open(const std::string& path, HidO
   error.clear();
   const fs::path node(path);
   const std::string name = node.filename().string();
-  if (node.parent_path().lexically_normal() != options_.dev_root.lexically_normal() ||
-      !IsNodeName(name)) {
+  if (NormalFolder(node.parent_path()) != NormalFolder(options_.dev_root) || !IsNodeName(name)) {
     error = std::make_error_code(std::errc::invalid_argument);
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "device/input_items.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace kelvoran::device {
@@ -187,6 +188,8 @@ size_t DecodeInputItems(const ReportDescriptor& descriptor, std::span<const uint
     return 0;
   }
   const uint8_t report_id = descriptor.uses_report_ids ? report[0] : 0;
+  // Items of one usage page share the page's list of active usages.
+  std::map<uint16_t, std::vector<uint16_t>> active_by_page;
   size_t found = 0;
   for (InputDataItem& item : items) {
     if (item.report_id != report_id) {
@@ -196,7 +199,11 @@ size_t DecodeInputItems(const ReportDescriptor& descriptor, std::span<const uint
       if (item.caps_index >= descriptor.input.buttons.size()) {
         continue;
       }
-      FillButtonItem(ActiveUsages(descriptor, report, report_id, item.usage_page), item);
+      auto [page, inserted] = active_by_page.try_emplace(item.usage_page);
+      if (inserted) {
+        page->second = ActiveUsages(descriptor, report, report_id, item.usage_page);
+      }
+      FillButtonItem(page->second, item);
     } else {
       if (item.caps_index >= descriptor.input.values.size()) {
         continue;

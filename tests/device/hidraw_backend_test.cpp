@@ -151,6 +151,13 @@ TEST_F(HidrawBackendTest, OpenRefusesWhatItCannotUse) {
     EXPECT_FALSE(backend_.Open(c.path, {true, true, false}, error)) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
   }
+  // The device folder may be given with a trailing separator.
+  HidrawBackendOptions options = sysfs_.BackendOptions();
+  options.dev_root = sysfs_.DevRoot().string() + "/";
+  HidrawBackend slash_backend(options);
+  std::error_code slash_error;
+  EXPECT_TRUE(slash_backend.Open(sysfs_.DevPath("hidraw2"), {true, true, false}, slash_error))
+      << slash_error.message();
   // The node itself cannot be opened: its errno comes through.
   sysfs_.ClosePeer("hidraw2");
   std::error_code error;
