@@ -7,10 +7,13 @@
 #include <string>
 
 #include "device/fake_sysfs_support.h"
+#include "device/table_rows.h"
 #include "device/test_descriptors.h"
 
 namespace kelvoran::device {
 namespace {
+
+using testing::PrintTo;
 
 using testing::FakeSysfs;
 using Bytes = std::vector<uint8_t>;

@@ -15,10 +15,13 @@
 
 #include "device/fake_sysfs_support.h"
 #include "device/hid_device.h"
+#include "device/table_rows.h"
 #include "device/test_descriptors.h"
 
 namespace kelvoran::device {
 namespace {
+
+using testing::PrintTo;
 
 using namespace std::chrono_literals;
 using testing::FakeSysfs;

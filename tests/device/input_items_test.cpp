@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "device/table_rows.h"
 #include "device/test_descriptors.h"
 
 namespace kelvoran::device {
 namespace {
+
+using testing::PrintTo;
 
 using Bytes = std::vector<uint8_t>;
 
