@@ -92,14 +92,14 @@ struct LocalUsage {
   uint16_t Id() const { return static_cast<uint16_t>(data & 0xFFFF); }
 };
 
-struct UsageSpec {
+struct DeclaredUsage {
   LocalUsage min;
   LocalUsage max;
   bool is_range = false;
 };
 
 struct Locals {
-  std::vector<UsageSpec> specs;
+  std::vector<DeclaredUsage> declared;
   std::optional<LocalUsage> pending_min;
   std::optional<LocalUsage> pending_max;
 };
@@ -316,7 +316,7 @@ DescriptorError Parser::HandleLocal(const Item& item) {
   const LocalUsage usage{item.data, item.size == 4};
   switch (item.tag) {
     case kUsageTag:
-      locals_.specs.push_back(UsageSpec{usage, usage, false});
+      locals_.declared.push_back(DeclaredUsage{usage, usage, false});
       break;
     case kUsageMinTag:
       locals_.pending_min = usage;
@@ -328,11 +328,11 @@ DescriptorError Parser::HandleLocal(const Item& item) {
       return DescriptorError::kNone;  // designators, strings, delimiters
   }
   if (locals_.pending_min && locals_.pending_max) {
-    locals_.specs.push_back(UsageSpec{*locals_.pending_min, *locals_.pending_max, true});
+    locals_.declared.push_back(DeclaredUsage{*locals_.pending_min, *locals_.pending_max, true});
     locals_.pending_min.reset();
     locals_.pending_max.reset();
   }
-  if (locals_.specs.size() > kMaxCapabilities) {
+  if (locals_.declared.size() > kMaxCapabilities) {
     return DescriptorError::kTooManyCapabilities;
   }
   return DescriptorError::kNone;
@@ -365,15 +365,15 @@ DescriptorError Parser::HandleCollection() {
 
 DescriptorError Parser::ResolveUsages(std::vector<ResolvedUsage>& out) const {
   out.clear();
-  out.reserve(locals_.specs.size());
-  for (const UsageSpec& spec : locals_.specs) {
+  out.reserve(locals_.declared.size());
+  for (const DeclaredUsage& declared : locals_.declared) {
     ResolvedUsage usage;
-    usage.page = spec.min.Page(globals_.usage_page);
-    usage.min = spec.min.Id();
-    usage.max = spec.max.Id();
-    usage.is_range = spec.is_range;
-    if (spec.is_range &&
-        (spec.max.Page(globals_.usage_page) != usage.page || usage.min > usage.max)) {
+    usage.page = declared.min.Page(globals_.usage_page);
+    usage.min = declared.min.Id();
+    usage.max = declared.max.Id();
+    usage.is_range = declared.is_range;
+    if (declared.is_range &&
+        (declared.max.Page(globals_.usage_page) != usage.page || usage.min > usage.max)) {
       return DescriptorError::kBadUsageRange;
     }
     out.push_back(usage);
