@@ -23,6 +23,9 @@ enum class CommandResult : int {
   kStatusFF = -102,
   kStatusFE = -103,
   kBadProfile = -201,  // key-matrix profile index 3 or more; nothing sent
+  // A caller's length or area does not fit the report or the 16-bit offsets;
+  // nothing sent.
+  kInvalidArgument = -202,
 };
 
 inline constexpr size_t kReportSize = 64;
@@ -96,6 +99,7 @@ class CommandProtocol {
   MatrixSizes GetMatrixSizes() const;
 
   // Must be set before any command is sent (it is not guarded by the lock).
+  // It runs under the transport lock, so it must not send commands itself.
   void SetTrace(ReportTrace trace) { trace_ = std::move(trace); }
 
   // One exchange: up to 4 attempts of a 1000 ms write and a 300 ms read.
@@ -112,7 +116,7 @@ class CommandProtocol {
   CommandResult ReadParams(uint16_t offset, uint8_t length,
                            std::span<uint8_t, kPayloadSize> payload);
   CommandResult WriteParams(uint16_t offset, std::span<const uint8_t> bytes);  // 1..56 bytes
-  CommandResult ReadKeyMatrix(int profile, std::span<uint8_t> matrix);  // transfer_bytes
+  CommandResult ReadKeyMatrix(int profile, std::span<uint8_t> matrix);         // transfer_bytes
   CommandResult WriteKeyMatrix(int profile, std::span<const uint8_t> matrix);
   CommandResult ReadMacroArea(std::span<uint8_t> area);
   CommandResult WriteMacroArea(std::span<const uint8_t> area);
@@ -121,9 +125,21 @@ class CommandProtocol {
                             std::span<uint8_t, kPayloadSize> payload);
   CommandResult WriteColours(uint16_t offset, std::span<const uint8_t> bytes);  // up to 56
   CommandResult TestCommand();
+  // Defined by the keyboard, unused here; sent as plain length-0 requests.
+  CommandResult Unnamed11();
+  CommandResult Unnamed12();  // waits 10 ms before sending
+  CommandResult Unnamed14();
   CommandResult EnterBootLoader();
 
  private:
+  CommandResult Exchange(const Report& request, Report& answer);
+  CommandResult SimpleCommand(Command command);
+  CommandResult Request(const CommandFields& fields, std::span<const uint8_t> payload,
+                        Report& answer);
+  CommandResult ReadArea(Command command, size_t base, std::span<uint8_t> area);
+  CommandResult WriteArea(Command command, size_t base, std::span<const uint8_t> area);
+  void Trace(bool sent, const Report& report) const;
+
   HidDevice& vendor_;
   std::atomic<bool> connected_{false};
   mutable std::mutex sizes_mutex_;
