@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace kelvoran::ui {
 namespace {
@@ -181,8 +182,21 @@ QRegion RegionFromMask(const QImage& mask) {
     region = region.united(part);
     batch.clear();
   };
+  // Rows with the same runs as the row above make one taller band, which
+  // keeps the region small for the usual shapes.
+  std::vector<std::pair<int, int>> band_runs;
+  int band_top = 0;
+  auto close_band = [&](int bottom) {
+    for (const auto& [start, end] : band_runs) {
+      batch.append(QRect(start, band_top, end - start, bottom - band_top));
+      if (batch.size() == kRegionBatch)
+        flush();
+    }
+  };
+  std::vector<std::pair<int, int>> runs;
   for (int y = 0; y < pixels.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    runs.clear();
     int x = 0;
     while (x < pixels.width()) {
       while (x < pixels.width() && (row[x] & 0xFFFFFFu) == 0xFFFFFFu)
@@ -190,13 +204,16 @@ QRegion RegionFromMask(const QImage& mask) {
       int start = x;
       while (x < pixels.width() && (row[x] & 0xFFFFFFu) != 0xFFFFFFu)
         ++x;
-      if (x > start) {
-        batch.append(QRect(start, y, x - start, 1));
-        if (batch.size() == kRegionBatch)
-          flush();
-      }
+      if (x > start)
+        runs.emplace_back(start, x);
     }
+    if (y > 0 && runs == band_runs)
+      continue;
+    close_band(y);
+    band_runs = runs;
+    band_top = y;
   }
+  close_band(pixels.height());
   flush();
   return region;
 }
