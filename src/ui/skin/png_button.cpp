@@ -15,10 +15,10 @@
 namespace kelvoran::ui {
 namespace {
 
-// Text weights: regular, and regular plus bold for rotated, re-centred text.
+// Text weights: regular, and regular combined with bold (bit-wise, which gives
+// 956) for rotated, re-centred text.
 constexpr int kRegularWeight = 400;
-constexpr int kBoldAddition = 700;
-constexpr int kMaxFontWeight = 1000;
+constexpr int kBoldWeight = 700;
 
 int FaceIndex(ButtonFace face) {
   switch (face) {
@@ -218,8 +218,8 @@ void CPngButton::DrawText(QPainter& painter, ButtonFace face) {
   QFont font(text_style_.face_name);
   font.setPixelSize(
       std::max(1, static_cast<int>(std::lround(text_style_.points * logicalDpiY() / 72.0))));
-  int weight = kRegularWeight + (bold_and_centred_ ? kBoldAddition : 0);
-  font.setWeight(static_cast<QFont::Weight>(std::min(weight, kMaxFontWeight)));
+  int weight = bold_and_centred_ ? (kRegularWeight | kBoldWeight) : kRegularWeight;
+  font.setWeight(static_cast<QFont::Weight>(weight));
   painter.save();
   painter.setFont(font);
   painter.setPen(TextColorFor(face));
