@@ -174,7 +174,8 @@ void DrawKeycap(QPainter& p, const QRect& r, Look look, CapKind kind, const QStr
     QRectF lower(face.left(), face.top() + (small ? 16 : 13), face.width(), small ? 10 : 14);
     DrawCentredText(p, upper, top, SkinFont(small ? 13 : 10, QFont::DemiBold), legend);
     QColor second = legend;
-    if (small) second.setAlpha(170);
+    if (small)
+      second.setAlpha(170);
     DrawCentredText(p, lower, bottom, SkinFont(small ? 8 : 12, QFont::DemiBold), second);
   }
   p.restore();

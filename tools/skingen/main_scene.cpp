@@ -44,8 +44,7 @@ Look PlainLook(Look look) {
   return look == Look::kColorOff || look == Look::kColorOn ? Look::kNormal : look;
 }
 
-void DrawChrome(QPainter& p, const std::string& version) {
-  (void)version;
+void DrawChrome(QPainter& p) {
   DrawWindowChrome(p, QSize(kWidth, kHeight), kTitleHeight);
   // Word mark.
   DrawIcon(p, QRectF(26, 15, 30, 28), Icon::kKeyboard, colour::kAccent, 1.8);
@@ -79,7 +78,7 @@ void DrawChrome(QPainter& p, const std::string& version) {
   p.setBrush(QColor(0x15, 0x17, 0x1c));
   p.drawRoundedRect(QRectF(kKeysLeft - 6, kKeysTop - 6, 23 * kUnit + 12, 6.5 * kUnit + 12), 8, 8);
   p.drawRoundedRect(
-      QRectF(kKeysLeft - 6, kKeysTop - 1.1 * kUnit - 4, 12.6 * kUnit + 12, 0.8 * kUnit + 8), 8, 8);
+      QRectF(kKeysLeft - 6, kKeysTop - 1.1 * kUnit - 4, 12.95 * kUnit + 12, 0.8 * kUnit + 8), 8, 8);
   p.restore();
 
   DrawCard(p, kLightingCard);
@@ -293,7 +292,7 @@ Scene MainScene(const std::string& version, const std::string& link) {
   scene.mask_file = "main_mask.bmp";
   scene.link = link;
   scene.buttons_in_background = true;
-  scene.chrome = [version](QPainter& p, PictureSet) { DrawChrome(p, version); };
+  scene.chrome = [](QPainter& p, PictureSet) { DrawChrome(p); };
   AddTopBar(scene);
   AddKeys(scene);
   AddKeyboardExtras(scene);
