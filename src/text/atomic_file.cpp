@@ -136,7 +136,8 @@ FileStatus FileStatus::Failure(std::string message) {
 
 FileBytes ReadFileBytes(const fs::path& path, size_t max_bytes) {
   FileBytes result;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a FIFO put in a file's place cannot hang the open.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     result.missing = errno == ENOENT;
     result.status = FileStatus::Failure(Describe("cannot open", path, errno));
@@ -147,8 +148,9 @@ FileBytes ReadFileBytes(const fs::path& path, size_t max_bytes) {
     result.status = FileStatus::Failure(Describe("cannot read", path, errno));
     return result;
   }
-  if (S_ISDIR(info.st_mode)) {
-    result.status = FileStatus::Failure(Describe("cannot read", path, EISDIR));
+  if (!S_ISREG(info.st_mode)) {
+    result.status =
+        FileStatus::Failure(Describe("cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
     return result;
   }
   char buffer[16 * 1024];

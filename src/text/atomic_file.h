@@ -38,6 +38,8 @@ struct FileBytes {
   bool missing = false;  // the file does not exist (status is a failure too)
 };
 
+// Reads a regular file whole; anything else (a folder, a FIFO, a device) is
+// refused.
 FileBytes ReadFileBytes(const std::filesystem::path& path, size_t max_bytes = kMaxReadBytes);
 
 // The system calls the writer makes. Tests replace some of them to inject

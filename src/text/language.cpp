@@ -309,6 +309,11 @@ Texts::Texts(std::filesystem::path program_folder, SettingsStore user_key,
       user_key_(std::move(user_key)),
       system_language_id_(system_language_id) {}
 
+Texts Texts::ForUser(std::filesystem::path program_folder, const Environment& env) {
+  return Texts(std::move(program_folder), SettingsStore(ResolveSettingsFiles(env).user_key),
+               SystemLanguageId(env));
+}
+
 int Texts::CurrentLanguageSlot() const {
   return text::CurrentLanguageSlot(user_key_, system_language_id_);
 }

@@ -72,6 +72,9 @@ std::string FormatText(std::string_view format, std::string_view argument);
 class Texts {
  public:
   Texts(std::filesystem::path program_folder, SettingsStore user_key, uint16_t system_language_id);
+  // The texts of the running user: the language file in `program_folder`,
+  // the choice in the user key file, the system language from the locale.
+  static Texts ForUser(std::filesystem::path program_folder, const Environment& env);
 
   const std::filesystem::path& ProgramFolder() const { return program_folder_; }
 

@@ -177,6 +177,9 @@ TEST(AtomicFileTest, ReadTellsMissingFromUnreadableAndBoundsTheSize) {
   EXPECT_FALSE(folder.status);
   EXPECT_FALSE(folder.missing);
 
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileBytes(dir / "fifo").status);  // refused, not waited on
+
   WriteBytes(dir / "big", std::string(1000, 'b'));
   EXPECT_EQ(ReadFileBytes(dir / "big").bytes.size(), 1000u);
   FileBytes too_big = ReadFileBytes(dir / "big", 999);

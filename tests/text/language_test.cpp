@@ -235,5 +235,18 @@ TEST(TextsTest, WrapsLookupsWithTheSettledLanguage) {
   EXPECT_EQ(texts.FormatNumber("NO_SUCH_KEY", 100, 0), "#Error");
 }
 
+TEST(TextsTest, ForUserKeepsTheChoiceInTheConfigurationFolder) {
+  TempDir dir;
+  WriteBytes(dir / "Lang0409.ini", kLanguageFile);
+  Environment env;
+  env.home = (dir / "home").string();
+  env.xdg_config_home = (dir / "config").string();
+  env.lang = "de_DE.UTF-8";
+  Texts texts = Texts::ForUser(dir.path(), env);
+  EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Kelvoran");
+  EXPECT_EQ(ReadBytes(dir / "config" / "kelvoran" / "user.ini"),
+            "[User]\ndwLanguageId=dword:00000409\n");
+}
+
 }  // namespace
 }  // namespace kelvoran::text
