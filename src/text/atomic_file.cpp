@@ -75,11 +75,14 @@ std::string RandomSuffix() {
 // Opens a new, exclusively created file beside `target`.
 FileStatus CreateTemporary(const fs::path& target, fs::path& temp_path, int& fd) {
   constexpr int kAttempts = 16;
+  // Room for the dot, suffix and extension within the 255-byte name limit.
+  constexpr size_t kMaxStem = 200;
   fs::path folder = target.parent_path();
   if (folder.empty())
     folder = ".";
+  const std::string stem = target.filename().string().substr(0, kMaxStem);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    temp_path = folder / ("." + target.filename().string() + "." + RandomSuffix() + ".tmp");
+    temp_path = folder / ("." + stem + "." + RandomSuffix() + ".tmp");
     fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0)
       return {};

@@ -38,6 +38,10 @@ TEST(AtomicFileTest, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
   ASSERT_TRUE(WriteFileAtomically(file, ""));
   EXPECT_EQ(ReadBytes(file), "");
   EXPECT_EQ(ListFolder(dir.path()), "wskb.ini");
+  // A name at the file system's limit still leaves room for the temporary one.
+  const std::string long_name(255, 'n');
+  ASSERT_TRUE(WriteFileAtomically(dir / long_name, "long"));
+  EXPECT_EQ(ReadBytes(dir / long_name), "long");
 }
 
 TEST(AtomicFileTest, KeepsThePermissionsOfTheFileItReplaces) {
