@@ -1,0 +1,250 @@
+#include "app/app_shell.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+namespace kelvoran::app {
+
+namespace {
+
+// A private message on its way to the GUI thread.
+class PrivateMessageEvent final : public QEvent {
+ public:
+  explicit PrivateMessageEvent(const PrivateMessage& message)
+      : QEvent(EventType()), message_(message) {}
+
+  static QEvent::Type EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  const PrivateMessage& Message() const { return message_; }
+
+ private:
+  PrivateMessage message_;
+};
+
+}  // namespace
+
+AppShell::AppShell(TextSource text, MainWindowController& controller, Prompter& prompter,
+                   ShellSettings settings, QObject* parent)
+    : QObject(parent),
+      text_(std::move(text)),
+      controller_(controller),
+      prompter_(prompter),
+      settings_(std::move(settings)),
+      auto_show_(settings_.start_in_tray),
+      tray_(text_, settings_.icons) {
+  controller_.SetCommandSink([this](int command) { RunCommand(command); });
+  connect(&tray_, &TrayIcon::commandRequested, this, &AppShell::RunCommand);
+  // No pending changes at start.
+  controller_.SetApplyEnabled(false);
+}
+
+AppShell::~AppShell() {
+  delete about_box_.data();
+  if (listener_) {
+    listener_->Release();
+  }
+}
+
+void AppShell::AdoptInstance(std::unique_ptr<InstanceServer> server) {
+  listener_ = std::make_unique<InstanceListener>(
+      std::move(server), [this](const PrivateMessage& message) { HandleExternalMessage(message); });
+}
+
+void AppShell::AdoptNamedEvents(std::unique_ptr<NamedEventSet> events) {
+  events_ = std::move(events);
+}
+
+void AppShell::Start(bool system_tray) {
+  if (system_tray) {
+    tray_.Add();
+  }
+  PostMessage(MakeMessage(kUmInit));
+  PostMessage(MakeMessage(kUmLanguage, language_slot_));
+}
+
+void AppShell::RunCommand(int command) {
+  if (exiting_) {
+    return;
+  }
+  switch (command) {
+    case kCommandOpen:
+      OpenMainWindow();
+      break;
+    case kCommandTrayAbout:
+    case kCommandAbout:
+      ShowAboutBox();
+      break;
+    case kCommandExit:
+    case kCommandClose:
+      HideMainWindow();
+      ExitApplication();
+      break;
+    case kCommandMinimize:
+      controller_.MinimizeMainWindow();
+      break;
+    case kCommandOk:
+      controller_.ApplyChanges();
+      HideMainWindow();
+      break;
+    case kCommandCancel:
+      HideMainWindow();
+      break;
+    default:
+      break;
+  }
+}
+
+void AppShell::OpenMainWindow() {
+  if (controller_.IsKeyboardConnected()) {
+    controller_.ShowMainWindow();
+    return;
+  }
+  // The window stays hidden: there is nothing to show without a keyboard.
+  prompter_.Inform(controller_.Window(), QString(), Text(text_, "MAIN_NO_DEVICE_PROMPT"));
+}
+
+void AppShell::HandleMessage(const PrivateMessage& message) {
+  if (exiting_ || !IsActionable(message)) {
+    return;
+  }
+  switch (message.number) {
+    case kUmKill.number:
+      RunCommand(kCommandExit);
+      break;
+    case kUmOpen.number:
+      RunCommand(kCommandOpen);
+      break;
+    case kUmInit.number:
+      HideMainWindow();
+      break;
+    case kUmProfileReload.number:
+      controller_.ReloadFromDevice();
+      controller_.ShowKeyboardState();
+      break;
+    case kUmGkeyRefresh.number:
+      controller_.RefreshGKeyButtons();
+      break;
+    case kUmCloseEditors.number:
+      CloseEditors();
+      break;
+    case kUmLanguage.number: {
+      language_slot_ = ClampLanguageSlot(message.param);
+      const PrivateMessage passed_on = MakeMessage(kUmLanguage, language_slot_);
+      if (about_box_) {
+        about_box_->HandleLanguageMessage(passed_on);
+      }
+      controller_.ApplyLanguage(language_slot_);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void AppShell::HandleExternalMessage(const PrivateMessage& message) {
+  if (IsAcceptedFromOutside(message)) {
+    HandleMessage(PrivateMessage{message.number, message.tag, 0});
+  }
+}
+
+void AppShell::PostMessage(const PrivateMessage& message) {
+  QCoreApplication::postEvent(this, new PrivateMessageEvent(message));
+}
+
+void AppShell::SendMessage(const PrivateMessage& message) {
+  if (QThread::currentThread() == thread()) {
+    HandleMessage(message);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this, [this, message] { HandleMessage(message); }, Qt::BlockingQueuedConnection);
+}
+
+bool AppShell::event(QEvent* event) {
+  if (event->type() == PrivateMessageEvent::EventType()) {
+    HandleMessage(static_cast<PrivateMessageEvent*>(event)->Message());
+    return true;
+  }
+  return QObject::event(event);
+}
+
+void AppShell::OnConnectionChange(bool connected) {
+  if (exiting_ || connected == last_connected_) {
+    return;
+  }
+  controller_.SetKeyboardConnected(connected);
+  if (connected) {
+    HandleMessage(MakeMessage(kUmProfileReload));
+  } else {
+    HandleMessage(MakeMessage(kUmCloseEditors));
+    HideMainWindow();
+  }
+  tray_.SetConnection(connected);
+  last_connected_ = connected;
+  if (auto_show_.TakeChance(connected)) {
+    PostMessage(MakeMessage(kUmOpen));
+  }
+}
+
+void AppShell::OnFirstSearchDone(bool keyboard_found) {
+  if (!keyboard_found) {
+    auto_show_.GiveUp();
+  }
+}
+
+void AppShell::OnKeyboardNotification(uint16_t value) {
+  tray_.PostNotification(value);
+}
+
+bool AppShell::ShowAboutBox() {
+  if (about_box_ || exiting_) {
+    return false;
+  }
+  AboutBoxParts parts{text_, settings_.web_address, tray_.StateIconImage(StateIcon::kNoKeyboard),
+                      settings_.open_link, settings_.open_help};
+  // No owner: the box is a window of its own and does not block the main window.
+  auto* box = new AboutBox(std::move(parts), prompter_);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  about_box_ = box;
+  connect(box, &QDialog::finished, this, [this, box] {
+    if (about_box_ == box) {
+      about_box_ = nullptr;
+    }
+  });
+  box->show();
+  box->HandleLanguageMessage(MakeMessage(kUmLanguage, language_slot_));
+  return true;
+}
+
+void AppShell::CloseAboutBox() {
+  if (about_box_) {
+    about_box_->reject();
+  }
+}
+
+void AppShell::CloseEditors() {
+  CloseAboutBox();
+  controller_.CloseEditors();
+}
+
+void AppShell::ExitApplication() {
+  if (exiting_) {
+    return;
+  }
+  HideMainWindow();
+  CloseEditors();
+  exiting_ = true;
+  if (listener_) {
+    listener_->Release();
+  }
+  events_.reset();
+  tray_.Remove();
+  controller_.SetApplyEnabled(false);
+  controller_.FreeStores();
+  emit exitFinished();
+}
+
+}  // namespace kelvoran::app

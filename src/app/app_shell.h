@@ -1,0 +1,119 @@
+// The application shell around the main window: it routes the window commands
+// and the private messages, keeps the tray icon and the about box, follows the
+// keyboard's presence for the tray and the one automatic showing, and takes
+// everything down in order on exit. It lives on the GUI thread; the Post and
+// Send functions are the ways in from other threads.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/about_box.h"
+#include "app/app_locations.h"
+#include "app/auto_show.h"
+#include "app/instance_listener.h"
+#include "app/main_window_controller.h"
+#include "app/named_events.h"
+#include "app/private_messages.h"
+#include "app/prompter.h"
+#include "app/text_source.h"
+#include "app/tray_icon.h"
+
+namespace kelvoran::app {
+
+struct ShellSettings {
+  bool start_in_tray = false;  // "/Start"
+  QString web_address;
+  std::map<StateIcon, QIcon> icons;  // missing ones are drawn
+  LinkOpener open_link;              // empty: nothing opens
+  std::function<void()> open_help;   // F1
+};
+
+class AppShell : public QObject {
+  Q_OBJECT
+
+ public:
+  AppShell(TextSource text, MainWindowController& controller, Prompter& prompter,
+           ShellSettings settings, QObject* parent = nullptr);
+  ~AppShell() override;
+
+  // Start-up, in this order: the instance socket (from ClaimInstance) starts
+  // listening; the named events are kept until exit; Start() adds the tray
+  // icon (a real one when `system_tray` and the desktop has a tray) and posts
+  // UM_INIT so the window hides once the event loop runs.
+  void AdoptInstance(std::unique_ptr<InstanceServer> server);
+  void AdoptNamedEvents(std::unique_ptr<NamedEventSet> events);
+  void Start(bool system_tray);
+
+  // One window command (kCommandOpen and the rest). Unknown numbers do nothing.
+  void RunCommand(int command);
+
+  // Acts on one private message; one with a wrong tag does nothing.
+  void HandleMessage(const PrivateMessage& message);
+  // A message from another process: only UM_OPEN, UM_KILL and UM_GKEY_REFRESH.
+  void HandleExternalMessage(const PrivateMessage& message);
+  // Any thread: queue the message for the GUI thread.
+  void PostMessage(const PrivateMessage& message);
+  // Any thread: queue it and wait until it has been handled (directly when
+  // called on the GUI thread). Must not be used while the GUI thread waits for
+  // the caller.
+  void SendMessage(const PrivateMessage& message);
+
+  // The GUI-thread side of a change of the connection state reported by the
+  // presence monitor: editors close and the window hides on loss, the store
+  // reloads on arrival, the tray icon follows, and the first report may open
+  // the window once. A report equal to the last does nothing.
+  void OnConnectionChange(bool connected);
+  // The presence monitor's first search is over; without a keyboard the
+  // window will not open by itself later.
+  void OnFirstSearchDone(bool keyboard_found);
+  // A keyboard notification value; only the tray icon values act here.
+  void OnKeyboardNotification(uint16_t value);
+  bool AutoShowDone() const { return auto_show_.Done(); }
+
+  // Opens the about box unless it is open already; true when one was opened.
+  bool ShowAboutBox();
+  void CloseAboutBox();
+  AboutBox* CurrentAboutBox() const { return about_box_.data(); }
+  // UM_CLOSE_EDITORS: the about box and the main window's editors close.
+  void CloseEditors();
+
+  // Hide, close editors, release the instance, close the named events, remove
+  // the tray icon, disable Apply, free the stores, then exitFinished(). Runs once.
+  void ExitApplication();
+  bool IsExiting() const { return exiting_; }
+
+  TrayIcon& Tray() { return tray_; }
+  bool IsListening() const { return listener_ && listener_->IsListening(); }
+  bool HasNamedEvents() const { return events_ != nullptr; }
+
+ signals:
+  // The orderly exit is done; the program's event loop should end.
+  void exitFinished();
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void OpenMainWindow();
+  void HideMainWindow() { controller_.HideMainWindow(); }
+
+  TextSource text_;
+  MainWindowController& controller_;
+  Prompter& prompter_;
+  ShellSettings settings_;
+  AutoShow auto_show_;
+  bool last_connected_ = false;
+  bool exiting_ = false;
+  uint32_t language_slot_ = 0;
+  TrayIcon tray_;
+  QPointer<AboutBox> about_box_;
+  std::unique_ptr<InstanceListener> listener_;
+  std::unique_ptr<NamedEventSet> events_;
+};
+
+}  // namespace kelvoran::app

@@ -1,0 +1,192 @@
+#include "app/tray_icon.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace kelvoran::app {
+
+namespace {
+
+constexpr int kDrawnIconSize = 64;
+
+QColor BodyColour(StateIcon icon) {
+  switch (icon) {
+    case StateIcon::kKeyboard:
+      return QColor(0x2e, 0x8b, 0x57);
+    case StateIcon::kNotification:
+      return QColor(0xe6, 0x7e, 0x22);
+    case StateIcon::kNoKeyboard:
+      break;
+  }
+  return QColor(0x80, 0x80, 0x80);
+}
+
+}  // namespace
+
+bool TrayIconState::Show(StateIcon icon) {
+  if (shown_ == icon) {
+    return false;
+  }
+  shown_ = icon;
+  return true;
+}
+
+bool TrayIconState::SetConnection(bool connected) {
+  remembered_ = connected ? StateIcon::kKeyboard : StateIcon::kNoKeyboard;
+  return Show(remembered_);
+}
+
+bool TrayIconState::ApplyNotification(uint16_t value) {
+  if (value == kNotificationOverrideOn) {
+    return Show(StateIcon::kNotification);
+  }
+  if (value == kNotificationOverrideOff) {
+    return Show(remembered_);
+  }
+  return false;
+}
+
+QString CutTooltip(const QString& text) {
+  if (text.size() <= kTrayTooltipMax) {
+    return text;
+  }
+  qsizetype length = kTrayTooltipMax;
+  if (text.at(length - 1).isHighSurrogate()) {
+    --length;
+  }
+  return text.left(length);
+}
+
+QIcon DrawStateIcon(StateIcon icon) {
+  QPixmap pixmap(kDrawnIconSize, kDrawnIconSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor body = BodyColour(icon);
+  painter.setPen(QPen(body.darker(160), 3));
+  painter.setBrush(body);
+  painter.drawRoundedRect(QRectF(4, 16, 56, 34), 6, 6);
+  // Three rows of keys and a space bar.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xf4, 0xf4, 0xf4));
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 6; ++column) {
+      painter.drawRect(QRectF(9 + column * 8, 20 + row * 7, 6, 5));
+    }
+  }
+  painter.drawRect(QRectF(19, 41, 26, 5));
+  if (icon == StateIcon::kNotification) {
+    painter.setBrush(QColor(0xc0, 0x1c, 0x28));
+    painter.drawEllipse(QRectF(44, 2, 18, 18));
+  } else if (icon == StateIcon::kNoKeyboard) {
+    painter.setPen(QPen(QColor(0xc0, 0x1c, 0x28), 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(8, 58), QPointF(56, 8));
+  }
+  painter.end();
+  return QIcon(pixmap);
+}
+
+QIcon LoadStateIcon(const AppLocations& locations, StateIcon icon) {
+  const QString file = QString::fromStdString(locations.StateIconFile(icon).string());
+  QPixmap pixmap;
+  if (pixmap.load(file)) {
+    return QIcon(pixmap);
+  }
+  return DrawStateIcon(icon);
+}
+
+TrayIcon::TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* parent)
+    : QObject(parent), text_(std::move(text)), icons_(std::move(icons)) {
+  for (StateIcon icon : {StateIcon::kNoKeyboard, StateIcon::kKeyboard, StateIcon::kNotification}) {
+    if (!icons_.contains(icon)) {
+      icons_[icon] = DrawStateIcon(icon);
+    }
+  }
+  tooltip_ = CutTooltip(Text(text_, "KEYBOARD_TRAY_DESC"));
+  for (int command : kMenuCommands) {
+    QAction* action = menu_.addAction(QString());
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { emit commandRequested(command); });
+  }
+  QAction* first = menu_.actions().constFirst();
+  QFont bold = first->font();
+  bold.setBold(true);
+  first->setFont(bold);
+  menu_.setDefaultAction(first);
+  connect(&menu_, &QMenu::aboutToShow, this, &TrayIcon::RefreshMenuTexts);
+  RefreshMenuTexts();
+}
+
+TrayIcon::~TrayIcon() {
+  Remove();
+}
+
+bool TrayIcon::Add(bool force) {
+  if (system_icon_) {
+    return true;
+  }
+  if (!force && !QSystemTrayIcon::isSystemTrayAvailable()) {
+    return false;
+  }
+  // QSystemTrayIcon registers itself again when the desktop's tray restarts.
+  system_icon_ = std::make_unique<QSystemTrayIcon>(icons_.at(state_.Shown()));
+  system_icon_->setToolTip(tooltip_);
+  system_icon_->setContextMenu(&menu_);
+  connect(system_icon_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::OnActivated);
+  system_icon_->show();
+  return true;
+}
+
+void TrayIcon::Remove() {
+  if (system_icon_) {
+    system_icon_->hide();
+    system_icon_.reset();
+  }
+}
+
+void TrayIcon::RefreshMenuTexts() {
+  static constexpr const char* kKeys[3] = {"MENU_11", "MENU_22", "MENU_33"};
+  const QList<QAction*> actions = menu_.actions();
+  for (qsizetype i = 0; i < actions.size() && i < 3; ++i) {
+    actions[i]->setText(Text(text_, kKeys[i]));
+  }
+}
+
+void TrayIcon::PostConnection(bool connected) {
+  QMetaObject::invokeMethod(
+      this, [this, connected] { SetConnection(connected); }, Qt::QueuedConnection);
+}
+
+void TrayIcon::PostNotification(uint16_t value) {
+  // Queued calls run one after another in order, so two notifications never
+  // change the icon at the same time.
+  QMetaObject::invokeMethod(
+      this, [this, value] { ApplyNotification(value); }, Qt::QueuedConnection);
+}
+
+void TrayIcon::SetConnection(bool connected) {
+  if (state_.SetConnection(connected)) {
+    ShowCurrentIcon();
+  }
+}
+
+void TrayIcon::ApplyNotification(uint16_t value) {
+  if (state_.ApplyNotification(value)) {
+    ShowCurrentIcon();
+  }
+}
+
+void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+  // A single click is left alone; a double click opens like the first menu item.
+  if (reason == QSystemTrayIcon::DoubleClick) {
+    emit commandRequested(kMenuCommands[0]);
+  }
+}
+
+void TrayIcon::ShowCurrentIcon() {
+  if (system_icon_) {
+    system_icon_->setIcon(icons_.at(state_.Shown()));
+  }
+}
+
+}  // namespace kelvoran::app

@@ -1,0 +1,97 @@
+// The notification-area icon: three state icons, the tooltip and the small
+// menu (open, about, exit). Without a system tray the object still keeps its
+// state, so the program runs on and the window opens from a second start.
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "app/app_locations.h"
+#include "app/text_source.h"
+
+namespace kelvoran::app {
+
+// The longest tooltip the tray shows, in UTF-16 units.
+inline constexpr qsizetype kTrayTooltipMax = 127;
+
+// Keyboard notification values that switch the tray icon.
+inline constexpr uint16_t kNotificationOverrideOn = 0x1811;
+inline constexpr uint16_t kNotificationOverrideOff = 0x1810;
+
+// Which state icon shows. The connection icon is remembered; the notification
+// icon overrides it until kNotificationOverrideOff brings it back.
+class TrayIconState {
+ public:
+  StateIcon Shown() const { return shown_; }
+  StateIcon Remembered() const { return remembered_; }
+  // Each returns true when the icon shown changes.
+  bool SetConnection(bool connected);
+  bool ApplyNotification(uint16_t value);
+
+ private:
+  bool Show(StateIcon icon);
+
+  StateIcon shown_ = StateIcon::kNoKeyboard;
+  StateIcon remembered_ = StateIcon::kNoKeyboard;
+};
+
+// `text` cut to kTrayTooltipMax units without splitting a surrogate pair.
+QString CutTooltip(const QString& text);
+
+// The icon file from the skin folder when it loads, a drawn one otherwise.
+QIcon LoadStateIcon(const AppLocations& locations, StateIcon icon);
+QIcon DrawStateIcon(StateIcon icon);
+
+class TrayIcon : public QObject {
+  Q_OBJECT
+
+ public:
+  // Three actions in this order; the first is the default (bold) item.
+  static constexpr int kMenuCommands[3] = {32771, 32773, 32774};
+
+  TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* parent = nullptr);
+  ~TrayIcon() override;
+
+  // Registers the icon with the desktop's tray when there is one (or when
+  // `force` is set). Returns whether a system icon now exists.
+  bool Add(bool force = false);
+  // Unregisters it; the state is kept.
+  void Remove();
+  bool IsAdded() const { return system_icon_ != nullptr; }
+
+  StateIcon ShownIcon() const { return state_.Shown(); }
+  QIcon StateIconImage(StateIcon icon) const { return icons_.at(icon); }
+  QString ToolTip() const { return tooltip_; }
+  QMenu* Menu() { return &menu_; }
+  // Replaces the menu captions by their language texts (also before each showing).
+  void RefreshMenuTexts();
+
+  // May be called from any thread; the icon changes on this object's thread.
+  void PostConnection(bool connected);
+  void PostNotification(uint16_t value);
+
+ public slots:
+  void SetConnection(bool connected);
+  void ApplyNotification(uint16_t value);
+  void OnActivated(QSystemTrayIcon::ActivationReason reason);
+
+ signals:
+  void commandRequested(int command);
+
+ private:
+  void ShowCurrentIcon();
+
+  TextSource text_;
+  std::map<StateIcon, QIcon> icons_;
+  TrayIconState state_;
+  QString tooltip_;
+  QMenu menu_;
+  std::unique_ptr<QSystemTrayIcon> system_icon_;
+};
+
+}  // namespace kelvoran::app

@@ -1,0 +1,46 @@
+// The colour-map functions that talk to the keyboard.
+#include <array>
+
+#include "model/colour_map.h"
+
+namespace kelvoran::model {
+namespace {
+
+using device::CommandResult;
+
+void Note(CommandResult& first_failure, CommandResult result) {
+  if (first_failure == CommandResult::kSuccess)
+    first_failure = result;
+}
+
+}  // namespace
+
+CommandResult SetKeyColour(device::CommandProtocol& protocol, ColourMap& map, int profile,
+                           size_t key_number, RgbWord colour) {
+  if (!IsValidColourKey(profile, key_number))
+    return CommandResult::kBadProfile;
+  const std::array<uint8_t, 3> rgb = {RedOf(colour), GreenOf(colour), BlueOf(colour)};
+  CommandResult first_failure = CommandResult::kSuccess;
+  Note(first_failure, protocol.BeginWrite());
+  Note(first_failure, protocol.WriteColours(ColourAreaOffset(profile, key_number), rgb));
+  Note(first_failure, protocol.EndWrite());
+  map.StoreKeyColour(profile, key_number, colour);
+  return first_failure;
+}
+
+CommandResult SendColourMap(device::CommandProtocol& protocol, const ColourMap& map, int profile) {
+  if (profile < 0 || profile >= kProfileCount)
+    return CommandResult::kBadProfile;
+  std::span<const uint8_t, kColourSetSize> set = map.Set(profile);
+  CommandResult first_failure = CommandResult::kSuccess;
+  Note(first_failure, protocol.BeginWrite());
+  for (size_t chunk = 0; chunk < kColourChunkCount; ++chunk) {
+    size_t first_key = chunk * kColourChunkKeys;
+    Note(first_failure, protocol.WriteColours(ColourAreaOffset(profile, first_key),
+                                              set.subspan(3 * first_key, kColourChunkBytes)));
+  }
+  Note(first_failure, protocol.EndWrite());
+  return first_failure;
+}
+
+}  // namespace kelvoran::model

@@ -1,0 +1,98 @@
+// The parameter-block functions that talk to the keyboard.
+#include <algorithm>
+#include <array>
+
+#include "model/profile_params.h"
+
+namespace kelvoran::model {
+namespace {
+
+using device::CommandResult;
+
+bool IsValidProfile(int profile) {
+  return profile >= 0 && profile < kProfileCount;
+}
+
+bool FitsBlock(const ParamWrite& write) {
+  return !write.bytes.empty() && write.offset + write.bytes.size() <= kProfileParamsSize;
+}
+
+// Keeps the first failure of a sequence of commands that are all sent anyway.
+void Note(CommandResult& first_failure, CommandResult result) {
+  if (first_failure == CommandResult::kSuccess)
+    first_failure = result;
+}
+
+}  // namespace
+
+CommandResult ReadAllProfileParams(device::CommandProtocol& protocol, ParamsCache& cache,
+                                   const ReadAllOptions& options) {
+  LightingState& lighting = cache.lighting;
+  lighting.effect_slots.fill(0);
+
+  DeviceInfo info;
+  CommandResult result = protocol.ReadDeviceInfo(info.bytes);
+  if (result != CommandResult::kSuccess)
+    return result;
+  lighting.effect_slots = info.EffectSlots();
+
+  protocol.BeginWrite();
+  if (options.startup && options.load_colour_set &&
+      OffersEffect(lighting.effect_slots, kPerKeyColourEffect)) {
+    options.load_colour_set();
+  }
+  for (int profile = 0; profile < kProfileCount; ++profile) {
+    std::array<uint8_t, device::kPayloadSize> payload{};
+    if (protocol.ReadParams(ParamAreaOffset(profile, 0), device::kPayloadSize, payload) ==
+        CommandResult::kSuccess) {
+      std::copy_n(payload.begin(), kProfileParamsSize, cache.raw[profile].begin());
+    }
+  }
+  protocol.EndWrite();
+
+  if (IsValidProfile(lighting.profile))
+    DecodeLightingState(cache.raw[lighting.profile], lighting);
+  if (options.startup) {
+    lighting.panel_on = options.panel_setting_on;
+  } else if (options.panel_setting_on) {
+    lighting.panel_on = true;
+  }
+  return CommandResult::kSuccess;
+}
+
+CommandResult WriteProfileParams(device::CommandProtocol& protocol, int profile,
+                                 std::span<const ParamWrite> writes) {
+  if (!IsValidProfile(profile) || writes.empty() ||
+      !std::all_of(writes.begin(), writes.end(), FitsBlock)) {
+    return CommandResult::kBadProfile;
+  }
+  CommandResult first_failure = CommandResult::kSuccess;
+  Note(first_failure, protocol.BeginWrite());
+  for (const ParamWrite& write : writes) {
+    Note(first_failure, protocol.WriteParams(ParamAreaOffset(profile, write.offset), write.bytes));
+  }
+  Note(first_failure, protocol.EndWrite());
+  return first_failure;
+}
+
+CommandResult WriteProfileParam(device::CommandProtocol& protocol, int profile, uint8_t offset,
+                                std::span<const uint8_t> bytes) {
+  const ParamWrite write{offset, bytes};
+  return WriteProfileParams(protocol, profile, std::span<const ParamWrite>(&write, 1));
+}
+
+CommandResult WriteEffectColour(device::CommandProtocol& protocol, int profile, RgbWord colour) {
+  const std::array<uint8_t, 1> multicolour_off = {0};
+  const std::array<uint8_t, 3> rgb = {RedOf(colour), GreenOf(colour), BlueOf(colour)};
+  const std::array<ParamWrite, 2> writes = {
+      ParamWrite{kParamMulticolour, multicolour_off},
+      ParamWrite{kParamColour, rgb},
+  };
+  return WriteProfileParams(protocol, profile, writes);
+}
+
+CommandResult WriteDefaultProfileParams(device::CommandProtocol& protocol, int profile) {
+  return WriteProfileParam(protocol, profile, 0, kDefaultParamsPrefix);
+}
+
+}  // namespace kelvoran::model

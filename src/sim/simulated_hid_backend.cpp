@@ -1,0 +1,445 @@
+#include "sim/simulated_hid_backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "sim/report_descriptors.h"
+
+namespace kelvoran::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using device::TransferResult;
+using device::TransferStatus;
+
+constexpr size_t kCommandAt = 3;
+constexpr uint8_t kBootLoaderCommand = static_cast<uint8_t>(device::Command::kEnterBootLoader);
+constexpr std::array<SimInterface, 3> kInterfaces = {
+    SimInterface::kBootKeyboard, SimInterface::kConsumer, SimInterface::kVendor};
+
+std::string_view InterfaceName(SimInterface interface) {
+  switch (interface) {
+    case SimInterface::kBootKeyboard:
+      return "keyboard";
+    case SimInterface::kConsumer:
+      return "consumer";
+    case SimInterface::kVendor:
+      return "vendor";
+  }
+  return "";
+}
+
+struct PendingReport {
+  std::vector<uint8_t> bytes;
+  Clock::time_point ready_at;
+};
+
+// One open connection as the hub sees it.
+struct Endpoint {
+  SimInterface interface;
+  device::HidOpenMode mode;
+  uint64_t generation = 0;  // the plug-in it was opened in
+  bool cancelled = false;
+  std::deque<PendingReport> input;
+};
+
+TransferResult Result(TransferStatus status, size_t bytes = 0) {
+  return TransferResult{status, bytes};
+}
+
+bool ValidOutputReport(SimInterface interface, std::span<const uint8_t> report) {
+  switch (interface) {
+    case SimInterface::kVendor:
+      return report.size() == kVendorReportSize && report[0] == kVendorReportId;
+    case SimInterface::kBootKeyboard:
+      // The LED byte, with or without hidraw's leading report number 0.
+      return report.size() == kBootKeyboardOutputSize ||
+             (report.size() == kBootKeyboardOutputSize + 1 && report[0] == 0);
+    case SimInterface::kConsumer:
+      return false;  // no output reports
+  }
+  return false;
+}
+
+}  // namespace
+
+// All transport state, under one mutex; waiting transfers sleep on one
+// condition variable that every change wakes. Lock order: this mutex, then
+// the keyboard's memory lock (the keyboard never calls back while holding it).
+struct SimulatedHidBackend::Hub {
+  Hub(std::shared_ptr<SimulatedKeyboard> kb, std::string serial_number)
+      : keyboard(std::move(kb)), serial(std::move(serial_number)) {}
+
+  std::string PathOf(SimInterface interface) const {
+    return "sim://" + serial + "/" + std::string(InterfaceName(interface));
+  }
+
+  bool Alive(const Endpoint& endpoint) const {
+    return plugged && endpoint.generation == generation;
+  }
+
+  void Record(SimInterface interface, bool to_device, std::span<const uint8_t> bytes) {
+    log.push_back(ReportLogEntry{interface, to_device, {bytes.begin(), bytes.end()}});
+    while (log.size() > log_limit) {
+      log.pop_front();
+    }
+  }
+
+  // Every live reader of the interface gets its own copy, as with hidraw.
+  void Deliver(SimInterface interface, const std::vector<uint8_t>& bytes,
+               Clock::time_point ready_at) {
+    Record(interface, false, bytes);
+    for (const std::shared_ptr<Endpoint>& endpoint : endpoints) {
+      if (endpoint->interface == interface && endpoint->mode.read && Alive(*endpoint) &&
+          endpoint->input.size() < kInputQueueLimit) {
+        endpoint->input.push_back(PendingReport{bytes, ready_at});
+      }
+    }
+  }
+
+  void Notify(uint16_t value) {
+    std::lock_guard lock(mutex);
+    if (!plugged) {
+      return;
+    }
+    Clock::time_point now = Clock::now();
+    Deliver(
+        SimInterface::kConsumer,
+        {kConsumerReportId, static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)},
+        now);
+    if (value != 0) {
+      Deliver(SimInterface::kConsumer, {kConsumerReportId, 0, 0}, now);  // released
+    }
+    changed.notify_all();
+  }
+
+  void UnplugLocked() {
+    plugged = false;
+    for (const std::shared_ptr<Endpoint>& endpoint : endpoints) {
+      endpoint->input.clear();
+    }
+    changed.notify_all();
+  }
+
+  // Waits until `until`, a cancel or the loss of the connection; the status
+  // says which ended the wait (kOk: the time has come).
+  TransferStatus Sleep(std::unique_lock<std::mutex>& lock, const Endpoint& endpoint,
+                       Clock::time_point until) {
+    ++waiting_transfers;
+    changed.wait_until(lock, until, [&] { return endpoint.cancelled || !Alive(endpoint); });
+    --waiting_transfers;
+    if (endpoint.cancelled) {
+      return TransferStatus::kCancelled;
+    }
+    return Alive(endpoint) ? TransferStatus::kOk : TransferStatus::kFailed;
+  }
+
+  TransferResult Read(Endpoint& endpoint, std::span<uint8_t> buffer,
+                      std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex);
+    std::optional<Clock::time_point> deadline;
+    if (timeout >= std::chrono::milliseconds::zero()) {
+      deadline = Clock::now() + timeout;
+    }
+    for (;;) {
+      if (endpoint.cancelled) {
+        return Result(TransferStatus::kCancelled);
+      }
+      if (!Alive(endpoint) || !endpoint.mode.read) {
+        return Result(TransferStatus::kFailed);
+      }
+      Clock::time_point now = Clock::now();
+      if (!endpoint.input.empty() && endpoint.input.front().ready_at <= now) {
+        std::vector<uint8_t> bytes = std::move(endpoint.input.front().bytes);
+        endpoint.input.pop_front();
+        size_t count = std::min(bytes.size(), buffer.size());  // hidraw truncates too
+        std::copy_n(bytes.begin(), count, buffer.begin());
+        return Result(TransferStatus::kOk, count);
+      }
+      if (deadline && now >= *deadline) {
+        return Result(TransferStatus::kTimedOut);
+      }
+      std::optional<Clock::time_point> wake = deadline;
+      if (!endpoint.input.empty()) {
+        Clock::time_point ready = endpoint.input.front().ready_at;
+        wake = wake ? std::min(*wake, ready) : ready;
+      }
+      ++waiting_transfers;
+      if (wake) {
+        changed.wait_until(lock, *wake);
+      } else {
+        changed.wait(lock);
+      }
+      --waiting_transfers;
+    }
+  }
+
+  TransferResult Write(Endpoint& endpoint, std::span<const uint8_t> report,
+                       std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex);
+    if (endpoint.cancelled) {
+      return Result(TransferStatus::kCancelled);
+    }
+    if (!Alive(endpoint) || !endpoint.mode.write ||
+        !ValidOutputReport(endpoint.interface, report)) {
+      return Result(TransferStatus::kFailed);
+    }
+    if (endpoint.interface != SimInterface::kVendor) {
+      Record(endpoint.interface, true, report);
+      return Result(TransferStatus::kOk, report.size());
+    }
+    if (latency > Clock::duration::zero()) {
+      bool times_out = timeout >= std::chrono::milliseconds::zero() && timeout < latency;
+      Clock::time_point until = Clock::now() + (times_out ? Clock::duration(timeout) : latency);
+      TransferStatus waited = Sleep(lock, endpoint, until);
+      if (waited != TransferStatus::kOk) {
+        return Result(waited);
+      }
+      if (times_out) {
+        return Result(TransferStatus::kTimedOut);
+      }
+    }
+    Record(SimInterface::kVendor, true, report);
+    RequestOutcome outcome = Answer(report);
+    if (outcome.answer) {
+      Deliver(SimInterface::kVendor, {outcome.answer->begin(), outcome.answer->end()},
+              Clock::now() + latency);
+    }
+    if (outcome.leaves_bus) {
+      UnplugLocked();
+    }
+    changed.notify_all();
+    return Result(TransferStatus::kOk, report.size());
+  }
+
+  RequestOutcome Answer(std::span<const uint8_t> report) {
+    bool has_answer = report[kCommandAt] != kBootLoaderCommand;
+    if (has_answer && drop_answers > 0) {
+      --drop_answers;
+      RequestOutcome outcome = keyboard->HandleRequest(report);
+      outcome.answer.reset();
+      return outcome;
+    }
+    if (has_answer && status_answers > 0) {
+      --status_answers;
+      return RequestOutcome{SimulatedKeyboard::RejectRequest(report, answer_status), false};
+    }
+    return keyboard->HandleRequest(report);
+  }
+
+  void Cancel(Endpoint& endpoint) {
+    std::lock_guard lock(mutex);
+    endpoint.cancelled = true;
+    changed.notify_all();
+  }
+
+  void Detach(const Endpoint* gone) {
+    std::lock_guard lock(mutex);
+    std::erase_if(endpoints, [gone](const auto& endpoint) { return endpoint.get() == gone; });
+  }
+
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  const std::shared_ptr<SimulatedKeyboard> keyboard;
+  const std::string serial;
+  bool plugged = true;
+  uint64_t generation = 1;
+  std::vector<std::shared_ptr<Endpoint>> endpoints;
+  Clock::duration latency{0};
+  int drop_answers = 0;
+  int status_answers = 0;
+  uint8_t answer_status = kStatusOutOfRange;
+  bool listing_fails = false;
+  std::deque<ReportLogEntry> log;
+  size_t log_limit = kDefaultLogLimit;
+  size_t waiting_transfers = 0;
+};
+
+namespace {
+
+class SimConnection final : public device::HidConnection {
+ public:
+  SimConnection(std::shared_ptr<SimulatedHidBackend::Hub> hub, std::shared_ptr<Endpoint> endpoint)
+      : hub_(std::move(hub)), endpoint_(std::move(endpoint)) {}
+  ~SimConnection() override { hub_->Detach(endpoint_.get()); }
+  SimConnection(const SimConnection&) = delete;
+  SimConnection& operator=(const SimConnection&) = delete;
+
+  device::HidAttributes Attributes() const override {
+    return device::HidAttributes{kVendorId, kProductId, kDeviceVersion};
+  }
+
+  std::vector<uint8_t> ReportDescriptor() const override {
+    std::span<const uint8_t> descriptor;
+    switch (endpoint_->interface) {
+      case SimInterface::kBootKeyboard:
+        descriptor = BootKeyboardReportDescriptor();
+        break;
+      case SimInterface::kConsumer:
+        descriptor = ConsumerReportDescriptor();
+        break;
+      case SimInterface::kVendor:
+        descriptor = VendorReportDescriptor();
+        break;
+    }
+    return {descriptor.begin(), descriptor.end()};
+  }
+
+  TransferResult Read(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) override {
+    return hub_->Read(*endpoint_, buffer, timeout);
+  }
+
+  TransferResult Write(std::span<const uint8_t> report,
+                       std::chrono::milliseconds timeout) override {
+    return hub_->Write(*endpoint_, report, timeout);
+  }
+
+  void Cancel() override { hub_->Cancel(*endpoint_); }
+
+ private:
+  std::shared_ptr<SimulatedHidBackend::Hub> hub_;
+  std::shared_ptr<Endpoint> endpoint_;
+};
+
+}  // namespace
+
+SimulatedHidBackend::SimulatedHidBackend(std::shared_ptr<SimulatedKeyboard> keyboard,
+                                         std::string serial)
+    : keyboard_(keyboard ? std::move(keyboard) : std::make_shared<SimulatedKeyboard>()),
+      hub_(std::make_shared<Hub>(keyboard_, std::move(serial))) {
+  keyboard_->SetNotificationSink([weak = std::weak_ptr<Hub>(hub_)](uint16_t value) {
+    if (std::shared_ptr<Hub> hub = weak.lock()) {
+      hub->Notify(value);
+    }
+  });
+}
+
+SimulatedHidBackend::~SimulatedHidBackend() {
+  keyboard_->SetNotificationSink(nullptr);
+}
+
+std::optional<std::vector<device::HidInterfaceEntry>> SimulatedHidBackend::ListInterfaces() {
+  std::lock_guard lock(hub_->mutex);
+  if (hub_->listing_fails) {
+    return std::nullopt;
+  }
+  std::vector<device::HidInterfaceEntry> entries;
+  if (hub_->plugged) {
+    for (SimInterface interface : kInterfaces) {
+      entries.push_back(device::HidInterfaceEntry{hub_->PathOf(interface), kVendorId, kProductId});
+    }
+  }
+  return entries;
+}
+
+std::unique_ptr<device::HidConnection> SimulatedHidBackend::Open(const std::string& path,
+                                                                 device::HidOpenMode mode,
+                                                                 std::error_code& error) {
+  std::lock_guard lock(hub_->mutex);
+  auto known = std::find_if(kInterfaces.begin(), kInterfaces.end(), [&](SimInterface interface) {
+    return hub_->PathOf(interface) == path;
+  });
+  if (known == kInterfaces.end()) {
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return nullptr;
+  }
+  if (!hub_->plugged) {
+    error = std::make_error_code(std::errc::no_such_device);
+    return nullptr;
+  }
+  // Other openers may always read; an exclusive one keeps writers out.
+  for (const std::shared_ptr<Endpoint>& other : hub_->endpoints) {
+    if (other->interface == *known && hub_->Alive(*other) &&
+        ((other->mode.exclusive && mode.write) || (mode.exclusive && other->mode.write))) {
+      error = std::make_error_code(std::errc::device_or_resource_busy);
+      return nullptr;
+    }
+  }
+  auto endpoint = std::make_shared<Endpoint>();
+  endpoint->interface = *known;
+  endpoint->mode = mode;
+  endpoint->generation = hub_->generation;
+  hub_->endpoints.push_back(endpoint);
+  error.clear();
+  return std::make_unique<SimConnection>(hub_, std::move(endpoint));
+}
+
+std::string SimulatedHidBackend::PathOf(SimInterface interface) const {
+  return hub_->PathOf(interface);
+}
+
+void SimulatedHidBackend::Plug() {
+  std::lock_guard lock(hub_->mutex);
+  if (hub_->plugged) {
+    return;
+  }
+  keyboard_->PowerCycle();
+  hub_->plugged = true;
+  ++hub_->generation;
+  hub_->changed.notify_all();
+}
+
+void SimulatedHidBackend::Unplug() {
+  std::lock_guard lock(hub_->mutex);
+  hub_->UnplugLocked();
+}
+
+bool SimulatedHidBackend::IsPlugged() const {
+  std::lock_guard lock(hub_->mutex);
+  return hub_->plugged;
+}
+
+void SimulatedHidBackend::SetLatency(std::chrono::microseconds per_report) {
+  std::lock_guard lock(hub_->mutex);
+  hub_->latency = std::max(per_report, std::chrono::microseconds::zero());
+}
+
+void SimulatedHidBackend::DropAnswers(int count) {
+  std::lock_guard lock(hub_->mutex);
+  hub_->drop_answers = std::max(count, 0);
+}
+
+void SimulatedHidBackend::AnswerWithStatus(int count, uint8_t status) {
+  std::lock_guard lock(hub_->mutex);
+  hub_->status_answers = std::max(count, 0);
+  hub_->answer_status = status;
+}
+
+void SimulatedHidBackend::SetListingFails(bool fails) {
+  std::lock_guard lock(hub_->mutex);
+  hub_->listing_fails = fails;
+}
+
+std::vector<ReportLogEntry> SimulatedHidBackend::Log() const {
+  std::lock_guard lock(hub_->mutex);
+  return {hub_->log.begin(), hub_->log.end()};
+}
+
+void SimulatedHidBackend::ClearLog() {
+  std::lock_guard lock(hub_->mutex);
+  hub_->log.clear();
+}
+
+void SimulatedHidBackend::SetLogLimit(size_t entries) {
+  std::lock_guard lock(hub_->mutex);
+  hub_->log_limit = entries;
+  while (hub_->log.size() > entries) {
+    hub_->log.pop_front();
+  }
+}
+
+size_t SimulatedHidBackend::WaitingTransfers() const {
+  std::lock_guard lock(hub_->mutex);
+  return hub_->waiting_transfers;
+}
+
+size_t SimulatedHidBackend::OpenConnectionCount() const {
+  std::lock_guard lock(hub_->mutex);
+  return hub_->endpoints.size();
+}
+
+}  // namespace kelvoran::sim

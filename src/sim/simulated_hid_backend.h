@@ -1,0 +1,94 @@
+// A HID backend whose only device is a SimulatedKeyboard. It lists and opens
+// the keyboard's three interfaces as hidraw would, carries reports between
+// the host code and the keyboard, and lets tests and demos unplug the
+// keyboard, slow it down, lose or refuse answers, and look at every report.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "device/hid_backend.h"
+#include "sim/simulated_keyboard.h"
+
+namespace kelvoran::sim {
+
+// The keyboard's interfaces, in the order the listing gives them.
+enum class SimInterface {
+  kBootKeyboard,  // usage page 0x01, usage 0x06: same IDs, not ours to use
+  kConsumer,      // usage page 0x0C, usage 0x01: notifications
+  kVendor,        // usage page 0xFF1C, usage 0x92: commands
+};
+
+struct ReportLogEntry {
+  SimInterface interface;
+  bool to_device;  // true for a report the host wrote
+  std::vector<uint8_t> bytes;
+};
+
+inline constexpr size_t kDefaultLogLimit = 4096;
+// Input reports waiting on one open interface before new ones are lost, as
+// hidraw's per-reader buffer does.
+inline constexpr size_t kInputQueueLimit = 64;
+
+class SimulatedHidBackend : public device::HidBackend {
+ public:
+  // A fresh factory keyboard when `keyboard` is null. The backend becomes
+  // the keyboard's notification sink; one backend per keyboard.
+  explicit SimulatedHidBackend(std::shared_ptr<SimulatedKeyboard> keyboard = nullptr,
+                               std::string serial = "KV0001");
+  ~SimulatedHidBackend() override;
+  SimulatedHidBackend(const SimulatedHidBackend&) = delete;
+  SimulatedHidBackend& operator=(const SimulatedHidBackend&) = delete;
+
+  // Empty while unplugged; nullopt while listing failure is switched on.
+  std::optional<std::vector<device::HidInterfaceEntry>> ListInterfaces() override;
+  // ENOENT for an unknown path, ENODEV while unplugged, EBUSY when the
+  // exclusive and write access of two openers clash.
+  std::unique_ptr<device::HidConnection> Open(const std::string& path, device::HidOpenMode mode,
+                                              std::error_code& error) override;
+
+  SimulatedKeyboard& Keyboard() const { return *keyboard_; }
+  std::shared_ptr<SimulatedKeyboard> SharedKeyboard() const { return keyboard_; }
+  // "sim://<serial>/vendor", ".../consumer", ".../keyboard".
+  std::string PathOf(SimInterface interface) const;
+
+  // Unplugging fails every pending and later transfer of the open
+  // connections (they stay dead after a replug, like a removed hidraw node).
+  // Plugging in again powers the keyboard up with its memory intact.
+  void Plug();
+  void Unplug();
+  bool IsPlugged() const;
+
+  // Time each vendor report takes on the bus: a write completes after it,
+  // and its answer can be read no earlier than that again after the write.
+  void SetLatency(std::chrono::microseconds per_report);
+  // The next `count` vendor requests are carried out but their answers lost.
+  void DropAnswers(int count);
+  // The next `count` vendor requests are refused with `status` (0xFE, 0xFF)
+  // and not carried out. Dropping takes precedence when both are pending.
+  void AnswerWithStatus(int count, uint8_t status);
+  void SetListingFails(bool fails);
+
+  // Every report moved on any interface, oldest first, at most the limit.
+  std::vector<ReportLogEntry> Log() const;
+  void ClearLog();
+  void SetLogLimit(size_t entries);
+
+  size_t OpenConnectionCount() const;
+  // Reads and writes blocked right now, waiting for a report or the bus:
+  // lets a test act once another thread is surely waiting.
+  size_t WaitingTransfers() const;
+
+  struct Hub;  // shared with the connections, which may outlive the backend
+
+ private:
+  std::shared_ptr<SimulatedKeyboard> keyboard_;
+  std::shared_ptr<Hub> hub_;
+};
+
+}  // namespace kelvoran::sim

@@ -1,0 +1,422 @@
+// The tray and the window's visibility: commands, private messages and their
+// tags, the state icons with the notification override, the one automatic
+// showing, and the orderly exit.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <thread>
+
+#include "app/app_shell.h"
+#include "app/placeholder_main_window.h"
+#include "app/tray_icon.h"
+#include "app_fakes.h"
+
+using namespace kelvoran::app;
+using kelvoran::app::testing::FakeController;
+using kelvoran::app::testing::RecordingPrompter;
+using kelvoran::app::testing::ShellTexts;
+using kelvoran::app::testing::TextTable;
+
+Q_DECLARE_METATYPE(kelvoran::app::PrivateMessage)
+
+namespace {
+
+// One shell with a fake window, recorded boxes and its own texts.
+struct Fixture {
+  explicit Fixture(bool start_in_tray = false)
+      : shell(texts.Source(), controller, prompter, Settings(start_in_tray)) {
+    controller.calls.clear();
+  }
+
+  static ShellSettings Settings(bool start_in_tray) {
+    ShellSettings settings;
+    settings.start_in_tray = start_in_tray;
+    settings.web_address = QStringLiteral("https://example.org/");
+    return settings;
+  }
+
+  TextTable texts = ShellTexts();
+  FakeController controller;
+  RecordingPrompter prompter;
+  AppShell shell;
+};
+
+void Flush() {
+  QCoreApplication::sendPostedEvents();
+}
+
+QString IconNumber(StateIcon icon) {
+  return QString::number(static_cast<int>(icon));
+}
+
+}  // namespace
+
+class AppTrayTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void Commands_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("visible");  // window visible afterwards (it starts shown)
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<bool>("exited");
+    QTest::addColumn<QString>("call");  // a call the window must have seen
+    // clang-format off
+    QTest::newRow("open, no keyboard")     << false << 32771 << false << 1 << false << false << "";
+    QTest::newRow("open, keyboard")        << true  << 32771 << true  << 0 << false << false << "show";
+    QTest::newRow("tray about")            << true  << 32773 << true  << 0 << true  << false << "";
+    QTest::newRow("system-menu about")     << true  << 16    << true  << 0 << true  << false << "";
+    QTest::newRow("exit")                  << true  << 32774 << false << 0 << false << true  << "free-stores";
+    QTest::newRow("close button")          << true  << 1124  << false << 0 << false << true  << "free-stores";
+    QTest::newRow("minimise")              << true  << 1123  << true  << 0 << false << false << "minimize";
+    QTest::newRow("OK applies and hides")  << true  << 1     << false << 0 << false << false << "apply";
+    QTest::newRow("cancel hides")          << true  << 2     << false << 0 << false << false << "hide";
+    QTest::newRow("unknown command")       << true  << 1009  << true  << 0 << false << false << "";
+    // clang-format on
+  }
+
+  void Commands() {
+    QFETCH(bool, connected);
+    QFETCH(int, command);
+    QFETCH(bool, visible);
+    QFETCH(int, prompts);
+    QFETCH(bool, about);
+    QFETCH(bool, exited);
+    QFETCH(QString, call);
+    Fixture f;
+    QSignalSpy exits(&f.shell, &AppShell::exitFinished);
+    f.controller.connected_ = connected;
+    f.controller.visible_ = connected;  // without a keyboard it can only be hidden
+
+    f.controller.Click(command);
+
+    QCOMPARE(f.controller.visible_, visible);
+    QCOMPARE(static_cast<int>(f.prompter.boxes.size()), prompts);
+    if (prompts > 0) {
+      QCOMPARE(f.prompter.boxes[0].kind, std::string("inform"));
+      QCOMPARE(f.prompter.boxes[0].caption, QString());
+      QCOMPARE(f.prompter.boxes[0].text, QString("main_no_device_prompt"));
+      QCOMPARE(f.controller.shown_, 0);
+    }
+    QCOMPARE(f.shell.CurrentAboutBox() != nullptr, about);
+    QCOMPARE(exits.size(), exited ? 1 : 0);
+    if (!call.isEmpty()) {
+      QVERIFY(f.controller.Count(call.toStdString()) > 0);
+    }
+  }
+
+  void AboutTwiceOpensOneBox() {
+    Fixture f;
+    f.shell.Tray().Menu()->actions().at(1)->trigger();
+    AboutBox* box = f.shell.CurrentAboutBox();
+    QVERIFY(box != nullptr);
+    QVERIFY(box->isVisible());
+    f.shell.Tray().Menu()->actions().at(1)->trigger();
+    f.shell.RunCommand(kCommandAbout);
+    QCOMPARE(f.shell.CurrentAboutBox(), box);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget* w) { return qobject_cast<AboutBox*>(w) && w->isVisible(); }),
+             1);
+
+    // Once closed, a new one may open.
+    box->reject();
+    QVERIFY(f.shell.CurrentAboutBox() == nullptr);
+    QVERIFY(f.shell.ShowAboutBox());
+    QVERIFY(f.shell.CurrentAboutBox() != box);
+  }
+
+  void Messages_data() {
+    QTest::addColumn<PrivateMessage>("message");
+    QTest::addColumn<QString>("calls");  // the window's calls, space separated
+    QTest::addColumn<int>("prompts");
+    // clang-format off
+    QTest::newRow("UM_OPEN")                 << MakeMessage(kUmOpen)                       << ""              << 1;
+    QTest::newRow("UM_OPEN wrong tag")       << PrivateMessage{0x5350, 0x4F50454F}         << ""              << 0;
+    QTest::newRow("UM_OPEN zero tag")        << PrivateMessage{0x5350, 0}                  << ""              << 0;
+    QTest::newRow("UM_INIT")                 << MakeMessage(kUmInit)                       << "hide"          << 0;
+    QTest::newRow("UM_INIT wrong tag")       << PrivateMessage{kUmInit.number, kUmOpen.tag} << ""             << 0;
+    QTest::newRow("UM_PROFILE_RELOAD")       << MakeMessage(kUmProfileReload)              << "reload state"  << 0;
+    QTest::newRow("UM_PROFILE_RELOAD wrong") << PrivateMessage{kUmProfileReload.number, 1} << ""              << 0;
+    QTest::newRow("UM_GKEY_REFRESH")         << MakeMessage(kUmGkeyRefresh)                << "gkeys"         << 0;
+    QTest::newRow("UM_GKEY_REFRESH wrong")   << PrivateMessage{kUmGkeyRefresh.number, 0x4C454400} << ""         << 0;
+    QTest::newRow("UM_CLOSE_EDITORS any tag")<< PrivateMessage{kUmCloseEditors.number, 77} << "close-editors" << 0;
+    QTest::newRow("UM_LANGUAGE slot 1")      << MakeMessage(kUmLanguage, 1)                << "language1"     << 0;
+    QTest::newRow("UM_LANGUAGE slot 7 -> 0") << MakeMessage(kUmLanguage, 7)                << "language0"     << 0;
+    QTest::newRow("UM_LANGUAGE wrong tag")   << PrivateMessage{kUmLanguage.number, FourLetterTag("GNAL"), 1} << "" << 0;
+    QTest::newRow("unknown number")          << PrivateMessage{0x28D1, kUmOpen.tag}        << ""              << 0;
+    // clang-format on
+  }
+
+  void Messages() {
+    QFETCH(PrivateMessage, message);
+    QFETCH(QString, calls);
+    QFETCH(int, prompts);
+    Fixture f;
+    f.shell.PostMessage(message);
+    QVERIFY(f.controller.calls.empty());  // queued, not run at once
+    Flush();
+    QStringList seen;
+    for (const auto& call : f.controller.calls) {
+      seen << QString::fromStdString(call);
+    }
+    QCOMPARE(seen.join(' '), calls);
+    QCOMPARE(static_cast<int>(f.prompter.boxes.size()), prompts);
+  }
+
+  void SendFromAnotherThreadWaitsForTheHandler() {
+    Fixture f;
+    bool handled_before_return = false;
+    std::jthread worker([&] {
+      f.shell.SendMessage(MakeMessage(kUmProfileReload));
+      handled_before_return = f.controller.Count("state") == 1;
+    });
+    QTRY_VERIFY(f.controller.Count("state") == 1);
+    worker.join();
+    QVERIFY(handled_before_return);
+  }
+
+  // Each step: "+" keyboard arrives, "-" it goes, a hex number a notification.
+  void StateIcons_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("icons");  // shown after each step
+    // clang-format off
+    QTest::newRow("connect, override, back")    << QStringList{"+", "1811", "1810"}      << QStringList{"141", "142", "141"};
+    QTest::newRow("override while absent")      << QStringList{"1811", "1810"}           << QStringList{"142", "128"};
+    QTest::newRow("loss replaces the override") << QStringList{"+", "1811", "-", "1810"} << QStringList{"141", "142", "128", "128"};
+    QTest::newRow("arrival replaces it too")    << QStringList{"1811", "+", "1810"}      << QStringList{"142", "141", "141"};
+    QTest::newRow("other values do nothing")    << QStringList{"+", "1801", "0401", "0"} << QStringList{"141", "141", "141", "141"};
+    QTest::newRow("repeated override")          << QStringList{"+", "1811", "1811", "1810"} << QStringList{"141", "142", "142", "141"};
+    // clang-format on
+  }
+
+  void StateIcons() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, icons);
+    Fixture f(/*start_in_tray=*/true);
+    QCOMPARE(f.shell.Tray().ShownIcon(), StateIcon::kNoKeyboard);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+      if (steps[i] == "+" || steps[i] == "-") {
+        f.shell.OnConnectionChange(steps[i] == "+");
+      } else {
+        f.shell.OnKeyboardNotification(static_cast<uint16_t>(steps[i].toUInt(nullptr, 16)));
+      }
+      Flush();
+      QCOMPARE(IconNumber(f.shell.Tray().ShownIcon()), icons[i]);
+    }
+  }
+
+  void NotificationsFromOtherThreadsKeepTheirOrder() {
+    Fixture f(true);
+    f.shell.OnConnectionChange(true);
+    std::jthread listener([&] {
+      for (int i = 0; i < 50; ++i) {
+        f.shell.OnKeyboardNotification(kNotificationOverrideOn);
+        f.shell.OnKeyboardNotification(kNotificationOverrideOff);
+      }
+      f.shell.OnKeyboardNotification(kNotificationOverrideOn);
+    });
+    listener.join();
+    Flush();
+    QCOMPARE(f.shell.Tray().ShownIcon(), StateIcon::kNotification);
+  }
+
+  // The presence monitor's reports: the window opens by itself at most once,
+  // only on the first report, and never with "/Start".
+  void AutomaticShowing_data() {
+    QTest::addColumn<bool>("start_in_tray");
+    QTest::addColumn<bool>("first_search_found");
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("visible");
+    // clang-format off
+    QTest::newRow("present at start")           << false << true  << QStringList{"+"}           << 1 << true;
+    QTest::newRow("present at start, /Start")   << true  << true  << QStringList{"+"}           << 0 << false;
+    QTest::newRow("unplug hides, replug quiet") << false << true  << QStringList{"+", "-", "+"} << 1 << false;
+    QTest::newRow("plugged in later")           << false << false << QStringList{"+"}           << 0 << false;
+    QTest::newRow("same state twice")           << false << true  << QStringList{"+", "+"}      << 1 << true;
+    // clang-format on
+  }
+
+  void AutomaticShowing() {
+    QFETCH(bool, start_in_tray);
+    QFETCH(bool, first_search_found);
+    QFETCH(QStringList, reports);
+    QFETCH(int, shown);
+    QFETCH(bool, visible);
+    Fixture f(start_in_tray);
+    if (!first_search_found) {
+      f.shell.OnFirstSearchDone(false);
+    }
+    for (const QString& report : reports) {
+      f.shell.OnConnectionChange(report == "+");
+      Flush();
+    }
+    QCOMPARE(f.controller.shown_, shown);
+    QCOMPARE(f.controller.visible_, visible);
+    QVERIFY(f.shell.AutoShowDone());
+    QVERIFY(f.prompter.boxes.empty());
+    QCOMPARE(IconNumber(f.shell.Tray().ShownIcon()), reports.last() == "+" ? "141" : "128");
+  }
+
+  void KeyboardLossClosesEditorsAndHides() {
+    Fixture f;
+    f.shell.OnConnectionChange(true);
+    Flush();
+    QCOMPARE(f.controller.Count("reload"), 1);
+    QVERIFY(f.controller.visible_);
+    QVERIFY(f.shell.ShowAboutBox());
+    f.shell.OnConnectionChange(false);
+    QVERIFY(f.shell.CurrentAboutBox() == nullptr);
+    QCOMPARE(f.controller.Count("close-editors"), 1);
+    QVERIFY(!f.controller.visible_);
+    QVERIFY(!f.controller.IsKeyboardConnected());
+    // Now the open command only prompts.
+    f.controller.Click(kCommandOpen);
+    QCOMPARE(f.prompter.boxes.size(), size_t{1});
+    QVERIFY(!f.controller.visible_);
+  }
+
+  void MenuTextsAndDefault() {
+    Fixture f;
+    QMenu* menu = f.shell.Tray().Menu();
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions[0]->text(), QString("menu_11"));
+    QCOMPARE(actions[1]->text(), QString("menu_22"));
+    QCOMPARE(actions[2]->text(), QString("menu_33"));
+    QCOMPARE(menu->defaultAction(), actions[0]);
+    QVERIFY(actions[0]->font().bold());
+    QVERIFY(!actions[1]->font().bold());
+
+    // The captions are read again each time the menu opens.
+    f.texts.Set("MENU_22", "About now");
+    emit menu->aboutToShow();
+    QCOMPARE(actions[1]->text(), QString("About now"));
+  }
+
+  void MenuItemsAndClicks() {
+    Fixture f;
+    QSignalSpy exits(&f.shell, &AppShell::exitFinished);
+    TrayIcon& tray = f.shell.Tray();
+    tray.OnActivated(QSystemTrayIcon::Trigger);  // single click: nothing
+    tray.OnActivated(QSystemTrayIcon::Context);
+    QVERIFY(f.prompter.boxes.empty());
+    tray.OnActivated(QSystemTrayIcon::DoubleClick);  // like "open": no keyboard, prompt
+    QCOMPARE(f.prompter.boxes.size(), size_t{1});
+    QVERIFY(!f.controller.visible_);
+
+    tray.Menu()->actions().at(2)->trigger();  // exit
+    QCOMPARE(exits.size(), 1);
+    QVERIFY(!tray.IsAdded());
+  }
+
+  void Tooltip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length");
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    // clang-format off
+    QTest::newRow("short")            << QString("Keyboard utility")   << 16;
+    QTest::newRow("exactly 127")      << QString(127, 'a')             << 127;
+    QTest::newRow("200 cut to 127")   << QString(200, 'a')             << 127;
+    QTest::newRow("pair not split")   << QString(126, 'a') + face + "b" << 126;
+    QTest::newRow("pair fits")        << QString(125, 'a') + face + "b" << 127;
+    // clang-format on
+  }
+
+  void Tooltip() {
+    QFETCH(QString, text);
+    QFETCH(int, length);
+    TextTable texts;
+    texts.Set("KEYBOARD_TRAY_DESC", text.toStdString());
+    TrayIcon tray(texts.Source(), {});
+    QCOMPARE(tray.ToolTip().size(), length);
+    QVERIFY(text.startsWith(tray.ToolTip()));
+  }
+
+  void ExitInOrder() {
+    QTemporaryDir runtime;
+    Fixture f;
+    QSignalSpy exits(&f.shell, &AppShell::exitFinished);
+    ClaimResult claim =
+        ClaimInstance(std::filesystem::path(runtime.path().toStdString()), MakeMessage(kUmOpen));
+    f.shell.AdoptInstance(std::move(claim.server));
+    const std::string prefix = "/KelvoranTrayTest_" + std::to_string(::getpid()) + "_";
+    f.shell.AdoptNamedEvents(std::make_unique<NamedEventSet>(prefix, 2));
+    f.shell.Tray().Add(/*force=*/true);
+    QVERIFY(f.shell.ShowAboutBox());
+    f.controller.visible_ = true;
+    f.controller.apply_enabled_ = true;
+    f.controller.calls.clear();
+
+    f.shell.ExitApplication();
+
+    const std::vector<std::string> expected = {"hide", "close-editors", "apply-off", "free-stores"};
+    QCOMPARE(f.controller.calls, expected);
+    QVERIFY(f.shell.CurrentAboutBox() == nullptr);
+    QVERIFY(!f.shell.IsListening());
+    QVERIFY(!f.shell.HasNamedEvents());
+    QVERIFY(!f.shell.Tray().IsAdded());
+    QCOMPARE(exits.size(), 1);
+
+    // Runs once; later commands and messages do nothing.
+    f.shell.ExitApplication();
+    f.shell.RunCommand(kCommandOpen);
+    f.shell.PostMessage(MakeMessage(kUmKill));
+    Flush();
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(f.controller.calls, expected);
+  }
+
+  // The stand-in main window with the real shell: it opens only with a
+  // keyboard, gains a taskbar button then, and closing it only hides it.
+  void PlaceholderWindowWithTheShell() {
+    TextTable texts = ShellTexts();
+    PlaceholderMainWindow window(texts.Source(), QStringLiteral("Simulated keyboard."));
+    RecordingPrompter prompter;
+    AppShell shell(texts.Source(), window, prompter, ShellSettings{});
+    QSignalSpy exits(&shell, &AppShell::exitFinished);
+    QCOMPARE(window.windowTitle(), QString("main_caption"));
+    QVERIFY(window.windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(window.StateText(), QString("No keyboard connected."));
+
+    shell.RunCommand(kCommandOpen);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(prompter.boxes.size(), size_t{1});
+
+    shell.OnConnectionChange(true);
+    Flush();  // the one automatic showing
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(window.StateText(), QString("Keyboard connected."));
+
+    window.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(exits.size(), 0);
+    shell.RunCommand(kCommandOpen);
+    QVERIFY(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+
+    shell.OnConnectionChange(false);
+    QCOMPARE(window.StateText(), QString("No keyboard connected."));
+  }
+
+  void StartHidesAndAppliesTheLanguage() {
+    Fixture f;
+    f.controller.visible_ = true;
+    f.shell.Start(/*system_tray=*/false);
+    QVERIFY(f.controller.visible_);  // hidden by the posted UM_INIT, not at once
+    Flush();
+    QVERIFY(!f.controller.visible_);
+    QCOMPARE(f.controller.Count("language0"), 1);
+    QVERIFY(!f.controller.apply_enabled_);
+    QVERIFY(!f.shell.Tray().IsAdded());
+  }
+};
+
+QTEST_MAIN(AppTrayTest)
+#include "app_tray_test.moc"
