@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/key_buttons.h"
 #include "text/ini_file.h"
 #include "text/unicode.h"
 
@@ -224,6 +225,14 @@ TEST(RgbTextTest, FormatsAndParsesThreeBytes) {
   EXPECT_EQ(FormatKeyEntry(KeyColourEntry{{0, 0, 0}, true}), "0,0,0,1");
   EXPECT_EQ(ParseRgb("12,34,56"), (Rgb{12, 34, 56}));
   EXPECT_EQ(ParseRgb("12,34,56,1"), std::nullopt);
+}
+
+TEST(ShippedTemplateTest, ButtonKeyNumbersMatchTheKeyButtons) {
+  std::set<int> expected(std::begin(kButtonKeyNumbers), std::end(kButtonKeyNumbers));
+  std::set<int> buttons;
+  for (const KeyButton& button : PaintableButtons())
+    buttons.insert(button.key_number);
+  EXPECT_EQ(buttons, expected);
 }
 
 TEST(ShippedTemplateTest, HasThreeNamedSetsCoveringEveryButton) {

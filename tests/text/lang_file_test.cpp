@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "model/key_table.h"
 #include "text/ini_file.h"
 #include "text/language.h"
 #include "text/unicode.h"
@@ -284,6 +285,23 @@ TEST(ShippedLanguageFileTest, HasEveryKeyName) {
   IniFile ini = LoadShippedFile();
   for (const char* key : kKeyNameKeys)
     ExpectText(ini, "TEXT", key);
+}
+
+// The same check against the key table itself, and a name as windows show it.
+TEST(ShippedLanguageFileTest, NamesEveryRowOfTheKeyTable) {
+  IniFile ini = LoadShippedFile();
+  for (const model::KeyRow& row : model::KeyTable()) {
+    if (!row.IsEmpty() && !row.name_key.empty())
+      ExpectText(ini, "TEXT", std::string(row.name_key));
+  }
+  for (const model::MediaKey& media : model::MediaKeyList()) {
+    ExpectText(ini, "TEXT", std::string(media.name_key));
+  }
+  model::TextLookup lookup = [&ini](std::string_view key) {
+    return ini.Get("TEXT", key, kMissingText);
+  };
+  EXPECT_EQ(model::KeyName(model::kKeyRightCtrl, lookup), "Right Ctrl");
+  EXPECT_EQ(model::KeyName(model::kKeyMouseLeft, lookup), "Left Button");
 }
 
 TEST(ShippedLanguageFileTest, HasEveryLightingLabelAndEffectName) {
