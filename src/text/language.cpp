@@ -77,17 +77,17 @@ struct Conversion {
   int width = 0;
   int precision = -1;
   char type = 0;
-  size_t length = 0;  // characters of the whole "%..." spec
+  size_t length = 0;  // characters of the whole "%..." piece
 };
 
 constexpr int kMaxFieldWidth = 64;
 
-// Reads "%[flags][width][.precision][length]type" at the start of `spec`.
-std::optional<Conversion> ParseConversion(std::string_view spec) {
+// Reads "%[flags][width][.precision][length]type" at the start of `piece`.
+std::optional<Conversion> ParseConversion(std::string_view piece) {
   Conversion c;
   size_t i = 1;  // past '%'
-  for (; i < spec.size(); ++i) {
-    char f = spec[i];
+  for (; i < piece.size(); ++i) {
+    char f = piece[i];
     if (f == '-') {
       c.left = true;
     } else if (f == '+') {
@@ -105,8 +105,8 @@ std::optional<Conversion> ParseConversion(std::string_view spec) {
   // False when the number is beyond what we are willing to pad to.
   auto read_number = [&](int& out) {
     out = 0;
-    while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9') {
-      out = out * 10 + (spec[i] - '0');
+    while (i < piece.size() && piece[i] >= '0' && piece[i] <= '9') {
+      out = out * 10 + (piece[i] - '0');
       if (out > kMaxFieldWidth)
         return false;
       ++i;
@@ -115,20 +115,20 @@ std::optional<Conversion> ParseConversion(std::string_view spec) {
   };
   if (!read_number(c.width))
     return std::nullopt;
-  if (i < spec.size() && spec[i] == '.') {
+  if (i < piece.size() && piece[i] == '.') {
     ++i;
     if (!read_number(c.precision))
       return std::nullopt;
   }
-  for (int letters = 0; i < spec.size() && letters < 2; ++letters) {
-    char m = spec[i];
+  for (int letters = 0; i < piece.size() && letters < 2; ++letters) {
+    char m = piece[i];
     if (m != 'h' && m != 'l' && m != 'z' && m != 'j' && m != 't')
       break;
     ++i;
   }
-  if (i >= spec.size())
+  if (i >= piece.size())
     return std::nullopt;
-  c.type = spec[i];
+  c.type = piece[i];
   c.length = i + 1;
   return c;
 }
@@ -296,9 +296,9 @@ std::string FormatNumber(std::string_view format, uint32_t number) {
 std::string FormatText(std::string_view format, std::string_view argument) {
   return FormatOne(
       format,
-      [](const Conversion&, std::string_view spec) {
+      [](const Conversion&, std::string_view piece) {
         // Plain "%s" only (a wide "%ls"/"%S" takes the same text here).
-        return spec == "%s" || spec == "%ls" || spec == "%S";
+        return piece == "%s" || piece == "%ls" || piece == "%S";
       },
       [argument](const Conversion&) { return std::string(argument); });
 }
