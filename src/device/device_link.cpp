@@ -1,6 +1,7 @@
 #include "device/device_link.h"
 
 #include <array>
+#include <utility>
 
 namespace kelvoran::device {
 
