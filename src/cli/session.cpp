@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "cli/cli_error.h"
 #include "device/hidraw_backend.h"
@@ -84,16 +85,15 @@ void Session::Connect() {
     case device::SearchResult::kNotFound: {
       // The search closes every candidate it cannot open; say why for the
       // first candidate that refused us, as that is the usual cause.
-      if (backend_->ListInterfaces()) {
-        for (const auto& entry : *backend_->ListInterfaces()) {
-          if (!device::IsKeyboardCandidate(entry)) {
-            continue;
-          }
-          std::error_code error;
-          backend_->Open(entry.path, device::HidOpenMode{.read = true, .write = true}, error);
-          if (error == std::errc::permission_denied) {
-            throw Failure(PermissionHint(entry.path));
-          }
+      const auto listed = backend_->ListInterfaces();
+      for (const auto& entry : listed.value_or(std::vector<device::HidInterfaceEntry>{})) {
+        if (!device::IsKeyboardCandidate(entry)) {
+          continue;
+        }
+        std::error_code error;
+        backend_->Open(entry.path, device::HidOpenMode{.read = true, .write = true}, error);
+        if (error == std::errc::permission_denied) {
+          throw Failure(PermissionHint(entry.path));
         }
       }
       throw Failure("keyboard not found (no hidraw interface with ID 320f:5000 answers)");
