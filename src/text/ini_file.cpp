@@ -1,10 +1,9 @@
 #include "text/ini_file.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <span>
 
+#include "text/atomic_file.h"
 #include "text/unicode.h"
 
 namespace kelvoran::text {
@@ -13,7 +12,8 @@ namespace {
 std::string_view Trim(std::string_view s) {
   constexpr std::string_view kBlanks = " \t\r\n\v\f";
   size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos)
+    return {};
   size_t last = s.find_last_not_of(kBlanks);
   return s.substr(first, last - first + 1);
 }
@@ -33,17 +33,20 @@ std::string DecodeToUtf8(std::string_view bytes) {
     return Utf16LeBytesToUtf8(raw);
   }
   // A UTF-8 BOM is not part of the first section name.
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    bytes.remove_prefix(3);
   return std::string(bytes);
 }
 
 }  // namespace
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (lower(a[i]) != lower(b[i]))
+      return false;
   }
   return true;
 }
@@ -59,32 +62,32 @@ IniFile IniFile::Parse(std::string_view bytes) {
     size_t end = rest.find('\n');
     std::string_view line = Trim(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    if (line.empty() || line.front() == ';') continue;
+    if (line.empty() || line.front() == ';')
+      continue;
     if (line.front() == '[') {
       size_t close = line.find(']');
-      section = std::string(Trim(line.substr(1, close == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : close - 1)));
+      section = std::string(Trim(
+          line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
       in_section = true;
       ++section_number;
       continue;
     }
     size_t eq = line.find('=');
-    if (!in_section || eq == std::string_view::npos) continue;
+    if (!in_section || eq == std::string_view::npos)
+      continue;
     std::string_view value = Unquote(Trim(line.substr(eq + 1)));
     file.entries_.push_back(Entry{section, std::string(Trim(line.substr(0, eq))),
-                                  TruncateCodePoints(value, kIniValueMaxChars),
-                                  section_number});
+                                  TruncateCodePoints(value, kIniValueMaxChars), section_number});
   }
   return file;
 }
 
 std::optional<IniFile> IniFile::Load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return Parse(bytes);
+  // Bounded read: a huge or unreadable file is treated as missing.
+  FileBytes file = ReadFileBytes(path);
+  if (!file.status)
+    return std::nullopt;
+  return Parse(file.bytes);
 }
 
 std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
@@ -92,10 +95,14 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
   // duplicate section is never reached by the first-match rule.
   size_t first_section = 0;
   for (const Entry& entry : entries_) {
-    if (!EqualsIgnoreCase(entry.section, section)) continue;
-    if (first_section == 0) first_section = entry.section_number;
-    if (entry.section_number != first_section) continue;
-    if (EqualsIgnoreCase(entry.key, key)) return entry.value;
+    if (!EqualsIgnoreCase(entry.section, section))
+      continue;
+    if (first_section == 0)
+      first_section = entry.section_number;
+    if (entry.section_number != first_section)
+      continue;
+    if (EqualsIgnoreCase(entry.key, key))
+      return entry.value;
   }
   return std::nullopt;
 }
@@ -109,7 +116,8 @@ std::string IniFile::Get(std::string_view section, std::string_view key,
 std::string ReadIniValue(const std::filesystem::path& path, std::string_view section,
                          std::string_view key, std::string_view fallback) {
   std::optional<IniFile> file = IniFile::Load(path);
-  if (!file) return std::string(fallback);
+  if (!file)
+    return std::string(fallback);
   return file->Get(section, key, fallback);
 }
 

@@ -45,7 +45,8 @@ char32_t DecodeUtf8(std::string_view s, size_t& pos) {
     cp = (cp << 6) | (byte(pos + i) & 0x3F);
   }
   pos += extra + 1;
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return kReplacement;
   return cp;
 }
 
@@ -113,6 +114,17 @@ std::string Utf16LeBytesToUtf8(std::span<const uint8_t> bytes) {
   return Utf16ToUtf8(units);
 }
 
+std::string Utf8ToUtf16LeBytes(std::string_view utf8) {
+  std::u16string units = Utf8ToUtf16(utf8);
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t unit : units) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 size_t CodePointCount(std::string_view utf8) {
   size_t count = 0;
   size_t pos = 0;
@@ -125,7 +137,8 @@ size_t CodePointCount(std::string_view utf8) {
 
 std::string TruncateCodePoints(std::string_view utf8, size_t count) {
   size_t pos = 0;
-  for (size_t n = 0; n < count && pos < utf8.size(); ++n) DecodeUtf8(utf8, pos);
+  for (size_t n = 0; n < count && pos < utf8.size(); ++n)
+    DecodeUtf8(utf8, pos);
   return std::string(utf8.substr(0, pos));
 }
 

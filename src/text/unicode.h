@@ -15,6 +15,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Little-endian UTF-16 bytes (no BOM) to UTF-8; an odd trailing byte is ignored.
 std::string Utf16LeBytesToUtf8(std::span<const uint8_t> bytes);
+// UTF-8 to little-endian UTF-16 bytes (no BOM).
+std::string Utf8ToUtf16LeBytes(std::string_view utf8);
 
 // Number of code points, and the first `count` code points of a UTF-8 text.
 size_t CodePointCount(std::string_view utf8);

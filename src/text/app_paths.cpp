@@ -1,0 +1,133 @@
+#include "text/app_paths.h"
+
+#include <array>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#ifndef KELVORAN_DATA_DIR
+#error "KELVORAN_DATA_DIR must name the installed data folder"
+#endif
+
+namespace kelvoran::text {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path WithSuffix(const fs::path& prefix, std::string_view suffix) {
+  fs::path path = prefix;
+  path += suffix;
+  return path;
+}
+
+fs::path ColourSetFile(const fs::path& prefix, int number) {
+  return WithSuffix(prefix, std::to_string(number) + std::string(kColourSetExtension));
+}
+
+}  // namespace
+
+fs::path AppPaths::ColourSetTemplate() const {
+  return ColourSetFile(colour_set_template_prefix, kColourSetTemplateNumber);
+}
+
+fs::path AppPaths::UserColourSetFile(int profile) const {
+  return ColourSetFile(user_colour_set_prefix, profile);
+}
+
+fs::path AppPaths::LanguageFile(uint16_t language_id) const {
+  return LanguageFilePath(program_folder, language_id);
+}
+
+fs::path AppPaths::HelpPage() const {
+  return help_folder / "index.html";
+}
+
+fs::path LanguageFilePath(const fs::path& program_folder, uint16_t language_id) {
+  std::array<char, 16> name{};
+  std::snprintf(name.data(), name.size(), "Lang%04X.ini", static_cast<unsigned>(language_id));
+  return program_folder / name.data();
+}
+
+fs::path FindProgramFolder(const fs::path& executable, const fs::path& installed_data_folder) {
+  fs::path folder = executable.parent_path();
+  std::error_code error;
+  if (!folder.empty() && fs::is_directory(folder / "Skins", error))
+    return folder;
+  return installed_data_folder;
+}
+
+fs::path InstalledDataFolder() {
+  return fs::path(KELVORAN_DATA_DIR);
+}
+
+std::optional<fs::path> OwnExecutable() {
+  std::error_code error;
+  fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (error || executable.empty())
+    return std::nullopt;
+  return executable;
+}
+
+AppPaths BuildProgramPaths(const fs::path& program_folder, std::string own_file_name) {
+  AppPaths paths;
+  paths.program_folder = program_folder;
+  paths.own_file_name = std::move(own_file_name);
+  paths.skin_folder = program_folder / "Skins";
+  paths.skin_main_layout = paths.skin_folder / "Main.ini";
+  paths.colour_set_template_prefix = paths.skin_folder / kColourSetPrefix;
+  paths.profile_dialog_layout = paths.skin_folder / "Profile.ini";
+  paths.profile_dialog_folder = paths.skin_folder;
+  paths.update_dialog_layout = paths.skin_folder / "UpdateDlg.ini";
+  paths.update_dialog_folder = paths.skin_folder;
+  paths.composite_layout = paths.skin_folder / "Composite.ini";
+  paths.composite_folder = paths.skin_folder;
+  paths.package_folder = program_folder / "Package";
+  paths.help_folder = program_folder / "Help";
+  return paths;
+}
+
+AppPaths BuildProcessPaths() {
+  std::optional<fs::path> executable = OwnExecutable();
+  if (!executable)
+    return BuildProgramPaths(InstalledDataFolder(), "kelvoran");
+  return BuildProgramPaths(FindProgramFolder(*executable, InstalledDataFolder()),
+                           executable->filename().string());
+}
+
+UserFolderResult BuildUserPaths(AppPaths& paths, const Environment& env) {
+  UserFolderResult result;
+  fs::path data_home = DataHome(env);
+  if (data_home.empty()) {
+    result.status = FileStatus::Failure(
+        "no per-user data folder: neither XDG_DATA_HOME nor "
+        "HOME is set");
+    return result;
+  }
+  paths.user_folder = data_home / kUserFolderName;
+  paths.user_settings_file = paths.user_folder / "wskb.ini";
+  paths.user_colour_set_prefix = paths.user_folder / kColourSetPrefix;
+
+  std::error_code error;
+  if (fs::exists(paths.user_folder, error))
+    return result;
+  if (error) {
+    result.status = FileStatus::Failure("cannot look at " + paths.user_folder.string() + ": " +
+                                        error.message());
+    return result;
+  }
+  result.status = CreatePrivateFolder(paths.user_folder);
+  if (!result.status)
+    return result;
+  result.created = true;
+  // Every profile starts with the shipped colour sets; a failed copy leaves
+  // that profile reading the built-in defaults.
+  for (int profile = 0; profile < kProfileCount; ++profile) {
+    FileStatus copied =
+        CopyFileAtomically(paths.ColourSetTemplate(), paths.UserColourSetFile(profile));
+    if (!copied && result.status)
+      result.status = copied;
+  }
+  return result;
+}
+
+}  // namespace kelvoran::text

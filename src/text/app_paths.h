@@ -1,0 +1,87 @@
+// Every file and folder the program uses, built once at start-up.
+//
+// The program folder holds the skin, the help pages and the language file: the
+// folder of the running executable when it has a "Skins" folder (a build run
+// in place), otherwise the installed data folder (<prefix>/share/kelvoran).
+// Per-user files live in $XDG_DATA_HOME/Brannox (default ~/.local/share).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/atomic_file.h"
+#include "text/environment.h"
+
+namespace kelvoran::text {
+
+inline constexpr std::string_view kUserFolderName = "Brannox";
+inline constexpr std::string_view kColourSetPrefix = "UserDengColor_";
+inline constexpr std::string_view kColourSetExtension = ".userd";
+inline constexpr int kColourSetTemplateNumber = 3;
+inline constexpr int kProfileCount = 3;
+
+struct AppPaths {
+  std::filesystem::path program_folder;
+  std::string own_file_name;  // the executable's file name, without folder
+
+  std::filesystem::path skin_main_layout;            // Skins/Main.ini
+  std::filesystem::path skin_folder;                 // Skins
+  std::filesystem::path colour_set_template_prefix;  // Skins/UserDengColor_
+  std::filesystem::path profile_dialog_layout;       // Skins/Profile.ini
+  std::filesystem::path profile_dialog_folder;
+  std::filesystem::path update_dialog_layout;  // Skins/UpdateDlg.ini
+  std::filesystem::path update_dialog_folder;
+  std::filesystem::path composite_layout;  // Skins/Composite.ini
+  std::filesystem::path composite_folder;
+  std::filesystem::path package_folder;  // Package
+  std::filesystem::path help_folder;     // Help
+
+  // Empty until BuildUserPaths.
+  std::filesystem::path user_folder;             // $XDG_DATA_HOME/Brannox
+  std::filesystem::path user_settings_file;      // <user folder>/wskb.ini
+  std::filesystem::path user_colour_set_prefix;  // <user folder>/UserDengColor_
+
+  // Skins/UserDengColor_3.userd
+  std::filesystem::path ColourSetTemplate() const;
+  // <user folder>/UserDengColor_<profile>.userd
+  std::filesystem::path UserColourSetFile(int profile) const;
+  // <program folder>/Lang0409.ini for 0x0409
+  std::filesystem::path LanguageFile(uint16_t language_id) const;
+  // Help/index.html
+  std::filesystem::path HelpPage() const;
+};
+
+// "Lang%04X.ini" in `program_folder`.
+std::filesystem::path LanguageFilePath(const std::filesystem::path& program_folder,
+                                       uint16_t language_id);
+
+// The executable's folder if it holds "Skins/", otherwise `installed_data_folder`.
+std::filesystem::path FindProgramFolder(const std::filesystem::path& executable,
+                                        const std::filesystem::path& installed_data_folder);
+
+// The data folder chosen when the program was built (<prefix>/share/kelvoran).
+std::filesystem::path InstalledDataFolder();
+
+// The running executable (/proc/self/exe); nullopt if it cannot be read.
+std::optional<std::filesystem::path> OwnExecutable();
+
+// All paths except the per-user ones.
+AppPaths BuildProgramPaths(const std::filesystem::path& program_folder, std::string own_file_name);
+// BuildProgramPaths for the running process.
+AppPaths BuildProcessPaths();
+
+struct UserFolderResult {
+  FileStatus status;
+  bool created = false;  // the folder did not exist before
+};
+
+// Fills the per-user paths. When the per-user folder does not exist yet it is
+// created (mode 0700) and the colour-set template is copied to the colour-set
+// file of every profile; an existing folder is left as it is, even when files
+// are missing from it.
+UserFolderResult BuildUserPaths(AppPaths& paths, const Environment& env);
+
+}  // namespace kelvoran::text

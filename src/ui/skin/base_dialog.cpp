@@ -1,0 +1,133 @@
+#include "ui/skin/base_dialog.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <cstdlib>
+#include <utility>
+
+namespace kelvoran::ui {
+
+void EndProgramSilently(SkinFailure /*failure*/) {
+  std::exit(0);
+}
+
+CBaseDialog::CBaseDialog(std::filesystem::path layout_file, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      layout_file_(std::move(layout_file)),
+      skin_folder_(layout_file_.parent_path()),
+      failure_policy_(EndProgramSilently) {
+  // The background picture covers the whole client area.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CBaseDialog::~CBaseDialog() = default;
+
+void CBaseDialog::SetFailurePolicy(SkinFailurePolicy policy) {
+  failure_policy_ = policy ? std::move(policy) : SkinFailurePolicy(EndProgramSilently);
+}
+
+bool CBaseDialog::InitDialog() {
+  return OnInitDialog();
+}
+
+int CBaseDialog::exec() {
+  if (!InitDialog())
+    return QDialog::Rejected;
+  return QDialog::exec();
+}
+
+void CBaseDialog::done(int result) {
+  background_ = QImage();
+  mask_ = QImage();
+  QDialog::done(result);
+}
+
+bool CBaseDialog::OnInitDialog() {
+  return ApplyWindowSkin();
+}
+
+void CBaseDialog::Fail(SkinFailure failure) {
+  applying_skin_ = false;
+  failure_policy_(failure);
+}
+
+bool CBaseDialog::ApplyWindowSkin() {
+  applying_skin_ = true;
+  layout_ = SkinLayout::Load(layout_file_);
+  std::optional<std::string> main_name = layout_.MainPicture();
+  std::optional<std::filesystem::path> main_path =
+      main_name ? layout_.PicturePath(*main_name) : std::nullopt;
+  QImage background = main_path ? LoadSkinPicture(*main_path) : QImage();
+  if (background.isNull()) {
+    Fail(SkinFailure::kBackground);
+    return false;
+  }
+  std::optional<std::string> mask_name = layout_.MaskPicture();
+  std::optional<std::filesystem::path> mask_path =
+      mask_name ? layout_.PicturePath(*mask_name) : std::nullopt;
+  QImage mask = mask_path ? LoadSkinPicture(*mask_path) : QImage();
+  if (mask.isNull()) {
+    Fail(SkinFailure::kMask);
+    return false;
+  }
+  background_ = background.convertToFormat(QImage::Format_RGB32);
+  mask_ = std::move(mask);
+  QPoint position = pos();
+  setFixedSize(background_.size());
+  move(position);
+  setMask(RegionFromMask(mask_));
+  update();
+  applying_skin_ = false;
+  return true;
+}
+
+QImage CBaseDialog::LoadWindowStateSurface(std::string_view relative_name) {
+  QSize client = background_.isNull() ? size() : background_.size();
+  std::optional<QImage> surface = LoadStateSurface(layout_.PicturePath(relative_name), client);
+  if (!surface) {
+    Fail(SkinFailure::kSurface);
+    return {};
+  }
+  return *surface;
+}
+
+void CBaseDialog::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  if (background_.isNull()) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  painter.drawImage(QPoint(0, 0), background_);
+}
+
+void CBaseDialog::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QDialog::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  // The system move works everywhere, Wayland included; following the mouse
+  // ourselves is the fallback for platforms without it.
+  if (QWindow* window = windowHandle(); window && window->startSystemMove())
+    return;
+  drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CBaseDialog::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_offset_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - *drag_offset_);
+    event->accept();
+    return;
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void CBaseDialog::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    drag_offset_.reset();
+  QDialog::mouseReleaseEvent(event);
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,89 @@
+// The base of every skinned window: frameless, sized and shaped by its skin's
+// background and mask pictures, and moved by dragging its own surface.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "ui/skin/skin_layout.h"
+
+namespace kelvoran::ui {
+
+enum class SkinFailure {
+  kBackground,  // "Main" missing, unreadable or not a picture
+  kMask,        // the mask picture cannot be loaded
+  kSurface,     // an off-screen surface cannot be created
+};
+
+// What a window does when its skin cannot be applied. The program's policy ends
+// it at once, silently, with exit code 0; tests observe the call instead. When a
+// policy returns, the failing operation gives up and reports failure.
+using SkinFailurePolicy = std::function<void(SkinFailure)>;
+[[noreturn]] void EndProgramSilently(SkinFailure failure);
+
+class CBaseDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `layout_file` is the window's layout file; its folder is the skin folder.
+  explicit CBaseDialog(std::filesystem::path layout_file, QWidget* parent = nullptr);
+  ~CBaseDialog() override;
+
+  void SetFailurePolicy(SkinFailurePolicy policy);
+
+  // Initialises the window for an opening: runs OnInitDialog. exec() does it
+  // itself; a window shown with show() calls it first. False when the skin
+  // could not be applied (only reached when the failure policy returns).
+  bool InitDialog();
+  int exec() override;
+  // Ending the dialog releases the background and mask pictures.
+  void done(int result) override;
+
+  const std::filesystem::path& LayoutFile() const { return layout_file_; }
+  const std::filesystem::path& SkinFolder() const { return skin_folder_; }
+  // The layout as read by the last ApplyWindowSkin.
+  const SkinLayout& Layout() const { return layout_; }
+  const QImage& Background() const { return background_; }
+  bool ApplyingSkin() const { return applying_skin_; }
+
+  // A state picture of this window (a name relative to the skin folder), as a
+  // surface of the client size plus the margin. A missing picture gives a
+  // black surface; when no surface can be made the failure policy runs and
+  // the result is null.
+  QImage LoadWindowStateSurface(std::string_view relative_name);
+
+ protected:
+  // Set-up for each opening; derived windows call this first, then place their
+  // controls.
+  virtual bool OnInitDialog();
+  // Reads the layout file, loads the background and mask, sizes and shapes
+  // the window.
+  bool ApplyWindowSkin();
+
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Fail(SkinFailure failure);
+
+  std::filesystem::path layout_file_;
+  std::filesystem::path skin_folder_;
+  SkinLayout layout_;
+  QImage background_;
+  QImage mask_;
+  bool applying_skin_ = false;
+  SkinFailurePolicy failure_policy_;
+  // Set while the window follows the mouse itself (no system move available).
+  std::optional<QPoint> drag_offset_;
+};
+
+}  // namespace kelvoran::ui

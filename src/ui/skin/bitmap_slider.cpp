@@ -1,0 +1,178 @@
+#include "ui/skin/bitmap_slider.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvoran::ui {
+namespace {
+
+// One notch of a standard mouse wheel.
+constexpr int kWheelNotch = 120;
+// A press counts this many pixels further along than it is.
+constexpr int kPressLead = 10;
+
+int TruncateToInt(double value) {
+  constexpr double kLimit = 1e9;
+  return static_cast<int>(std::clamp(std::trunc(value), -kLimit, kLimit));
+}
+
+}  // namespace
+
+CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::ClickFocus);
+  setMouseTracking(true);
+}
+
+void CBitmapSlider::SetRange(int minimum, int maximum) {
+  minimum_ = minimum;
+  maximum_ = std::max(minimum, maximum);
+  SetPosition(position_);
+}
+
+void CBitmapSlider::SetPosition(int position) {
+  position_ = std::clamp(position, minimum_, maximum_);
+  update();
+}
+
+void CBitmapSlider::SetFaceBitmap(const QImage& face) {
+  face_ = face;
+  update();
+}
+
+void CBitmapSlider::SetVertical(bool vertical) {
+  vertical_ = vertical;
+  update();
+}
+
+void CBitmapSlider::SetSliderEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!enabled)
+    dragging_ = false;
+  update();
+}
+
+int CBitmapSlider::Length() const {
+  return vertical_ ? height() : width();
+}
+
+int CBitmapSlider::PositionFromPixel(QPoint pixel) const {
+  int length = Length();
+  if (length <= 0 || maximum_ == minimum_)
+    return minimum_;
+  double along = vertical_ ? pixel.y() : pixel.x() + kPressLead;
+  return minimum_ + TruncateToInt(along / length * (maximum_ - minimum_));
+}
+
+int CBitmapSlider::PixelFromPosition(int position) const {
+  if (maximum_ == minimum_)
+    return 0;
+  return TruncateToInt(static_cast<double>(position - minimum_) / (maximum_ - minimum_) * Length());
+}
+
+void CBitmapSlider::SetPositionAndNotify(int position) {
+  SetPosition(position);
+  Post();
+}
+
+void CBitmapSlider::paintEvent(QPaintEvent* /*event*/) {
+  if (face_.isNull())
+    return;
+  QPainter painter(this);
+  painter.drawImage(rect(), face_);
+}
+
+void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
+  if (!enabled_ || event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  setFocus(Qt::MouseFocusReason);
+  wheel_enabled_ = true;
+  dragging_ = true;
+  QPoint pixel = event->position().toPoint();
+  if (PixelAlong(pixel) != PixelFromPosition(position_)) {
+    SetPositionAndNotify(PositionFromPixel(pixel));
+  }
+}
+
+void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_ || !enabled_)
+    return;
+  QPoint pixel = event->position().toPoint();
+  if (PixelAlong(pixel) != PixelFromPosition(position_)) {
+    SetPositionAndNotify(PositionFromPixel(pixel));
+  }
+}
+
+void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
+  if (!enabled_ || event->button() != Qt::LeftButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  dragging_ = false;
+  Post();
+}
+
+void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
+  if (!enabled_) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  int position = position_;
+  switch (event->key()) {
+    case Qt::Key_PageUp:
+      position -= page_size_;
+      break;
+    case Qt::Key_PageDown:
+      position += page_size_;
+      break;
+    case Qt::Key_End:
+      position = maximum_;
+      break;
+    case Qt::Key_Home:
+      position = minimum_;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      position += 1;
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      position -= 1;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  SetPositionAndNotify(position);
+}
+
+void CBitmapSlider::wheelEvent(QWheelEvent* event) {
+  if (!wheel_enabled_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  int delta = event->angleDelta().y();
+  int position = position_;
+  if (delta == kWheelNotch) {
+    position -= 1;
+  } else if (delta > kWheelNotch || delta < 0) {
+    position += 1;
+  }
+  SetPositionAndNotify(position);
+}
+
+void CBitmapSlider::leaveEvent(QEvent* event) {
+  wheel_enabled_ = false;
+  QWidget::leaveEvent(event);
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,308 @@
+#include "ui/skin/png_button.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QToolTip>
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace kelvoran::ui {
+namespace {
+
+// Text weights: regular, and regular combined with bold (bit-wise, which gives
+// 956) for rotated, re-centred text.
+constexpr int kRegularWeight = 400;
+constexpr int kBoldWeight = 700;
+
+int FaceIndex(ButtonFace face) {
+  switch (face) {
+    case ButtonFace::kHover:
+      return 1;
+    case ButtonFace::kPressed:
+      return 2;
+    case ButtonFace::kDisabled:
+      return 3;
+    case ButtonFace::kActive:
+      return 4;
+    case ButtonFace::kNormal:
+    case ButtonFace::kToggleOff:
+    case ButtonFace::kToggleOn:
+      break;
+  }
+  return 0;
+}
+
+Qt::Alignment AlignmentFor(int format) {
+  Qt::Alignment align = Qt::AlignLeft;
+  if (format & kTextRight) {
+    align = Qt::AlignRight;
+  } else if (format & kTextCentre) {
+    align = Qt::AlignHCenter;
+  }
+  if (!(format & kTextSingleLine))
+    return align | Qt::AlignTop;
+  if (format & kTextBottom)
+    return align | Qt::AlignBottom;
+  if (format & kTextVCentre)
+    return align | Qt::AlignVCenter;
+  return align | Qt::AlignTop;
+}
+
+}  // namespace
+
+ButtonFace ChooseButtonFace(const ButtonFaceInputs& in) {
+  if (!in.enabled)
+    return ButtonFace::kDisabled;
+  if (in.toggle_mode)
+    return in.toggled_on ? ButtonFace::kToggleOn : ButtonFace::kToggleOff;
+  if (in.pressed)
+    return ButtonFace::kPressed;
+  if (in.hovered)
+    return ButtonFace::kHover;
+  if (in.active)
+    return ButtonFace::kActive;
+  return ButtonFace::kNormal;
+}
+
+CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  tooltip_timer_.setSingleShot(true);
+  tooltip_timer_.setInterval(kButtonTooltipDelayMs);
+  connect(&tooltip_timer_, &QTimer::timeout, this, &CPngButton::ShowTooltip);
+}
+
+void CPngButton::SetFaces(QPoint source, const ButtonFaces& faces) {
+  source_ = source;
+  faces_ = faces;
+  hovered_ = false;
+  setDown(false);
+  update();
+}
+
+void CPngButton::SetStateSurfaces(const ButtonFaces& faces) {
+  faces_ = faces;
+  update();
+}
+
+void CPngButton::SetSourcePosition(QPoint source) {
+  source_ = source;
+  update();
+}
+
+void CPngButton::SetToggleFaces(const QImage& off, const QImage& on, bool toggle_mode,
+                                bool toggled_on) {
+  toggle_off_ = off;
+  toggle_on_ = on;
+  toggle_mode_ = toggle_mode;
+  toggled_on_ = toggled_on;
+  update();
+}
+
+void CPngButton::SetActive(bool active, bool repaint_now) {
+  active_ = active;
+  if (repaint_now)
+    update();
+}
+
+void CPngButton::SetTextStyle(const ButtonTextStyle& style) {
+  text_style_ = style;
+  update();
+}
+
+void CPngButton::SetTextMargins(const ButtonTextMargins& margins) {
+  text_margins_ = margins;
+  update();
+}
+
+void CPngButton::SetTextRotation(int tenths_of_degree, bool bold_and_centred) {
+  rotation_tenths_ = tenths_of_degree;
+  bold_and_centred_ = bold_and_centred;
+  update();
+}
+
+void CPngButton::SetFrame(const QColor& color, bool frame_mode) {
+  frame_color_ = color;
+  frame_mode_ = frame_mode;
+  update();
+}
+
+void CPngButton::SetTooltip(const QString& text, bool active) {
+  if (text.isEmpty())
+    return;
+  tooltip_text_ = text;
+  tooltip_active_ = active;
+  setAccessibleDescription(text);
+  if (!active) {
+    tooltip_timer_.stop();
+    if (QToolTip::isVisible() && hovered_)
+      QToolTip::hideText();
+    return;
+  }
+  // A tooltip already on screen shows the new text at once.
+  if (hovered_ && QToolTip::isVisible())
+    ShowTooltip();
+}
+
+void CPngButton::SetDrawCallback(DrawCallback callback) {
+  draw_callback_ = std::move(callback);
+}
+
+ButtonFace CPngButton::CurrentFace() const {
+  return ChooseButtonFace({.enabled = isEnabled(),
+                           .toggle_mode = toggle_mode_,
+                           .toggled_on = toggled_on_,
+                           .pressed = isDown(),
+                           .hovered = hovered_,
+                           .active = active_});
+}
+
+const QImage& CPngButton::SurfaceFor(ButtonFace face) const {
+  switch (face) {
+    case ButtonFace::kHover:
+      return faces_.hover;
+    case ButtonFace::kPressed:
+      return faces_.pressed;
+    case ButtonFace::kDisabled:
+      return faces_.disabled;
+    case ButtonFace::kActive:
+      return faces_.active;
+    case ButtonFace::kToggleOff:
+      return toggle_off_;
+    case ButtonFace::kToggleOn:
+      return toggle_on_;
+    case ButtonFace::kNormal:
+      break;
+  }
+  return faces_.normal;
+}
+
+QColor CPngButton::TextColorFor(ButtonFace face) const {
+  return text_style_.colors[static_cast<size_t>(FaceIndex(face))];
+}
+
+void CPngButton::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  ButtonFace face = CurrentFace();
+  // Faces are cut one pixel up and to the left of the source position.
+  QRect source_rect(source_ - QPoint(1, 1), size());
+  if (frame_mode_) {
+    // The face drawn before stays under the outline, as an unerased button would.
+    if (!last_surface_.isNull())
+      painter.drawImage(QPoint(0, 0), last_surface_, source_rect);
+    painter.setPen(QPen(frame_color_, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+  } else {
+    const QImage& surface = SurfaceFor(face);
+    if (!surface.isNull())
+      painter.drawImage(QPoint(0, 0), surface, source_rect);
+    last_surface_ = surface;
+  }
+  last_face_ = face;
+  if (text_style_.draw_text)
+    DrawText(painter, face);
+  if (draw_callback_)
+    draw_callback_(*this, painter, !frame_mode_ && face == ButtonFace::kNormal);
+}
+
+void CPngButton::DrawText(QPainter& painter, ButtonFace face) {
+  QString caption = text().left(kButtonTextMaxChars);
+  if (caption.isEmpty())
+    return;
+  QFont font(text_style_.face_name);
+  font.setPixelSize(
+      std::max(1, static_cast<int>(std::lround(text_style_.points * logicalDpiY() / 72.0))));
+  int weight = bold_and_centred_ ? (kRegularWeight | kBoldWeight) : kRegularWeight;
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  painter.save();
+  painter.setFont(font);
+  painter.setPen(TextColorFor(face));
+  painter.setRenderHint(QPainter::TextAntialiasing);
+
+  double left = text_margins_.left;
+  double top = text_margins_.top;
+  double right = width() + text_margins_.right;
+  double bottom = height() + text_margins_.bottom;
+  QFontMetricsF metrics(font);
+  double text_width = metrics.horizontalAdvance(caption);
+  double text_height = metrics.height();
+  double theta = rotation_tenths_ / 10.0 * std::numbers::pi / 180.0;
+  if (bold_and_centred_) {
+    double box_width = right - left;
+    double box_height = bottom - top;
+    if (static_cast<int>(std::cos(theta) * text_width) < box_width) {
+      left += (box_width - std::cos(theta) * text_width) / 2;
+      left -= std::sin(theta) * text_height / 2;
+    }
+    if (static_cast<int>(std::sin(theta) * text_width) < box_height) {
+      bottom -= (box_height - std::sin(theta) * text_width) / 2;
+      bottom += std::cos(theta) * text_height / 2;
+    }
+  }
+  QRectF box(QPointF(left, top), QPointF(right, bottom));
+  int format = text_style_.format;
+  if (rotation_tenths_ == 0) {
+    int flags = static_cast<int>(AlignmentFor(format));
+    if (format & kTextWordBreak)
+      flags |= Qt::TextWordWrap;
+    painter.drawText(box, flags, caption);
+  } else {
+    // Lay the line out unrotated, then turn it about its top-left corner.
+    Qt::Alignment align = AlignmentFor(format);
+    double x = box.left();
+    if (align & Qt::AlignRight)
+      x = box.right() - text_width;
+    if (align & Qt::AlignHCenter)
+      x = box.left() + (box.width() - text_width) / 2;
+    double y = box.top();
+    if (align & Qt::AlignBottom)
+      y = box.bottom() - text_height;
+    if (align & Qt::AlignVCenter)
+      y = box.top() + (box.height() - text_height) / 2;
+    painter.translate(x, y);
+    painter.rotate(-rotation_tenths_ / 10.0);
+    painter.drawText(QPointF(0, metrics.ascent()), caption);
+  }
+  painter.restore();
+}
+
+bool CPngButton::event(QEvent* event) {
+  // The button shows its own tooltip with its own delay.
+  if (event->type() == QEvent::ToolTip)
+    return true;
+  return QAbstractButton::event(event);
+}
+
+void CPngButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  if (tooltip_active_ && !tooltip_text_.isEmpty())
+    tooltip_timer_.start();
+  QAbstractButton::enterEvent(event);
+}
+
+void CPngButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  tooltip_timer_.stop();
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void CPngButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A fast second click is a click of its own.
+  mousePressEvent(event);
+}
+
+void CPngButton::ShowTooltip() {
+  if (!hovered_ || !tooltip_active_ || tooltip_text_.isEmpty())
+    return;
+  QToolTip::showText(QCursor::pos(), tooltip_text_, this, rect());
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,148 @@
+// The image button of every skinned window: its faces are cut out of
+// full-window state pictures at the button's own position.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+class QPainter;
+
+namespace kelvoran::ui {
+
+// The five state surfaces of an image button, in the order every layout
+// table names them. A null image is "no surface": nothing is drawn for it.
+struct ButtonFaces {
+  QImage normal;
+  QImage hover;
+  QImage pressed;
+  QImage disabled;
+  QImage active;
+};
+
+enum class ButtonFace { kNormal, kHover, kPressed, kDisabled, kActive, kToggleOff, kToggleOn };
+
+struct ButtonFaceInputs {
+  bool enabled = true;
+  bool toggle_mode = false;
+  bool toggled_on = false;
+  bool pressed = false;
+  bool hovered = false;
+  bool active = false;
+};
+
+// Disabled beats everything; a toggle button ignores press, hover and active.
+ButtonFace ChooseButtonFace(const ButtonFaceInputs& inputs);
+
+// Text drawing formats, as numbers so layout code can pass them through.
+inline constexpr int kTextCentre = 0x01;
+inline constexpr int kTextRight = 0x02;
+inline constexpr int kTextVCentre = 0x04;
+inline constexpr int kTextBottom = 0x08;
+inline constexpr int kTextWordBreak = 0x10;
+inline constexpr int kTextSingleLine = 0x20;
+inline constexpr int kTextDefaultFormat = kTextCentre | kTextVCentre | kTextSingleLine;  // 37
+
+struct ButtonTextStyle {
+  bool draw_text = false;
+  int points = 8;
+  QString face_name = QStringLiteral("Tahoma Unicode MS");
+  // Normal, hover, pressed, disabled, active.
+  std::array<QColor, 5> colors = {Qt::black, Qt::black, Qt::black, Qt::black, Qt::black};
+  int format = kTextDefaultFormat;
+};
+
+struct ButtonTextMargins {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+inline constexpr int kButtonTooltipDelayMs = 300;
+inline constexpr int kButtonTextMaxChars = 259;
+
+class CPngButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  // Called after every drawing; the flag is true when the normal face was drawn.
+  using DrawCallback = std::function<void(CPngButton& button, QPainter& painter, bool normal)>;
+
+  explicit CPngButton(QWidget* parent = nullptr);
+
+  // Each of these repaints the button.
+  // Source position and surfaces; forgets hover and press.
+  void SetFaces(QPoint source, const ButtonFaces& faces);
+  void SetStateSurfaces(const ButtonFaces& faces);
+  void SetSourcePosition(QPoint source);
+  void SetToggleFaces(const QImage& off, const QImage& on, bool toggle_mode, bool toggled_on);
+  void SetActive(bool active, bool repaint_now = true);
+  void SetTextStyle(const ButtonTextStyle& style);
+  void SetTextMargins(const ButtonTextMargins& margins);
+  // Angle in tenths of a degree, counter-clockwise.
+  void SetTextRotation(int tenths_of_degree, bool bold_and_centred);
+  void SetFrame(const QColor& color, bool frame_mode);
+
+  // These do not repaint. An empty text leaves the tooltip as it was.
+  void SetTooltip(const QString& text, bool active);
+  void SetDrawCallback(DrawCallback callback);
+
+  QPoint SourcePosition() const { return source_; }
+  const ButtonFaces& Faces() const { return faces_; }
+  bool IsActive() const { return active_; }
+  bool IsHovered() const { return hovered_; }
+  bool IsToggleMode() const { return toggle_mode_; }
+  bool IsToggledOn() const { return toggled_on_; }
+  bool IsFrameMode() const { return frame_mode_; }
+  QColor FrameColor() const { return frame_color_; }
+  const ButtonTextStyle& TextStyle() const { return text_style_; }
+  QString TooltipText() const { return tooltip_text_; }
+  bool IsTooltipActive() const { return tooltip_active_; }
+  // The face chosen at the last drawing (normal before the first one).
+  ButtonFace LastFace() const { return last_face_; }
+  // The face the next drawing will choose.
+  ButtonFace CurrentFace() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  const QImage& SurfaceFor(ButtonFace face) const;
+  QColor TextColorFor(ButtonFace face) const;
+  void DrawText(QPainter& painter, ButtonFace face);
+  void ShowTooltip();
+
+  ButtonFaces faces_;
+  QImage toggle_off_;
+  QImage toggle_on_;
+  QImage last_surface_;
+  ButtonFace last_face_ = ButtonFace::kNormal;
+  bool hovered_ = false;
+  bool active_ = false;
+  bool toggle_mode_ = false;
+  bool toggled_on_ = false;
+  QPoint source_{1, 1};
+  ButtonTextStyle text_style_;
+  ButtonTextMargins text_margins_;
+  int rotation_tenths_ = 0;
+  bool bold_and_centred_ = false;
+  DrawCallback draw_callback_;
+  QString tooltip_text_;
+  bool tooltip_active_ = false;
+  QTimer tooltip_timer_;
+  bool frame_mode_ = false;
+  QColor frame_color_ = Qt::black;
+};
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,43 @@
+#include "ui/skin/skin_placement.h"
+
+namespace kelvoran::ui {
+
+ButtonFaces FacesFrom(std::span<const QImage> surfaces, const skin_catalog::FaceOrder& order) {
+  auto pick = [&](size_t i) { return order[i] < surfaces.size() ? surfaces[order[i]] : QImage(); };
+  return ButtonFaces{pick(0), pick(1), pick(2), pick(3), pick(4)};
+}
+
+ControlRect PlaceImageButton(const SkinLayout& layout, std::string_view key, CPngButton& button,
+                             const ButtonFaces& faces) {
+  ControlRect rect = layout.ButtonRect(key);
+  button.setGeometry(rect.ToQRect());
+  button.SetFaces(rect.Position(), faces);
+  if (rect.AtDefaultPosition())
+    button.setEnabled(false);
+  return rect;
+}
+
+ControlRect PlaceControl(const SkinLayout& layout, std::string_view key, QWidget& control) {
+  ControlRect rect = layout.ButtonRect(key);
+  control.setGeometry(rect.ToQRect());
+  return rect;
+}
+
+ControlRect MoveControl(const SkinLayout& layout, std::string_view key, QWidget& control) {
+  ControlRect rect = layout.ButtonRect(key);
+  control.move(rect.Position());
+  control.update();
+  return rect;
+}
+
+ControlRect PlaceSourcedButton(const SkinLayout& layout, std::string_view key,
+                               std::string_view source_key, CPngButton& button,
+                               const QImage& surface) {
+  ControlRect rect = layout.ButtonRect(key);
+  ControlRect source = layout.SourceRect(source_key);
+  button.setGeometry(rect.ToQRect());
+  button.SetFaces(source.Position(), ButtonFaces{surface, surface, surface, surface, surface});
+  return rect;
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,222 @@
+// The skinned window: its size, background and outline from the skin, what
+// happens when the skin is broken, state pictures, and dragging.
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <vector>
+
+#include "ui/skin/base_dialog.h"
+#include "ui/skin/png_button.h"
+#include "ui/skin/skin_placement.h"
+
+using kelvoran::ui::CBaseDialog;
+using kelvoran::ui::SkinFailure;
+
+Q_DECLARE_METATYPE(SkinFailure)
+
+namespace {
+
+// Set in the environment of a child run that must end by the default policy.
+constexpr char kChildLayout[] = "KELVORAN_SKIN_TEST_CHILD_LAYOUT";
+const QColor kBackground(30, 60, 90);
+
+// A skin folder with a 200 x 120 background, a rounded mask and a layout file.
+class SkinFolder {
+ public:
+  SkinFolder() {
+    QImage background(200, 120, QImage::Format_RGB32);
+    background.fill(kBackground);
+    background.save(Path("back.png"));
+    QImage mask(200, 120, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter painter(&mask);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, 200, 120), 24, 24);
+    painter.fillPath(outline, Qt::black);
+    painter.end();
+    mask.save(Path("mask.bmp"));
+  }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  std::filesystem::path Layout(const std::string& text) const {
+    std::filesystem::path path = Path("Test.ini").toStdString();
+    std::ofstream(path) << text;
+    return path;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+struct Recorder {
+  std::vector<SkinFailure> failures;
+  kelvoran::ui::SkinFailurePolicy Policy() {
+    return [this](SkinFailure failure) { failures.push_back(failure); };
+  }
+};
+
+// The child: a window with a broken skin and the program's own policy.
+int RunChild(const QByteArray& layout) {
+  CBaseDialog dialog(std::filesystem::path(layout.toStdString()));
+  dialog.InitDialog();
+  return 3;  // only reached when the program was not ended
+}
+
+}  // namespace
+
+class SkinDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void TakesSizeBackgroundAndOutlineFromTheSkin() {
+    SkinFolder skin;
+    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    Recorder recorder;
+    dialog.SetFailurePolicy(recorder.Policy());
+    dialog.move(40, 30);
+    QVERIFY(dialog.InitDialog());
+    QVERIFY(recorder.failures.empty());
+    QVERIFY(!dialog.ApplyingSkin());
+    QCOMPARE(dialog.size(), QSize(200, 120));
+    QCOMPARE(dialog.pos(), QPoint(40, 30));
+    QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+    QRegion outline = dialog.mask();
+    QVERIFY(outline.contains(QPoint(100, 60)));
+    QVERIFY(outline.contains(QPoint(100, 0)));
+    QVERIFY(!outline.contains(QPoint(0, 0)));
+    QVERIFY(!outline.contains(QPoint(199, 119)));
+    QCOMPARE(dialog.grab().toImage().pixelColor(100, 60), kBackground);
+  }
+
+  void MaskDefaultsToTheBackground() {
+    SkinFolder skin;
+    QImage half(200, 120, QImage::Format_RGB32);
+    half.fill(Qt::white);
+    QPainter(&half).fillRect(100, 0, 100, 120, Qt::darkGreen);
+    half.save(skin.Path("half.png"));
+    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=half.png\n"));
+    QVERIFY(dialog.InitDialog());
+    QVERIFY((dialog.mask() ^ QRegion(100, 0, 100, 120)).isEmpty());
+  }
+
+  void BrokenSkinRunsTheFailurePolicy_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<SkinFailure>("failure");
+    QTest::newRow("no layout file") << QString() << SkinFailure::kBackground;
+    QTest::newRow("no Main key") << "[SCREEN]\nMask=mask.bmp\n" << SkinFailure::kBackground;
+    QTest::newRow("empty Main") << "[SCREEN]\nMain=\n" << SkinFailure::kBackground;
+    QTest::newRow("missing background") << "[SCREEN]\nMain=none.jpg\n" << SkinFailure::kBackground;
+    QTest::newRow("background not a picture") << "[SCREEN]\nMain=Test.ini\n"
+                                              << SkinFailure::kBackground;
+    QTest::newRow("background outside the folder") << "[SCREEN]\nMain=../back.png\n"
+                                                   << SkinFailure::kBackground;
+    QTest::newRow("missing mask") << "[SCREEN]\nMain=back.png\nMask=none.bmp\n"
+                                  << SkinFailure::kMask;
+  }
+  void BrokenSkinRunsTheFailurePolicy() {
+    QFETCH(QString, layout);
+    QFETCH(SkinFailure, failure);
+    SkinFolder skin;
+    std::filesystem::path file = layout.isNull()
+                                     ? std::filesystem::path(skin.Path("No.ini").toStdString())
+                                     : skin.Layout(layout.toStdString());
+    CBaseDialog dialog(file);
+    Recorder recorder;
+    dialog.SetFailurePolicy(recorder.Policy());
+    QSize before = dialog.size();
+    QVERIFY(!dialog.InitDialog());
+    QCOMPARE(recorder.failures, std::vector<SkinFailure>{failure});
+    QVERIFY(!dialog.ApplyingSkin());
+    QCOMPARE(dialog.size(), before);
+    // A modal opening gives up at once instead of showing an unskinned window.
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+  }
+
+  void MissingBackgroundEndsTheProgramSilentlyWithCodeZero() {
+    SkinFolder skin;
+    std::filesystem::path layout = skin.Layout("[SCREEN]\nMain=none.jpg\n");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildLayout, QString::fromStdString(layout.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));  // safety net against a hang
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray());
+  }
+
+  void MissingStatePictureDrawsBlack() {
+    SkinFolder skin;
+    QImage over(200, 120, QImage::Format_RGB32);
+    over.fill(Qt::yellow);
+    over.save(skin.Path("over.png"));
+    CBaseDialog dialog(
+        skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n[BUTTONINFO]\nOK=50,40,30,20\n"));
+    Recorder recorder;
+    dialog.SetFailurePolicy(recorder.Policy());
+    QVERIFY(dialog.InitDialog());
+    QImage normal = dialog.LoadWindowStateSurface("missing.jpg");
+    QImage hover = dialog.LoadWindowStateSurface("over.png");
+    QVERIFY(recorder.failures.empty());
+    QCOMPARE(normal.size(), QSize(300, 220));
+    kelvoran::ui::CPngButton button(&dialog);
+    kelvoran::ui::PlaceImageButton(
+        dialog.Layout(), "OK", button,
+        kelvoran::ui::ButtonFaces{normal, hover, normal, normal, normal});
+    QCOMPARE(button.grab().toImage().pixelColor(10, 10), QColor(Qt::black));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&button, &enter);
+    QCOMPARE(button.grab().toImage().pixelColor(10, 10), QColor(Qt::yellow));
+  }
+
+  void EndingTheDialogReleasesItsPictures() {
+    SkinFolder skin;
+    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    QVERIFY(dialog.InitDialog());
+    QVERIFY(!dialog.Background().isNull());
+    dialog.done(QDialog::Accepted);
+    QVERIFY(dialog.Background().isNull());
+    QVERIFY(dialog.InitDialog());  // the next opening applies the skin again
+    QVERIFY(!dialog.Background().isNull());
+  }
+
+  void DraggingTheSurfaceMovesTheWindow() {
+    SkinFolder skin;
+    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    QVERIFY(dialog.InitDialog());
+    dialog.move(100, 100);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QPoint start = dialog.pos();
+    QPoint grab_at(60, 50);
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, QPointF(grab_at), QPointF(global), Qt::LeftButton, buttons,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(&dialog, &event);
+    };
+    QPoint global = dialog.mapToGlobal(grab_at);
+    send(QEvent::MouseButtonPress, global, Qt::LeftButton);
+    send(QEvent::MouseMove, global + QPoint(30, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, global + QPoint(30, 20), Qt::NoButton);
+    // Where the platform moves windows itself the window manager does it;
+    // the offscreen platform leaves it to the window.
+    QCOMPARE(dialog.pos(), start + QPoint(30, 20));
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QByteArray child_layout = qgetenv(kChildLayout);
+  if (!child_layout.isEmpty())
+    return RunChild(child_layout);
+  SkinDialogTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "skin_dialog_test.moc"

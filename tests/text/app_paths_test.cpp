@@ -1,0 +1,124 @@
+#include "text/app_paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "text/text_test_support.h"
+
+namespace kelvoran::text {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ListFolder;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(AppPathsTest, ProgramPathsHangOffTheProgramFolder) {
+  AppPaths paths = BuildProgramPaths("/opt/k", "kelvoran");
+  EXPECT_EQ(paths.own_file_name, "kelvoran");
+  EXPECT_EQ(paths.skin_main_layout, "/opt/k/Skins/Main.ini");
+  EXPECT_EQ(paths.skin_folder, "/opt/k/Skins");
+  EXPECT_EQ(paths.colour_set_template_prefix, "/opt/k/Skins/UserDengColor_");
+  EXPECT_EQ(paths.ColourSetTemplate(), "/opt/k/Skins/UserDengColor_3.userd");
+  EXPECT_EQ(paths.profile_dialog_layout, "/opt/k/Skins/Profile.ini");
+  EXPECT_EQ(paths.update_dialog_layout, "/opt/k/Skins/UpdateDlg.ini");
+  EXPECT_EQ(paths.composite_layout, "/opt/k/Skins/Composite.ini");
+  EXPECT_EQ(paths.profile_dialog_folder, "/opt/k/Skins");
+  EXPECT_EQ(paths.package_folder, "/opt/k/Package");
+  EXPECT_EQ(paths.HelpPage(), "/opt/k/Help/index.html");
+  EXPECT_EQ(paths.LanguageFile(0x0409), "/opt/k/Lang0409.ini");
+  EXPECT_TRUE(paths.user_folder.empty());
+}
+
+TEST(AppPathsTest, LanguageFileNameHasFourUpperCaseHexDigits) {
+  EXPECT_EQ(LanguageFilePath("/p", 0x0409).filename(), "Lang0409.ini");
+  EXPECT_EQ(LanguageFilePath("/p", 0x0c0a).filename(), "Lang0C0A.ini");
+  EXPECT_EQ(LanguageFilePath("/p", 0).filename(), "Lang0000.ini");
+}
+
+TEST(AppPathsTest, ProgramFolderIsBesideTheExecutableOnlyWithASkin) {
+  TempDir dir;
+  fs::create_directories(dir / "build" / "bin" / "Skins");
+  fs::create_directories(dir / "usr" / "bin");
+  EXPECT_EQ(FindProgramFolder(dir / "build" / "bin" / "kelvoran", "/usr/share/kelvoran"),
+            dir / "build" / "bin");
+  EXPECT_EQ(FindProgramFolder(dir / "usr" / "bin" / "kelvoran", "/usr/share/kelvoran"),
+            "/usr/share/kelvoran");
+  EXPECT_EQ(InstalledDataFolder().filename(), "kelvoran");
+}
+
+TEST(AppPathsTest, ProcessPathsFindTheBuildFolder) {
+  AppPaths paths = BuildProcessPaths();
+  if (fs::is_directory(fs::path(KELVORAN_BIN_DIR) / "Skins")) {
+    EXPECT_EQ(fs::canonical(paths.program_folder), fs::canonical(KELVORAN_BIN_DIR));
+  }
+  EXPECT_FALSE(paths.own_file_name.empty());
+}
+
+class UserPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(program_ / "Skins");
+    WriteBytes(program_ / "Skins" / "UserDengColor_3.userd", "[PRESENTMODE]\nmode=0\n");
+    env_.home = (dir_ / "home").string();
+    env_.xdg_data_home = (dir_ / "data").string();
+  }
+
+  TempDir dir_;
+  fs::path program_ = dir_ / "program";
+  Environment env_;
+  AppPaths paths_ = BuildProgramPaths(program_, "kelvoran");
+};
+
+TEST_F(UserPathsTest, FirstRunCreatesAPrivateFolderWithColourSets) {
+  UserFolderResult result = BuildUserPaths(paths_, env_);
+  ASSERT_TRUE(result.status) << result.status.message();
+  EXPECT_TRUE(result.created);
+  EXPECT_EQ(paths_.user_folder, dir_ / "data" / "Brannox");
+  EXPECT_EQ(paths_.user_settings_file, dir_ / "data" / "Brannox" / "wskb.ini");
+  EXPECT_EQ(paths_.UserColourSetFile(2), dir_ / "data" / "Brannox" / "UserDengColor_2.userd");
+  struct stat info {};
+  ASSERT_EQ(::stat(paths_.user_folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(ListFolder(paths_.user_folder),
+            "UserDengColor_0.userd UserDengColor_1.userd UserDengColor_2.userd");
+  EXPECT_EQ(ReadBytes(paths_.UserColourSetFile(1)), "[PRESENTMODE]\nmode=0\n");
+}
+
+TEST_F(UserPathsTest, LaterRunsLeaveTheFolderAlone) {
+  ASSERT_TRUE(BuildUserPaths(paths_, env_).status);
+  WriteBytes(paths_.UserColourSetFile(0), "edited");
+  fs::remove(paths_.UserColourSetFile(1));
+
+  UserFolderResult again = BuildUserPaths(paths_, env_);
+  EXPECT_TRUE(again.status);
+  EXPECT_FALSE(again.created);
+  EXPECT_EQ(ReadBytes(paths_.UserColourSetFile(0)), "edited");
+  EXPECT_FALSE(fs::exists(paths_.UserColourSetFile(1)));
+}
+
+TEST_F(UserPathsTest, HomeIsTheFallbackForTheDataFolder) {
+  env_.xdg_data_home.clear();
+  ASSERT_TRUE(BuildUserPaths(paths_, env_).status);
+  EXPECT_EQ(paths_.user_folder, dir_ / "home" / ".local" / "share" / "Brannox");
+}
+
+TEST_F(UserPathsTest, MissingTemplateIsReportedButTheFolderExists) {
+  fs::remove(program_ / "Skins" / "UserDengColor_3.userd");
+  UserFolderResult result = BuildUserPaths(paths_, env_);
+  EXPECT_FALSE(result.status);
+  EXPECT_TRUE(result.created);
+  EXPECT_TRUE(fs::is_directory(paths_.user_folder));
+}
+
+TEST_F(UserPathsTest, NoHomeAtAllIsAnError) {
+  Environment empty;
+  EXPECT_FALSE(BuildUserPaths(paths_, empty).status);
+  EXPECT_TRUE(paths_.user_folder.empty());
+}
+
+}  // namespace
+}  // namespace kelvoran::text
