@@ -41,9 +41,9 @@ class StorePrompt {
 };
 
 // What the main window shows of the store. Called on the thread that changed
-// the store; KeyButtonsChanged runs with the store lock held, so it may read
-// the store (the lock is re-entrant) but must not wait for another thread
-// that takes it.
+// the store, often with the store lock held: an observer may read the store
+// (the lock is re-entrant) but must not wait for another thread that takes
+// it.
 class StoreObserver {
  public:
   virtual ~StoreObserver() = default;
