@@ -138,10 +138,10 @@ bool FakeStore::Backup(const std::filesystem::path& /*file*/) {
   return true;
 }
 
-RestoreOutcome FakeStore::Restore(const std::filesystem::path& /*file*/) {
+bool FakeStore::Restore(const std::filesystem::path& /*file*/) {
   Record("restore", 0);
   std::lock_guard lock(mutex_);
-  return restore_;
+  return restore_ok_;
 }
 
 void FakeStore::SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment) {
@@ -154,11 +154,11 @@ void FakeStore::SetMacros(std::vector<MacroLabel> macros) {
   macros_ = std::move(macros);
 }
 
-void FakeStore::SetResults(bool write_ok, bool activate_ok, RestoreOutcome restore) {
+void FakeStore::SetResults(bool write_ok, bool activate_ok, bool restore_ok) {
   std::lock_guard lock(mutex_);
   write_ok_ = write_ok;
   activate_ok_ = activate_ok;
-  restore_ = restore;
+  restore_ok_ = restore_ok;
 }
 
 void FakeStore::HoldWrites() {

@@ -79,12 +79,13 @@ class FakeStore final : public StoreAccess {
   bool ActivateProfile(int profile) override;
   void ResetProfileAssignments(int profile) override;
   bool Backup(const std::filesystem::path& file) override;
-  RestoreOutcome Restore(const std::filesystem::path& file) override;
+  bool Restore(const std::filesystem::path& file) override;
+  void SetApplyPending(bool pending) override { Record(pending ? "pending-on" : "pending-off", 0); }
 
   void SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment);
   void SetMacros(std::vector<MacroLabel> macros);
   void SetCurrent(int profile) { current_.store(profile); }
-  void SetResults(bool write_ok, bool activate_ok, RestoreOutcome restore);
+  void SetResults(bool write_ok, bool activate_ok, bool restore_ok);
   // SaveAndWrite waits until Release() (for the busy-indicator checks).
   void HoldWrites();
   void Release();
@@ -107,7 +108,7 @@ class FakeStore final : public StoreAccess {
   std::atomic<int> current_{-1};
   bool write_ok_ = true;
   bool activate_ok_ = true;
-  RestoreOutcome restore_ = RestoreOutcome::kRestored;
+  bool restore_ok_ = true;
 };
 
 // The command transport to a simulated keyboard, opened as the presence

@@ -331,7 +331,7 @@ class MainWindowTest : public QObject {
   void ApplyRunsOffTheWindowThread() {
     QFETCH(bool, write_ok);
     Fixture f;
-    f.store->SetResults(write_ok, true, ui::RestoreOutcome::kRestored);
+    f.store->SetResults(write_ok, true, true);
     f.store->HoldWrites();
     f.window->SetApplyEnabled(true);
     QVERIFY(f.Button(mc::kApply)->isEnabled());
@@ -351,7 +351,11 @@ class MainWindowTest : public QObject {
     f.store->Release();
     QVERIFY(WaitForIdle(*f.window));
 
-    QCOMPARE(f.store->Calls().front().on_window_thread, false);
+    for (const FakeStore::Call& call : f.store->Calls()) {
+      if (call.name == "write") {
+        QVERIFY(!call.on_window_thread);
+      }
+    }
     QCOMPARE(f.store->Count("activate"), 0);
     QCOMPARE(f.window->ApplyPending(), !write_ok);
     QCOMPARE(f.Button(mc::kApply)->isEnabled(), !write_ok);
@@ -369,23 +373,20 @@ class MainWindowTest : public QObject {
 
   void RestoreOutcomes_data() {
     QTest::addColumn<bool>("chosen");
-    QTest::addColumn<int>("outcome");
-    QTest::addColumn<bool>("message");
+    QTest::addColumn<bool>("restored");
     QTest::addColumn<bool>("apply_after");
-    // clang-format off
-    QTest::newRow("nothing chosen") << false << int(ui::RestoreOutcome::kRestored) << false << true;
-    QTest::newRow("an invalid file") << true << int(ui::RestoreOutcome::kInvalid) << true << true;
-    QTest::newRow("restored")        << true << int(ui::RestoreOutcome::kRestored) << false << false;
-    // clang-format on
+    QTest::newRow("nothing chosen") << false << true << true;
+    QTest::newRow("not restored") << true << false << true;
+    QTest::newRow("restored") << true << true << false;
   }
 
+  // The store shows its own messages; the window follows its outcome.
   void RestoreOutcomes() {
     QFETCH(bool, chosen);
-    QFETCH(int, outcome);
-    QFETCH(bool, message);
+    QFETCH(bool, restored);
     QFETCH(bool, apply_after);
     Fixture f;
-    f.store->SetResults(true, true, static_cast<ui::RestoreOutcome>(outcome));
+    f.store->SetResults(true, true, restored);
     f.window->SetApplyEnabled(true);
     if (chosen) {
       f.prompter.QueueFile(std::filesystem::path("/tmp/backup.fwc"));
@@ -393,11 +394,7 @@ class MainWindowTest : public QObject {
     f.window->RunCommand(mc::kCommandRestore);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("restore"), chosen ? 1 : 0);
-    const std::vector<QString> messages = f.prompter.Messages();
-    QCOMPARE(messages.size(), size_t{message ? 1u : 0u});
-    if (message) {
-      QCOMPARE(messages.front(), BuiltText("MAIN_PROMPT_INPORT"));
-    }
+    QVERIFY(f.prompter.Messages().empty());
     QCOMPARE(f.window->ApplyPending(), apply_after);
   }
 
@@ -415,7 +412,8 @@ class MainWindowTest : public QObject {
     f.window->RestoreDefaults();
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.prompter.Questions(), std::vector<QString>{BuiltText("MAIN_PROMPT_DEFAULT")});
-    QVERIFY(f.store->Calls().empty());
+    QCOMPARE(f.store->Count("reset"), 0);
+    QCOMPARE(f.store->Count("write"), 0);
     QVERIFY(f.panel.reset_profiles.empty());
   }
 
@@ -434,7 +432,7 @@ class MainWindowTest : public QObject {
 
     std::vector<std::string> order;
     for (const FakeStore::Call& call : f.store->Calls()) {
-      if (call.name != "current") {
+      if (call.name != "current" && call.name.rfind("pending", 0) != 0) {
         order.push_back(call.name + std::to_string(call.argument));
       }
     }
@@ -475,7 +473,7 @@ class MainWindowTest : public QObject {
     QFETCH(int, active_button);
     Fixture f;
     f.store->SetCurrent(current);
-    f.store->SetResults(true, accepted, ui::RestoreOutcome::kRestored);
+    f.store->SetResults(true, accepted, true);
     const int refreshes = f.panel.refreshes;
     QTest::mouseClick(f.Button(mc::kProfileButtons[static_cast<size_t>(target)]), Qt::LeftButton);
     QVERIFY(WaitForIdle(*f.window));
@@ -500,8 +498,8 @@ class MainWindowTest : public QObject {
     QVERIFY(WaitForIdle(*f.window));
     std::vector<std::string> resets;
     for (const FakeStore::Call& call : f.store->Calls()) {
-      QVERIFY(!call.on_window_thread);
       if (call.name == "reset" || call.name == "activate") {
+        QVERIFY(!call.on_window_thread);
         resets.push_back(call.name + std::to_string(call.argument));
       }
     }

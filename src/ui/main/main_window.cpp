@@ -498,6 +498,13 @@ void CKelvoranDlg::UpdateControlStates() {
 }
 
 void CKelvoranDlg::SetApplyEnabled(bool enabled) {
+  if (store_ != nullptr) {
+    store_->SetApplyPending(enabled);
+  }
+  ShowApplyEnabled(enabled);
+}
+
+void CKelvoranDlg::ShowApplyEnabled(bool enabled) {
   apply_pending_.store(enabled);
   if (QThread::currentThread() != thread()) {
     QMetaObject::invokeMethod(
@@ -789,24 +796,17 @@ void CKelvoranDlg::Restore() {
   if (!file) {
     return;
   }
-  auto outcome = std::make_shared<RestoreOutcome>(RestoreOutcome::kCancelled);
+  auto restored = std::make_shared<bool>(false);
   PostTask(
-      [this, outcome, path = *file](std::stop_token) {
+      [this, restored, path = *file](std::stop_token) {
         if (store_ != nullptr) {
-          *outcome = store_->Restore(path);
+          *restored = store_->Restore(path);
         }
       },
-      [this, outcome] {
-        switch (*outcome) {
-          case RestoreOutcome::kRestored:
-            RefreshKeyButtons();
-            SetApplyEnabled(false);
-            break;
-          case RestoreOutcome::kInvalid:
-            prompter_.Inform(this, TextOf(parts_.texts.text, "MAIN_PROMPT_INPORT"));
-            break;
-          case RestoreOutcome::kCancelled:
-            break;
+      [this, restored] {
+        RefreshKeyButtons();
+        if (*restored) {
+          SetApplyEnabled(false);
         }
       });
 }

@@ -114,8 +114,10 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   // Closes the key editor and the profile manager without applying and
   // gives the focus back to this window.
   void CloseEditors();
-  // Enables Apply and records pending changes (any thread).
+  // Records pending changes in the store and shows them on Apply.
   void SetApplyEnabled(bool enabled);
+  // Only shows them: for the store's own reports (any thread).
+  void ShowApplyEnabled(bool enabled);
   bool ApplyPending() const { return apply_pending_.load(); }
   void ApplyLanguage(int slot);
 

@@ -22,12 +22,6 @@ class KeyboardAccess {
   virtual model::KeyMatrix DefaultMatrix() const = 0;
 };
 
-enum class RestoreOutcome {
-  kRestored,   // loaded, saved and written; Apply is off
-  kInvalid,    // not a profile file: nothing changed
-  kCancelled,  // nothing was chosen or done
-};
-
 class StoreAccess {
  public:
   virtual ~StoreAccess() = default;
@@ -40,6 +34,8 @@ class StoreAccess {
   virtual int KnownCurrentProfile() const = 0;
   // The per-user file that mirrors the keyboard (it holds every profile).
   virtual std::filesystem::path WorkingProfileFile() const = 0;
+  // Changes the keyboard has not got yet (the Apply button follows).
+  virtual void SetApplyPending(bool pending) = 0;
 
   // ---- May talk to the keyboard: device worker only ----
   // The active profile, read from the keyboard when not known; -1 on failure.
@@ -58,8 +54,9 @@ class StoreAccess {
   // The working store into a profile file; false on failure.
   virtual bool Backup(const std::filesystem::path& file) = 0;
   // A profile file into the store, the working file and all three profiles
-  // of the keyboard.
-  virtual RestoreOutcome Restore(const std::filesystem::path& file) = 0;
+  // of the keyboard; true when the keyboard took it. An invalid file changes
+  // nothing and the store tells the user so.
+  virtual bool Restore(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace kelvoran::ui
