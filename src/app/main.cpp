@@ -3,10 +3,12 @@
 //  2. termination signals, then the single instance: a later start hands
 //     UM_OPEN to the running one and ends with 0;
 //  3. the Qt application, the data folder, the language texts and icons;
-//  4. the main window (hidden, no taskbar button) and the shell around it;
-//  5. the instance socket starts listening, the named events are created;
-//  6. the tray icon, then UM_INIT (hide) and UM_LANGUAGE are posted;
-//  7. the event loop, until the orderly exit ends it.
+//  4. the keyboard's backend (hidraw, or the simulated keyboard);
+//  5. the main window (skinned, hidden, no taskbar button) and the shell;
+//  6. the instance socket starts listening, the named events are created;
+//  7. the tray icon, then UM_INIT (hide) and UM_LANGUAGE are posted;
+//  8. the event loop, until the orderly exit ends it; a simulated keyboard's
+//     state is saved last.
 // No companion program is started.
 #include <QApplication>
 #include <cstdio>
@@ -18,10 +20,17 @@
 #include "app/hyper_link.h"
 #include "app/instance_channel.h"
 #include "app/named_events.h"
-#include "app/placeholder_main_window.h"
 #include "app/prompter.h"
+#include "app/simulation.h"
+#include "app/skinned_main_window.h"
 #include "app/termination_signals.h"
 #include "app/text_source.h"
+#include "device/hidraw_backend.h"
+#include "text/environment.h"
+#include "text/language.h"
+#include "text/settings_store.h"
+#include "ui/main/main_prompter.h"
+#include "ui/main/main_window.h"
 
 namespace {
 
@@ -54,13 +63,12 @@ int RunOneShotAction(const CommandLine& line, const char* program) {
   return -1;
 }
 
-QString DeviceNote(const CommandLine& line) {
-  if (!line.simulate) {
-    return QString();
-  }
-  return line.simulate_state.empty() ? QStringLiteral("Simulated keyboard.")
-                                     : QStringLiteral("Simulated keyboard, state file: %1")
-                                           .arg(QString::fromStdString(line.simulate_state));
+// The main window's texts: the language file in use, afresh on every lookup.
+kelvoran::ui::MainTexts MainTextsOf(const kelvoran::text::Texts& texts) {
+  return kelvoran::ui::MainTexts{
+      [texts](std::string_view key) { return texts.Text(key); },
+      [texts](std::string_view key) { return texts.LightText(key, texts.CurrentLanguageSlot()); },
+      [texts](std::string_view key) { return texts.ModeText(key, texts.CurrentLanguageSlot()); }};
 }
 
 std::map<StateIcon, QIcon> LoadStateIcons(const AppLocations& locations) {
@@ -109,8 +117,41 @@ int main(int argc, char** argv) {
   const TextSource text = IniTextSource(locations.LanguageFile());
   const std::map<StateIcon, QIcon> icons = LoadStateIcons(locations);
 
-  PlaceholderMainWindow window(text, DeviceNote(line));
+  const kelvoran::text::Environment env = kelvoran::text::Environment::FromProcess();
+  const kelvoran::text::Texts texts = kelvoran::text::Texts::ForUser(locations.data_dir, env);
+
+  // The keyboard: the real one through hidraw, or the simulated one.
+  std::unique_ptr<Simulation> simulation;
+  std::unique_ptr<kelvoran::device::HidBackend> hidraw;
+  if (line.simulate) {
+    simulation = std::make_unique<Simulation>(line.simulate_state);
+    if (!simulation->LoadError().empty()) {
+      std::fprintf(stderr,
+                   "kelvoran: simulated keyboard state not loaded (%s); it will not be saved\n",
+                   simulation->LoadError().c_str());
+    }
+  } else {
+    hidraw = std::make_unique<kelvoran::device::HidrawBackend>();
+  }
+
+  kelvoran::ui::MainWindowParts parts;
+  parts.layout_file = locations.SkinMainLayout();
+  parts.texts = MainTextsOf(texts);
+  parts.settings =
+      kelvoran::text::SettingsStore(kelvoran::text::ResolveSettingsFiles(env).application);
+  parts.web_address = QString::fromStdString(ReadWebAddress(locations.SkinMainLayout()));
+  parts.open_link = [](const QString& address) { OpenWebAddress(address); };
+  parts.open_help = [help = QString::fromStdString(locations.HelpIndex().string())] {
+    OpenHelpPage(help);
+  };
+  kelvoran::ui::DialogPrompter main_prompter(QString::fromLatin1(kApplicationTitle));
+  kelvoran::ui::CKelvoranDlg window(std::move(parts), main_prompter, {});
   window.setWindowIcon(icons.at(StateIcon::kNoKeyboard));
+  // A skin that cannot be applied ends the program here, silently.
+  if (!window.InitDialog()) {
+    return 0;
+  }
+  SkinnedMainWindow controller(window);
   MessageBoxPrompter prompter;
 
   ShellSettings settings;
@@ -122,7 +163,7 @@ int main(int argc, char** argv) {
     OpenHelpPage(help);
   };
 
-  AppShell shell(text, window, prompter, std::move(settings));
+  AppShell shell(text, controller, prompter, std::move(settings));
   QObject::connect(&shell, &AppShell::exitFinished, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   if (instance) {
@@ -140,7 +181,18 @@ int main(int argc, char** argv) {
   if (!shell.Tray().IsAdded()) {
     std::fputs("kelvoran: no system tray; start the program again to open its window\n", stderr);
   }
+  if (simulation) {
+    window.AddMenu(simulation->NewMenu(&window));
+    shell.Tray().Menu()->addSeparator();
+    shell.Tray().Menu()->addMenu(simulation->NewMenu(shell.Tray().Menu()));
+  }
   const int code = QApplication::exec();
   termination.StopWatching();
+  window.FinishDeviceWork();
+  if (simulation) {
+    if (const std::string error = simulation->SaveState(); !error.empty()) {
+      std::fprintf(stderr, "kelvoran: simulated keyboard state not saved: %s\n", error.c_str());
+    }
+  }
   return code;
 }

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <utility>
 
+#include "text/ini_file.h"
+#include "text/language.h"
+
 namespace kelvoran::model {
 namespace {
 
@@ -369,113 +372,6 @@ const KeyRow* RowOf(KeyCode code) {
   return &kKeyTable[*row];
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string ToDigits(uint32_t value, uint32_t base, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out;
-  do {
-    out.insert(out.begin(), digits[value % base]);
-    value /= base;
-  } while (value != 0);
-  return out;
-}
-
-// One parsed integer conversion: "%" flags width [.precision] length conv.
-struct Conversion {
-  bool left = false;
-  bool plus = false;
-  bool space = false;
-  bool zero = false;
-  bool alternate = false;
-  size_t width = 0;
-  std::optional<size_t> precision;
-  char conv = 0;
-  size_t length = 0;  // characters consumed, '%' included
-};
-
-// Widths beyond this are taken as this, so a hostile text cannot ask for
-// gigabytes of padding.
-constexpr size_t kMaxFieldWidth = 64;
-
-size_t ReadNumber(std::string_view s, size_t& pos) {
-  size_t value = 0;
-  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
-    value = std::min(kMaxFieldWidth, value * 10 + static_cast<size_t>(s[pos] - '0'));
-    ++pos;
-  }
-  return value;
-}
-
-std::optional<Conversion> ParseConversion(std::string_view s, size_t start) {
-  Conversion c;
-  size_t pos = start + 1;
-  for (; pos < s.size(); ++pos) {
-    char f = s[pos];
-    if (f == '-') {
-      c.left = true;
-    } else if (f == '+') {
-      c.plus = true;
-    } else if (f == ' ') {
-      c.space = true;
-    } else if (f == '0') {
-      c.zero = true;
-    } else if (f == '#') {
-      c.alternate = true;
-    } else {
-      break;
-    }
-  }
-  c.width = ReadNumber(s, pos);
-  if (pos < s.size() && s[pos] == '.') {
-    ++pos;
-    c.precision = ReadNumber(s, pos);
-  }
-  while (pos < s.size() && (s[pos] == 'h' || s[pos] == 'l'))
-    ++pos;
-  if (pos >= s.size())
-    return std::nullopt;
-  c.conv = s[pos];
-  if (std::string_view("diuxXo").find(c.conv) == std::string_view::npos)
-    return std::nullopt;
-  c.length = pos + 1 - start;
-  return c;
-}
-
-std::string ApplyConversion(const Conversion& c, uint32_t value) {
-  bool is_signed = c.conv == 'd' || c.conv == 'i';
-  uint32_t base = (c.conv == 'x' || c.conv == 'X') ? 16 : (c.conv == 'o' ? 8 : 10);
-  std::string digits = ToDigits(value, base, c.conv == 'X');
-  if (c.precision) {
-    if (*c.precision == 0 && value == 0)
-      digits.clear();
-    if (digits.size() < *c.precision)
-      digits.insert(0, *c.precision - digits.size(), '0');
-  }
-  std::string prefix;
-  if (is_signed && c.plus) {
-    prefix = "+";
-  } else if (is_signed && c.space) {
-    prefix = " ";
-  } else if (c.alternate && value != 0 && base == 16) {
-    prefix = c.conv == 'X' ? "0X" : "0x";
-  } else if (c.alternate && base == 8 && (digits.empty() || digits[0] != '0')) {
-    digits.insert(0, 1, '0');
-  }
-  size_t used = prefix.size() + digits.size();
-  size_t pad = c.width > used ? c.width - used : 0;
-  if (c.left)
-    return prefix + digits + std::string(pad, ' ');
-  if (c.zero && !c.precision)
-    return prefix + std::string(pad, '0') + digits;
-  return std::string(pad, ' ') + prefix + digits;
-}
-
 }  // namespace
 
 const std::array<KeyRow, kKeyTableRows>& KeyTable() {
@@ -554,7 +450,7 @@ std::string KeyName(KeyCode code, const TextLookup& lookup) {
     if (!text.empty())
       return text;
   }
-  return FormatNumberText(lookup("UNKNOWN_KEY"), code);
+  return text::FormatNumber(lookup("UNKNOWN_KEY"), code);
 }
 
 std::string ListIndexName(uint16_t list_index, const TextLookup& lookup) {
@@ -562,37 +458,6 @@ std::string ListIndexName(uint16_t list_index, const TextLookup& lookup) {
   if (code == kNoKey)
     return {};
   return KeyName(code, lookup);
-}
-
-std::string FormatNumberText(std::string_view format, uint32_t value) {
-  std::string out;
-  bool filled = false;
-  size_t pos = 0;
-  while (pos < format.size()) {
-    size_t percent = format.find('%', pos);
-    if (percent == std::string_view::npos) {
-      out.append(format.substr(pos));
-      break;
-    }
-    out.append(format.substr(pos, percent - pos));
-    if (percent + 1 < format.size() && format[percent + 1] == '%') {
-      out.push_back('%');
-      pos = percent + 2;
-      continue;
-    }
-    std::optional<Conversion> conversion;
-    if (!filled)
-      conversion = ParseConversion(format, percent);
-    if (!conversion) {
-      out.push_back('%');
-      pos = percent + 1;
-      continue;
-    }
-    out.append(ApplyConversion(*conversion, value));
-    filled = true;
-    pos = percent + conversion->length;
-  }
-  return out;
 }
 
 ClassifiedUsage ClassifyUsage(KeyCode code) {
@@ -666,13 +531,13 @@ std::optional<KeyCode> FindKeyByName(std::string_view name, const TextLookup& lo
     if (key.empty())
       continue;
     bool prefixed = key.starts_with(kNamePrefix);
-    if (EqualsIgnoreCase(name, key) ||
-        (prefixed && EqualsIgnoreCase(name, key.substr(kNamePrefix.size())))) {
+    if (text::EqualsIgnoreCase(name, key) ||
+        (prefixed && text::EqualsIgnoreCase(name, key.substr(kNamePrefix.size())))) {
       return RowToKeyCode(row);
     }
   }
   for (int n = 1; n <= kGKeyCount; ++n) {
-    if (EqualsIgnoreCase(name, "G" + std::to_string(n))) {
+    if (text::EqualsIgnoreCase(name, "G" + std::to_string(n))) {
       return static_cast<KeyCode>(kKeyFirstGKey + n - 1);
     }
   }
@@ -682,7 +547,7 @@ std::optional<KeyCode> FindKeyByName(std::string_view name, const TextLookup& lo
     if (kKeyTable[row].name_key.empty())
       continue;
     std::string text = lookup(kKeyTable[row].name_key);
-    if (!text.empty() && text != kMissingText && EqualsIgnoreCase(name, text))
+    if (!text.empty() && text != kMissingText && text::EqualsIgnoreCase(name, text))
       return RowToKeyCode(row);
   }
   return std::nullopt;

@@ -100,12 +100,6 @@ std::string KeyName(KeyCode code, const TextLookup& lookup);
 // Name shown in the key selection list; empty for a list index without a row.
 std::string ListIndexName(uint16_t list_index, const TextLookup& lookup);
 
-// Fills the first integer conversion of a printf-style `format` (flags, width,
-// precision, length modifiers; d i u x X o) with `value`. The format comes
-// from a language file, so nothing else is interpreted: "%%" gives "%", any
-// other conversion is copied as it stands, and widths are capped.
-std::string FormatNumberText(std::string_view format, uint32_t value);
-
 enum class UsageClass : uint8_t {
   kNone = 0,
   kSystemControl = 1,

@@ -30,7 +30,7 @@ bool ValidSet(int set) {
   return set >= 0 && set < kColourSetCount;
 }
 bool ValidKey(int key_number) {
-  return key_number >= 0 && key_number < kColourKeyCount;
+  return key_number >= 0 && key_number < kColourSetFileKeyCount;
 }
 
 std::string SetSection(int set) {

@@ -55,8 +55,8 @@ struct SelectedColourSet {
   std::vector<std::pair<int, KeyColourEntry>> keys;
 };
 
-inline constexpr int kColourSetCount = 10;   // sets 0..9
-inline constexpr int kColourKeyCount = 170;  // key numbers 0..169 (512-byte set)
+inline constexpr int kColourSetCount = 10;          // sets 0..9
+inline constexpr int kColourSetFileKeyCount = 170;  // key numbers 0..169 (512-byte set)
 inline constexpr int kLightingProfiles = 3;
 
 // The lighting files of one user. Profiles are 0..2, sets 0..9, key numbers

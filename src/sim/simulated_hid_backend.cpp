@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/prctl.h>
+
 #include "sim/report_descriptors.h"
 
 namespace kelvoran::sim {
@@ -32,6 +34,29 @@ std::string_view InterfaceName(SimInterface interface) {
   }
   return "";
 }
+
+// Linux lets a timed wait end up to the thread's timer slack (50 us unless
+// set) late, which would stretch every simulated bus slot by that much. While
+// a thread waits for a slot to pass, it asks for exact wake-ups, and gets its
+// own setting back afterwards.
+class ExactWakeups {
+ public:
+  ExactWakeups() : previous_(prctl(PR_GET_TIMERSLACK, 0L, 0L, 0L, 0L)) {
+    if (previous_ > 1) {
+      prctl(PR_SET_TIMERSLACK, 1UL, 0L, 0L, 0L);
+    }
+  }
+  ~ExactWakeups() {
+    if (previous_ > 1) {
+      prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0L, 0L, 0L);
+    }
+  }
+  ExactWakeups(const ExactWakeups&) = delete;
+  ExactWakeups& operator=(const ExactWakeups&) = delete;
+
+ private:
+  int previous_;
+};
 
 struct PendingReport {
   std::vector<uint8_t> bytes;
@@ -129,6 +154,7 @@ struct SimulatedHidBackend::Hub {
   // says which ended the wait (kOk: the time has come).
   TransferStatus Sleep(std::unique_lock<std::mutex>& lock, const Endpoint& endpoint,
                        Clock::time_point until) {
+    ExactWakeups exact;
     ++waiting_transfers;
     changed.wait_until(lock, until, [&] { return endpoint.cancelled || !Alive(endpoint); });
     --waiting_transfers;
@@ -170,6 +196,7 @@ struct SimulatedHidBackend::Hub {
       }
       ++waiting_transfers;
       if (wake) {
+        ExactWakeups exact;
         changed.wait_until(lock, *wake);
       } else {
         changed.wait(lock);
@@ -192,9 +219,13 @@ struct SimulatedHidBackend::Hub {
       Record(endpoint.interface, true, report);
       return Result(TransferStatus::kOk, report.size());
     }
+    // The bus keeps its own time: the answer follows the end of the request's
+    // slot, however late the writing thread wakes up from it.
+    Clock::time_point sent_at = Clock::now();
     if (latency > Clock::duration::zero()) {
       bool times_out = timeout >= std::chrono::milliseconds::zero() && timeout < latency;
-      Clock::time_point until = Clock::now() + (times_out ? Clock::duration(timeout) : latency);
+      Clock::time_point until = sent_at + (times_out ? Clock::duration(timeout) : latency);
+      sent_at = until;
       TransferStatus waited = Sleep(lock, endpoint, until);
       if (waited != TransferStatus::kOk) {
         return Result(waited);
@@ -207,7 +238,7 @@ struct SimulatedHidBackend::Hub {
     RequestOutcome outcome = Answer(report);
     if (outcome.answer) {
       Deliver(SimInterface::kVendor, {outcome.answer->begin(), outcome.answer->end()},
-              Clock::now() + latency);
+              sent_at + latency);
     }
     if (outcome.leaves_bus) {
       UnplugLocked();

@@ -8,9 +8,10 @@
 #include <thread>
 
 #include "app/app_shell.h"
-#include "app/placeholder_main_window.h"
+#include "app/skinned_main_window.h"
 #include "app/tray_icon.h"
 #include "app_fakes.h"
+#include "main_window_support.h"
 
 using namespace kelvoran::app;
 using kelvoran::app::testing::FakeController;
@@ -371,38 +372,50 @@ class AppTrayTest : public QObject {
     QCOMPARE(f.controller.calls, expected);
   }
 
-  // The stand-in main window with the real shell: it opens only with a
+  // The skinned main window with the real shell: it opens only with a
   // keyboard, gains a taskbar button then, and closing it only hides it.
-  void PlaceholderWindowWithTheShell() {
+  void SkinnedWindowWithTheShell() {
     TextTable texts = ShellTexts();
-    PlaceholderMainWindow window(texts.Source(), QStringLiteral("Simulated keyboard."));
+    QTemporaryDir dir;
+    kelvoran::ui::testing::ScriptedPrompter main_prompter;
+    kelvoran::ui::MainWindowParts parts;
+    parts.layout_file = kelvoran::ui::testing::BuiltSkinLayout();
+    parts.texts = kelvoran::ui::MainTexts{texts.Source(), {}, {}};
+    parts.settings = kelvoran::text::SettingsStore(dir.filePath("app.ini").toStdString());
+    kelvoran::ui::CKelvoranDlg dialog(std::move(parts), main_prompter, {});
+    QVERIFY(dialog.InitDialog());
+    SkinnedMainWindow window(dialog);
     RecordingPrompter prompter;
     AppShell shell(texts.Source(), window, prompter, ShellSettings{});
     QSignalSpy exits(&shell, &AppShell::exitFinished);
-    QCOMPARE(window.windowTitle(), QString("main_caption"));
-    QVERIFY(window.windowFlags().testFlag(Qt::Tool));
-    QCOMPARE(window.StateText(), QString("No keyboard connected."));
+    QCOMPARE(dialog.windowTitle(), QString("main_caption"));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::Tool));
 
     shell.RunCommand(kCommandOpen);
-    QVERIFY(!window.isVisible());
+    QVERIFY(!dialog.isVisible());
     QCOMPARE(prompter.boxes.size(), size_t{1});
 
     shell.OnConnectionChange(true);
     Flush();  // the one automatic showing
-    QVERIFY(window.isVisible());
-    QVERIFY(!window.windowFlags().testFlag(Qt::Tool));
-    QCOMPARE(window.StateText(), QString("Keyboard connected."));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::Tool));
 
-    window.close();
-    QVERIFY(!window.isVisible());
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
     QCOMPARE(exits.size(), 0);
     shell.RunCommand(kCommandOpen);
-    QVERIFY(window.isVisible());
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QVERIFY(!window.isVisible());
+    QVERIFY(dialog.isVisible());
+    // Esc is swallowed; Cancel hides.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(dialog.Button(kCommandCancel), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
 
     shell.OnConnectionChange(false);
-    QCOMPARE(window.StateText(), QString("No keyboard connected."));
+    QVERIFY(!window.IsKeyboardConnected());
+    shell.RunCommand(kCommandClose);
+    QCOMPARE(exits.size(), 1);
+    QVERIFY(!dialog.DeviceBusy());
   }
 
   void StartHidesAndAppliesTheLanguage() {

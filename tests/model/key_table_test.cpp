@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/key_buttons.h"
+#include "text/language.h"
 
 namespace kelvoran::model {
 namespace {
@@ -212,7 +213,7 @@ struct FormatCase {
 class FormatNumberTextTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatNumberTextTest, FillsOnlyTheFirstIntegerConversion) {
-  EXPECT_EQ(FormatNumberText(GetParam().format, GetParam().value), GetParam().expected);
+  EXPECT_EQ(text::FormatNumber(GetParam().format, GetParam().value), GetParam().expected);
 }
 
 // clang-format off
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatNumberTextTest, testing::Values(
     FormatCase{"trailing %", 5, "trailing %"},
     FormatCase{"no number", 5, "no number"},
     FormatCase{"", 5, ""},
-    FormatCase{"%999999999999d", 1, std::string(63, ' ') + "1"}));  // width capped
+    FormatCase{"%999999999999d", 1, "%999999999999d"}));  // absurd widths are left as text
 // clang-format on
 
 struct LinuxCase {

@@ -184,7 +184,7 @@ TEST_F(LightingFilesTest, OutOfRangeWritesFailAndReadsGiveDefaults) {
   EXPECT_FALSE(files_.SavePresentSet(-1, 0));
   EXPECT_FALSE(files_.SavePresentSet(0, kColourSetCount));
   EXPECT_FALSE(files_.SaveSetName(0, -1, "x"));
-  EXPECT_FALSE(files_.SaveKeyEntry(0, 0, kColourKeyCount, Rgb{}, true));
+  EXPECT_FALSE(files_.SaveKeyEntry(0, 0, kColourSetFileKeyCount, Rgb{}, true));
   EXPECT_FALSE(files_.SaveSetTools(0, 10, ColourSetTools{}));
   EXPECT_FALSE(files_.ResetColourSetFile(3));
   EXPECT_EQ(files_.ReadKeyEntry(0, 0, -1), KeyColourEntry{});

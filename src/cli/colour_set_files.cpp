@@ -1,0 +1,46 @@
+#include "cli/colour_set_files.h"
+
+#include "cli/cli_error.h"
+#include "model/lighting_files.h"
+
+namespace kelvoran::cli {
+namespace {
+
+model::LightingFiles UserLightingFiles(const text::Environment& env,
+                                       const text::AppPaths& program_paths) {
+  text::AppPaths paths = program_paths;
+  const auto folder = text::BuildUserPaths(paths, env);
+  if (!folder.status) {
+    throw Failure(folder.status.message());
+  }
+  return model::LightingFiles(paths);
+}
+
+}  // namespace
+
+SelectedColours ReadSelectedColours(const text::Environment& env,
+                                    const text::AppPaths& program_paths, int profile,
+                                    std::span<const int> key_numbers) {
+  const auto files = UserLightingFiles(env, program_paths);
+  const auto selected = files.ReadSelectedColourSet(profile, key_numbers);
+  SelectedColours out;
+  out.set = selected.set;
+  for (const auto& [number, entry] : selected.keys) {
+    out.keys.emplace_back(number,
+                          model::MakeRgb(entry.colour.red, entry.colour.green, entry.colour.blue));
+  }
+  return out;
+}
+
+void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
+                    int key_number, model::RgbWord colour) {
+  const auto files = UserLightingFiles(env, program_paths);
+  const int set = files.ReadPresentSet(profile);
+  const model::Rgb rgb{model::RedOf(colour), model::GreenOf(colour), model::BlueOf(colour)};
+  const auto saved = files.SaveKeyEntry(profile, set, key_number, rgb, false);
+  if (!saved) {
+    throw Failure(saved.message());
+  }
+}
+
+}  // namespace kelvoran::cli

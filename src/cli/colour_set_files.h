@@ -1,0 +1,30 @@
+// The per-user colour-set files as the colour command uses them, kept apart
+// from the colour map so the two model headers never meet in one file.
+#pragma once
+
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "model/rgb.h"
+#include "text/app_paths.h"
+#include "text/environment.h"
+
+namespace kelvoran::cli {
+
+struct SelectedColours {
+  int set = 0;
+  std::vector<std::pair<int, model::RgbWord>> keys;  // in the order asked
+};
+
+// Both create the per-user folder (with its colour-set files) when missing;
+// a Failure when that or a write fails.
+SelectedColours ReadSelectedColours(const text::Environment& env,
+                                    const text::AppPaths& program_paths, int profile,
+                                    std::span<const int> key_numbers);
+// Stores a painted key in the profile's selected set; it no longer follows the
+// set's base colour.
+void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
+                    int key_number, model::RgbWord colour);
+
+}  // namespace kelvoran::cli

@@ -1,0 +1,41 @@
+// The commands. Each reads its own words first (a UsageError before anything
+// is sent), then talks to the keyboard through the session and appends what
+// it shows to `out`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/session.h"
+#include "text/app_paths.h"
+#include "text/environment.h"
+#include "text/language.h"
+
+namespace kelvoran::cli {
+
+struct Context {
+  const GlobalOptions& globals;
+  Session& session;
+  const text::Environment& env;
+  const text::AppPaths& program_paths;  // without the per-user paths
+  const text::Texts& texts;
+  std::string& out;
+};
+
+using Args = std::vector<std::string>;
+
+void RunDevices(const Args& args, Context& ctx);
+void RunInfo(const Args& args, Context& ctx);
+void RunProfile(const Args& args, Context& ctx);
+void RunLighting(const Args& args, Context& ctx);
+void RunColour(const Args& args, Context& ctx);
+void RunSim(const Args& args, Context& ctx);
+
+// Shared by the commands: the keyboard's active profile 0..2.
+int ReadActiveProfile(device::CommandProtocol& protocol);
+// A Failure naming `what` unless `result` is success.
+void Check(device::CommandResult result, std::string_view what);
+
+}  // namespace kelvoran::cli

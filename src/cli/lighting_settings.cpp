@@ -1,0 +1,110 @@
+#include "cli/lighting_settings.h"
+
+#include <array>
+#include <utility>
+
+#include "cli/arguments.h"
+#include "cli/cli_error.h"
+#include "model/profile_params.h"
+
+namespace kelvoran::cli {
+namespace {
+
+constexpr std::array<std::string_view, 4> kPresetNames = {"red", "yellow", "green", "blue"};
+
+uint32_t ParseDirection(std::string_view text) {
+  const std::string word = Lower(text);
+  if (word == "left" || word == "up" || word == "out") {
+    return model::kDirectionLeft;
+  }
+  if (word == "right" || word == "down" || word == "in") {
+    return model::kDirectionRight;
+  }
+  throw UsageError("direction must be left, right, up, down, out or in, not '" + std::string(text) +
+                   "'");
+}
+
+uint32_t ParseOnOff(std::string_view text) {
+  const std::string word = Lower(text);
+  if (word == "on") {
+    return 1;
+  }
+  if (word == "off") {
+    return 0;
+  }
+  throw UsageError("multicolour must be on or off, not '" + std::string(text) + "'");
+}
+
+uint32_t ParsePreset(std::string_view text) {
+  const std::string word = Lower(text);
+  for (size_t i = 0; i < kPresetNames.size(); ++i) {
+    if (word == kPresetNames[i]) {
+      return static_cast<uint32_t>(i);
+    }
+  }
+  throw UsageError("preset must be red, yellow, green or blue, not '" + std::string(text) + "'");
+}
+
+LightingSetting ParseOne(std::string_view word) {
+  const size_t equals = word.find('=');
+  if (equals == std::string_view::npos) {
+    throw UsageError("a lighting setting is SETTING=VALUE, not '" + std::string(word) + "'");
+  }
+  const std::string name = Lower(word.substr(0, equals));
+  const std::string_view value = word.substr(equals + 1);
+  using F = LightingField;
+  if (name == "effect") {
+    return {F::kEffect, static_cast<uint32_t>(ParseInt(value, 1, 255, "effect"))};
+  }
+  if (name == "brightness") {
+    return {F::kBrightness, static_cast<uint32_t>(ParseInt(value, 0, 4, "brightness"))};
+  }
+  if (name == "speed") {
+    return {F::kSpeed, static_cast<uint32_t>(ParseInt(value, 0, 4, "speed"))};
+  }
+  if (name == "direction") {
+    return {F::kDirection, ParseDirection(value)};
+  }
+  if (name == "colour" || name == "color") {
+    return {F::kColour, ParseColour(value)};
+  }
+  if (name == "multicolour" || name == "multicolor") {
+    return {F::kMulticolour, ParseOnOff(value)};
+  }
+  if (name == "rate") {
+    return {F::kRate, static_cast<uint32_t>(ParseInt(value, 1, 4, "rate") - 1)};
+  }
+  if (name == "preset") {
+    return {F::kPreset, ParsePreset(value)};
+  }
+  throw UsageError("unknown lighting setting '" + name + "'");
+}
+
+}  // namespace
+
+std::vector<LightingSetting> ParseLightingSettings(const std::vector<std::string>& words) {
+  std::vector<LightingSetting> settings;
+  for (const auto& word : words) {
+    settings.push_back(ParseOne(word));
+  }
+  return settings;
+}
+
+std::string DirectionName(int effect, int direction) {
+  const bool left = direction == model::kDirectionLeft;
+  if (effect == 12) {
+    return left ? "up" : "down";
+  }
+  if (effect == 18) {
+    return left ? "out" : "in";
+  }
+  return left ? "left" : "right";
+}
+
+std::string PresetName(int preset) {
+  return preset >= 0 && preset < static_cast<int>(kPresetNames.size())
+             ? std::string(kPresetNames[static_cast<size_t>(preset)])
+             : std::string(kPresetNames[0]);
+}
+
+}  // namespace kelvoran::cli

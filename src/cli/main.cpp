@@ -1,0 +1,124 @@
+// kelvoranctl: the command-line front end over the core library.
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/help.h"
+#include "cli/session.h"
+
+namespace kelvoran::cli {
+namespace {
+
+using RunFunction = void (*)(const Args&, Context&);
+
+struct CommandEntry {
+  std::string_view name;
+  RunFunction run;
+};
+
+constexpr std::array<CommandEntry, 6> kCommands = {{
+    {"devices", RunDevices},
+    {"info", RunInfo},
+    {"profile", RunProfile},
+    {"lighting", RunLighting},
+    {"colour", RunColour},
+    {"sim", RunSim},
+}};
+
+RunFunction FindCommand(std::string_view name) {
+  for (const auto& entry : kCommands) {
+    if (entry.name == name || (name == "color" && entry.name == "colour")) {
+      return entry.run;
+    }
+  }
+  return nullptr;
+}
+
+bool AsksForHelp(const Args& args) {
+  for (const auto& word : args) {
+    if (word == "--") {
+      return false;
+    }
+    if (word == "--help" || word == "-h") {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int Run(const std::vector<std::string>& argv) {
+  const CommandLine line = ParseCommandLine(argv);
+  if (line.globals.version) {
+    Print(VersionText());
+    return kExitOk;
+  }
+  if (line.command == "help") {
+    const std::string text = line.args.empty() ? ToolHelp() : CommandHelp(line.args[0]);
+    if (text.empty()) {
+      throw UsageError("unknown command '" + line.args[0] + "'");
+    }
+    Print(text);
+    return kExitOk;
+  }
+  if (line.command.empty()) {
+    if (line.globals.help) {
+      Print(ToolHelp());
+      return kExitOk;
+    }
+    throw UsageError("no command given (try 'kelvoranctl --help')");
+  }
+  const RunFunction run = FindCommand(line.command);
+  if (run == nullptr) {
+    throw UsageError("unknown command '" + line.command + "' (try 'kelvoranctl --help')");
+  }
+  if (line.globals.help || AsksForHelp(line.args)) {
+    Print(CommandHelp(line.command == "color" ? "colour" : line.command));
+    return kExitOk;
+  }
+
+  const text::Environment env = text::Environment::FromProcess();
+  const text::AppPaths paths = text::BuildProcessPaths();
+  const text::Texts texts = text::Texts::ForUser(paths.program_folder, env);
+  Session session(line.globals);
+  std::string out;
+  Context ctx{line.globals, session, env, paths, texts, out};
+  try {
+    run(line.args, ctx);
+  } catch (const Failure&) {
+    // What reached the keyboard before the failure is in its memory now.
+    session.SaveSimulatorState();
+    throw;
+  }
+  session.SaveSimulatorState();
+  Print(out);
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace kelvoran::cli
+
+int main(int argc, char** argv) {
+  using namespace kelvoran::cli;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return Run(args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "kelvoranctl: %s\n", error.what());
+    return kExitUsage;
+  } catch (const Failure& error) {
+    std::fprintf(stderr, "kelvoranctl: %s\n", error.what());
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kelvoranctl: %s\n", error.what());
+    return kExitFailure;
+  }
+}

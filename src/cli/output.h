@@ -1,0 +1,25 @@
+// Text and JSON renderings of the commands' results. Text is for people, one
+// fact a line; JSON is one object or array per run.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/results.h"
+
+namespace kelvoran::cli {
+
+std::string FormatDevices(const std::vector<DeviceEntry>& devices, bool json);
+std::string FormatInfo(const InfoResult& info, bool json);
+std::string FormatProfile(int profile, bool json);  // 1..3
+std::string FormatLighting(const LightingResult& lighting, bool json);
+std::string FormatColours(const ColourResult& colours, bool json);
+// Lowercase hex pairs, 16 a line; JSON: {"area":..., "size":..., "hex":[lines]}.
+std::string FormatHexDump(std::string_view area, std::span<const uint8_t> bytes, bool json);
+
+std::string HexColour(model::RgbWord colour);  // "rrggbb"
+std::string Hex4(uint16_t value);              // "320f"
+
+}  // namespace kelvoran::cli

@@ -1,0 +1,153 @@
+// The device link: the keyboard's vendor and consumer-control interfaces, the
+// command protocol over the first, and the two threads that watch them. It
+// holds the state that follows the keyboard's presence (default matrix, macro
+// capacity, cached current profile, the tray's state icon) and reaches the
+// application only through DeviceLinkEvents.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+
+#include "device/command_protocol.h"
+#include "device/device_worker.h"
+#include "device/hid_backend.h"
+#include "device/hid_device.h"
+#include "device/notification_listener.h"
+#include "device/presence_monitor.h"
+#include "model/key_matrix.h"
+
+namespace kelvoran::device {
+
+// Tray icon resources.
+inline constexpr int kTrayIconDisconnected = 128;
+inline constexpr int kTrayIconConnected = 141;
+inline constexpr int kTrayIconOverride = 142;
+
+inline constexpr size_t kMacroCapacityUnit = 128;
+inline constexpr size_t kInfoMacroCapacityByte = 11;
+
+// What the device threads ask of the application. Calls come from two
+// threads at once (the presence monitor and the notification listener), never
+// from the application's own thread, so an implementation must be safe for
+// that. "Blocking" calls must not return before the application has done
+// what they ask; the `stop` token lets a blocking call give up when the link
+// is being stopped (the thread calling Stop() may be the one they wait for).
+// Every other call may just queue its request and return.
+class DeviceLinkEvents {
+ public:
+  virtual ~DeviceLinkEvents() = default;
+
+  // ---- Presence monitor thread ----
+  // Blocking: "MAIN_DEFAULT_MATRIX_PROMPT" in a message box with OK; the
+  // keyboard's factory matrix could not be read and the previous one stays.
+  virtual void ShowDefaultMatrixPrompt(std::stop_token stop) = 0;
+  // Blocking: reload the profile store from the keyboard and show its state
+  // (the keyboard has arrived).
+  virtual void ReloadProfileStore(std::stop_token stop) = 0;
+  // Blocking: close every editor and the about box without applying (the
+  // keyboard has gone).
+  virtual void CloseEditors(std::stop_token stop) = 0;
+  // Hide the main window (the keyboard has gone).
+  virtual void HideMainWindow() = 0;
+  // The one automatic showing of the main window: run the open command.
+  virtual void PostOpen() = 0;
+  // The tray's state icon: kTrayIconConnected or kTrayIconDisconnected.
+  virtual void SetTrayIcon(int icon) = 0;
+
+  // ---- Notification listener thread, in the order the keyboard sent them ----
+  // true: show kTrayIconOverride; false: show the state icon again.
+  virtual void TrayNotificationOverride(bool on) = 0;
+  // Re-read the parameter state and redisplay it. Several calls before the
+  // application gets to them may be handled once.
+  virtual void LightingChanged() = 0;
+  // The keyboard returned to its factory settings: reset the key assignments
+  // of every profile, follow the keyboard's active profile, reload lighting.
+  virtual void KeyboardReset() = 0;
+};
+
+struct DeviceLinkOptions {
+  PresenceTimings presence;
+  // The listener's pause before searching again.
+  std::chrono::milliseconds listener_retry{1000};
+  // Started with "/Start": the main window never shows itself.
+  bool auto_show_done = false;
+};
+
+// Owns everything of the device link; no state lives outside it. Thread
+// safety: the getters and setters may be called from any thread; Start and
+// Stop from one controlling thread. The backend and the events must outlive
+// the link.
+class DeviceLink {
+ public:
+  DeviceLink(HidBackend& backend, DeviceLinkEvents& events, DeviceLinkOptions options = {});
+  ~DeviceLink();
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+
+  // Starts the notification listener, then the presence monitor.
+  void Start();
+  // Stops both threads (each ends its waiting transfer by closing its
+  // interface) and waits for them. The connection state the application was
+  // last told is kept: a later Start reports only what has changed since.
+  void Stop();
+
+  // The command transport; every sender uses it.
+  CommandProtocol& Protocol() { return protocol_; }
+  // The connected flag.
+  bool IsConnected() const { return protocol_.IsConnected(); }
+  // The connection state last reported to the application.
+  bool LastState() const { return last_state_.load(); }
+
+  // The keyboard's factory key matrix as last read (built-in until then).
+  model::KeyMatrix DefaultMatrix() const;
+  // Bytes the keyboard offers for the macro area; 0 until first read.
+  size_t MacroCapacity() const { return macro_capacity_.load(); }
+  // The keyboard's active profile as last read or written; -1 when unknown.
+  int CachedProfile() const { return cached_profile_.load(); }
+  void SetCachedProfile(int profile) { cached_profile_.store(profile); }
+  int TrayStateIcon() const { return tray_state_icon_.load(); }
+
+  // `autoShowDone`: moves only from false to true.
+  bool AutoShowDone() const { return auto_show_done_.load(); }
+  void SetAutoShowDone() { auto_show_done_.store(true); }
+
+  WorkerState MonitorState() const { return monitor_.State(); }
+  WorkerState ListenerState() const { return listener_.State(); }
+
+ private:
+  // Presence monitor thread.
+  void OnConnectionChange(bool connected, std::stop_token stop);
+  void OnFirstSearchDone(bool found);
+  // false when stopped before it could finish.
+  bool OnArrival(std::stop_token stop);
+  bool OnRemoval(std::stop_token stop);
+  void ReadDefaultMatrix(std::stop_token stop);
+  void ReadMacroCapacity();
+  // Listener thread.
+  void OnNotification(uint16_t value);
+
+  HidBackend& backend_;
+  DeviceLinkEvents& events_;
+  HidDevice vendor_;
+  HidDevice consumer_;
+  CommandProtocol protocol_;
+
+  mutable std::mutex default_matrix_mutex_;
+  model::KeyMatrix default_matrix_;
+  std::atomic<size_t> macro_capacity_{0};
+  std::atomic<int> cached_profile_{-1};
+  std::atomic<int> tray_state_icon_{kTrayIconDisconnected};
+  // Written by the presence monitor only.
+  std::atomic<bool> last_state_{false};
+  std::atomic<bool> auto_show_done_;
+
+  // Last: the threads stop before anything they use goes away.
+  NotificationListener listener_;
+  PresenceMonitor monitor_;
+};
+
+}  // namespace kelvoran::device

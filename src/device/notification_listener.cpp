@@ -1,0 +1,113 @@
+#include "device/notification_listener.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "device/keyboard_search.h"
+
+namespace kelvoran::device {
+
+NotificationAction ActionOf(uint16_t value) {
+  switch (value) {
+    case kNotifyTrayOverrideOn:
+      return NotificationAction::kTrayOverrideOn;
+    case kNotifyTrayOverrideOff:
+      return NotificationAction::kTrayOverrideOff;
+    case kNotifyLightingChanged:
+      return NotificationAction::kLightingChanged;
+    case kNotifyKeyboardReset:
+      return NotificationAction::kKeyboardReset;
+    default:
+      return NotificationAction::kNone;
+  }
+}
+
+uint16_t NotificationValueOf(std::span<const InputDataItem> items) {
+  auto first = std::find_if(items.begin(), items.end(), [](const InputDataItem& item) {
+    return item.kind == InputDataItem::Kind::kButton && item.found;
+  });
+  if (first == items.end() || first->active_usages.empty()) {
+    return 0;
+  }
+  return first->active_usages.front();
+}
+
+NotificationListener::NotificationListener(HidDevice& consumer, std::chrono::milliseconds retry,
+                                           ValueHandler handler)
+    : consumer_(consumer), retry_(retry), handler_(std::move(handler)) {}
+
+NotificationListener::~NotificationListener() {
+  Stop();
+}
+
+void NotificationListener::Start() {
+  if (state_.load() == WorkerState::kRunning) {
+    return;
+  }
+  if (thread_.joinable()) {
+    thread_.join();  // it ended by itself
+  }
+  state_.store(WorkerState::kRunning);
+  thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
+}
+
+void NotificationListener::Stop() {
+  if (!thread_.joinable()) {
+    return;
+  }
+  thread_.request_stop();
+  thread_.join();
+}
+
+void NotificationListener::Run(std::stop_token stop) {
+  // The read has no time-out: closing the interface is what ends it.
+  std::stop_callback cancel(stop, [this] { consumer_.CloseHidInterface(); });
+  WorkerState end = WorkerState::kStopped;
+  try {
+    if (!Loop(stop)) {
+      end = WorkerState::kEnumerationFailed;
+    }
+  } catch (...) {
+    // Nothing may leave the thread; the state tells the owner it ended.
+    end = WorkerState::kFailed;
+  }
+  consumer_.CloseHidInterface();
+  state_.store(end);
+}
+
+bool NotificationListener::Loop(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    const SearchResult result = SearchKeyboardInterface(consumer_, KeyboardInterface::kConsumer);
+    if (result == SearchResult::kEnumerationFailed) {
+      return false;
+    }
+    if (result == SearchResult::kFound) {
+      ReadUntilFailure(stop);
+      consumer_.CloseHidInterface();
+    }
+    if (!SleepUnlessStopped(stop, retry_)) {
+      break;
+    }
+  }
+  return true;
+}
+
+// A failed read means the keyboard is gone (or the interface was closed to
+// stop this thread).
+void NotificationListener::ReadUntilFailure(std::stop_token stop) {
+  const size_t length = std::max<size_t>(consumer_.Capabilities().input_report_length, 1);
+  std::vector<uint8_t> report(length);
+  // Checked after the interface was opened: a stop requested before then
+  // found nothing to close.
+  while (!stop.stop_requested()) {
+    const TransferResult read = consumer_.ReadReport(report, kWaitForever);
+    if (!read.ok()) {
+      return;
+    }
+    consumer_.DecodeInputReport(std::span<const uint8_t>(report).first(read.bytes));
+    handler_(NotificationValueOf(consumer_.InputDataItems()));
+  }
+}
+
+}  // namespace kelvoran::device

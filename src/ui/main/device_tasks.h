@@ -1,0 +1,150 @@
+// Device work off the window thread: a worker that runs one task at a time,
+// in the order posted, and hands each result back to the window thread, so
+// the window keeps painting (and its busy indicator turning) while the
+// keyboard is busy. Also the way back: a worker-side call that runs something
+// on the window thread and waits for it, giving up when the worker stops.
+#pragma once
+
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace kelvoran::ui {
+
+class DeviceTasks : public QObject {
+  Q_OBJECT
+
+ public:
+  // Work sees the worker's stop token: set once Finish() was asked, so a
+  // task that waits for the window thread gives up instead of blocking exit.
+  using Work = std::function<void(std::stop_token)>;
+  using Done = std::function<void()>;
+
+  explicit DeviceTasks(QObject* parent = nullptr);
+  ~DeviceTasks() override;
+  DeviceTasks(const DeviceTasks&) = delete;
+  DeviceTasks& operator=(const DeviceTasks&) = delete;
+
+  // Window thread. Queues `work`; `done` runs afterwards on the window thread
+  // (not after Finish()). An exception from either is caught and dropped.
+  void Post(Work work, Done done = {});
+
+  // Typed form: `done` gets what `work` returned (a default value when it threw).
+  template <typename R>
+  void PostFor(std::function<R(std::stop_token)> work, std::function<void(R)> done) {
+    auto result = std::make_shared<R>();
+    Post([work = std::move(work), result](std::stop_token stop) { *result = work(stop); },
+         [done = std::move(done), result] {
+           if (done) {
+             done(std::move(*result));
+           }
+         });
+  }
+
+  // Tasks queued or running, or results not yet handed back.
+  bool Busy() const { return pending_ > 0; }
+  // Tasks queued or running on the worker (any thread).
+  bool WorkerActive() const { return in_worker_.load() > 0; }
+  bool Finished() const { return finished_; }
+
+  // Finishes every task already queued (a pending write is never cut short),
+  // then ends the worker. Results are no longer handed back and later posts
+  // are dropped. Window thread; returns once the worker has ended.
+  void Finish();
+
+ signals:
+  // Busy() changed.
+  void busyChanged(bool busy);
+
+ private:
+  struct Task {
+    Work work;
+    Done done;
+  };
+
+  void Run(std::stop_token stop);
+  void Complete(const Done& done);
+
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::deque<Task> queue_;
+  int pending_ = 0;  // window thread only
+  std::atomic<int> in_worker_{0};
+  bool finished_ = false;
+  std::jthread worker_;  // last: ends before the queue goes
+};
+
+// Runs `call` on `context`'s thread and returns its result, waiting for it;
+// directly when already on that thread. Returns `fallback` without running
+// it once `stop` is requested or when `context` is gone before it ran.
+template <typename R>
+R CallOnThreadOf(QObject* context, std::stop_token stop, std::function<R()> call, R fallback) {
+  if (context == nullptr) {
+    return fallback;
+  }
+  if (QThread::currentThread() == context->thread()) {
+    return call();
+  }
+  struct State {
+    std::mutex mutex;
+    std::condition_variable_any done;
+    bool finished = false;
+    bool abandoned = false;
+    std::optional<R> result;
+  };
+  // Wakes the waiter when the queued call has run or was dropped unrun.
+  struct Finisher {
+    std::shared_ptr<State> state;
+    ~Finisher() {
+      std::lock_guard lock(state->mutex);
+      state->finished = true;
+      state->done.notify_all();
+    }
+  };
+  auto state = std::make_shared<State>();
+  auto finisher = std::make_shared<Finisher>(Finisher{state});
+  QMetaObject::invokeMethod(
+      context,
+      [finisher, call = std::move(call)]() mutable {
+        {
+          std::lock_guard lock(finisher->state->mutex);
+          if (finisher->state->abandoned) {
+            return;
+          }
+        }
+        R value = call();
+        std::lock_guard lock(finisher->state->mutex);
+        finisher->state->result = std::move(value);
+      },
+      Qt::QueuedConnection);
+  finisher.reset();
+  std::unique_lock lock(state->mutex);
+  state->done.wait(lock, stop, [&] { return state->finished; });
+  if (!state->finished || !state->result) {
+    state->abandoned = true;
+    return fallback;
+  }
+  return std::move(*state->result);
+}
+
+// The same for a call without a result; false when it did not run.
+inline bool CallOnThreadOf(QObject* context, std::stop_token stop, std::function<void()> call) {
+  return CallOnThreadOf<bool>(
+      context, stop,
+      [call = std::move(call)] {
+        call();
+        return true;
+      },
+      false);
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,40 @@
+// What a key button of the main window shows for its assignment: the tooltip
+// text and whether it takes its assigned look. Pure functions of the record,
+// the macro names and the language texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/key_matrix.h"
+#include "model/key_table.h"
+
+namespace kelvoran::ui {
+
+// A macro as a tooltip names it.
+struct MacroLabel {
+  uint32_t id = 0;
+  std::string name;  // UTF-8
+};
+
+struct KeyTooltip {
+  std::string text;
+  bool assigned = false;  // the button shows its assigned (active) look
+};
+
+// The record that holds a key button's assignment within a profile: 256..264
+// for the nine G keys, the key's table row for the 106 key buttons; nothing
+// for any other button (Fn, D1..D6).
+std::optional<uint16_t> RecordOfButton(uint16_t button_id);
+
+// The button's own name: "G1".."G9" for the G keys, the key name otherwise.
+std::string ButtonName(uint16_t button_id, const model::TextLookup& text);
+
+// The tooltip of a key button for its assignment. An unassigned key shows
+// its name; an assigned one adds "KEY_PROMPT_SET" and what it does.
+KeyTooltip FormatKeyTooltip(uint16_t button_id, const model::KeyAssignment& assignment,
+                            const std::vector<MacroLabel>& macros, const model::TextLookup& text);
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,27 @@
+#include "ui/main/lighting_panel.h"
+
+#include "ui/main/main_controls.h"
+
+namespace kelvoran::ui {
+
+void PlaceholderLightingPanel::Refresh() {
+  if (host_ == nullptr) {
+    return;
+  }
+  const int rate = host_->Lighting().report_rate;
+  for (size_t k = 0; k < main_controls::kReportRateButtons.size(); ++k) {
+    if (CPngButton* button = host_->Button(main_controls::kReportRateButtons[k])) {
+      button->SetActive(static_cast<int>(k) == rate);
+    }
+  }
+}
+
+DeviceJob PlaceholderLightingPanel::ResetProfileLighting(int profile) {
+  if (host_ != nullptr && host_->Lighting().profile == profile) {
+    host_->Lighting().report_rate = 0;
+    Refresh();
+  }
+  return {};
+}
+
+}  // namespace kelvoran::ui

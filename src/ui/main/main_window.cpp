@@ -1,0 +1,969 @@
+#include "ui/main/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "model/key_buttons.h"
+#include "ui/main/key_tooltip.h"
+#include "ui/main/main_controls.h"
+#include "ui/skin/skin_catalog.h"
+#include "ui/skin/skin_placement.h"
+
+namespace kelvoran::ui {
+
+namespace catalog = skin_catalog;
+namespace mc = main_controls;
+
+namespace {
+
+// Kept in the window's private state, not a Qt command: the application's
+// window commands (app/main_window_controller.h) share these numbers.
+constexpr int kCommandOk = 1;
+constexpr int kCommandCancel = 2;
+constexpr int kCommandAbout = 16;
+constexpr int kCommandMinimize = 1123;
+constexpr int kCommandClose = 1124;
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The skin names fonts that a Linux desktop rarely has; look alikes first.
+void RegisterFontFallbacks() {
+  static const bool registered = [] {
+    const QStringList sans = {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")};
+    QFont::insertSubstitutions(FromView(mc::kCaptionFont), sans);
+    QFont::insertSubstitutions(FromView(mc::kVersionFont),
+                               QStringList{QStringLiteral("Verdana")} + sans);
+    return true;
+  }();
+  (void)registered;
+}
+
+bool IsIn(uint16_t id, std::span<const uint16_t> ids) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWindowSeams seams,
+                           QWidget* parent)
+    : CBaseDialog(parts.layout_file, parent),
+      parts_(std::move(parts)),
+      prompter_(prompter),
+      seams_(seams) {
+  if (seams_.lighting == nullptr) {
+    seams_.lighting = &own_lighting_;
+  }
+  if (seams_.key_editor == nullptr) {
+    seams_.key_editor = &own_key_editor_;
+  }
+  if (seams_.profile_manager == nullptr) {
+    seams_.profile_manager = &own_profile_manager_;
+  }
+  if (seams_.update == nullptr) {
+    seams_.update = &own_update_;
+  }
+  // Hidden until asked for, and without a taskbar button while hidden.
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+  connect(&tasks_, &DeviceTasks::busyChanged, this, &CKelvoranDlg::OnBusyChanged);
+}
+
+CKelvoranDlg::~CKelvoranDlg() {
+  tasks_.Finish();
+}
+
+void CKelvoranDlg::SetDevice(KeyboardAccess* keyboard, StoreAccess* store) {
+  keyboard_ = keyboard;
+  store_ = store;
+}
+
+// ---- Set-up ----
+
+bool CKelvoranDlg::OnInitDialog() {
+  if (set_up_) {
+    return true;
+  }
+  if (!CBaseDialog::OnInitDialog()) {
+    return false;
+  }
+  RegisterFontFallbacks();
+  LoadSurfaces();
+  BuildKeyButtons();
+  BuildCommandButtons();
+  BuildIndicators();
+  flip_ = text::ReadFlip(parts_.settings);
+  ApplyFlip();
+  BuildMenu();
+  seams_.lighting->SetUp(*this);
+  set_up_ = true;
+  ApplyLanguage(language_slot_);
+  RefreshProfileDisplay();
+  RefreshKeyButtons();
+  MarkActiveProfile(0);
+  UpdateControlStates();
+  return true;
+}
+
+void CKelvoranDlg::LoadSurfaces() {
+  for (std::string_view name : catalog::kMainStatePictures) {
+    surfaces_.push_back(LoadWindowStateSurface(name));
+  }
+  // The second set holds the same pictures; the images share their pixels.
+  second_surfaces_ = surfaces_;
+  arrows_ = LoadWindowStateSurface(catalog::kArrowPicture);
+  colour_off_ = LoadWindowStateSurface(catalog::kColorOffPicture);
+  colour_on_ = LoadWindowStateSurface(catalog::kColorOnPicture);
+}
+
+CPngButton* CKelvoranDlg::AddImageButton(uint16_t id, std::string_view key,
+                                         const ButtonFaces& faces) {
+  auto* button = new CPngButton(this);
+  button->setObjectName(FromView(key));
+  const ControlRect rect = PlaceImageButton(Layout(), key, *button, faces);
+  if (id != 0) {
+    buttons_[id] = button;
+    placed_[id] = !rect.AtDefaultPosition();
+  }
+  return button;
+}
+
+void CKelvoranDlg::BuildKeyButtons() {
+  const ButtonFaces key_faces = FacesFrom(surfaces_, catalog::kKeyFaces);
+  for (const model::KeyButton& key : model::PaintableButtons()) {
+    std::string layout_key;
+    if (key.button_id == model::kFnButtonId) {
+      layout_key = std::string(catalog::kFnKey);
+    } else if (model::IsGKey(key.key_code)) {
+      layout_key = catalog::GKeyButtonKey(key.key_code - model::kKeyFirstGKey + 1);
+    } else {
+      layout_key = catalog::KeyButtonKey(model::LayoutCode(key.key_code));
+    }
+    CPngButton* button = AddImageButton(key.button_id, layout_key, key_faces);
+    const uint16_t id = key.button_id;
+    connect(button, &QAbstractButton::clicked, this, [this, id] { KeyButtonClicked(id); });
+  }
+  // D1..D6 have no place in the picture; they answer only while flip is 1.
+  for (uint16_t id : mc::kFlipOneKeys) {
+    auto* button = new CPngButton(this);
+    button->setObjectName(QStringLiteral("D%1").arg(id - mc::kFlipOneKeys.front() + 1));
+    button->hide();
+    buttons_[id] = button;
+    placed_[id] = true;
+    connect(button, &QAbstractButton::clicked, this, [this, id] { KeyButtonClicked(id); });
+  }
+}
+
+void CKelvoranDlg::BuildCommandButtons() {
+  for (const mc::CommandButton& command : mc::kCommandButtons) {
+    const auto* group = std::find_if(
+        catalog::kMainButtonGroups.begin(), catalog::kMainButtonGroups.end(),
+        [&](const catalog::ButtonGroup& g) {
+          return std::find(g.keys.begin(), g.keys.end(), command.layout_key) != g.keys.end();
+        });
+    const catalog::FaceOrder order =
+        group != catalog::kMainButtonGroups.end() ? group->faces : catalog::kKeyFaces;
+    CPngButton* button =
+        AddImageButton(command.id, command.layout_key, FacesFrom(surfaces_, order));
+    if (!command.caption_key.empty()) {
+      SetCaptionStyle(*button);
+    }
+  }
+  // The profile button shows the profile file's name on its plate.
+  SetCaptionStyle(*buttons_.at(mc::kProfiles));
+
+  const ButtonFaces selectable = FacesFrom(surfaces_, catalog::kMainButtonGroups[0].faces);
+  for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
+    CPngButton* button =
+        AddImageButton(mc::kProfileButtons[n], mc::kProfileButtonKeys[n], selectable);
+    SetCaptionStyle(*button);
+    const int profile = static_cast<int>(n);
+    connect(button, &QAbstractButton::clicked, this, [this, profile] { SelectProfile(profile); });
+  }
+  for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
+    AddImageButton(mc::kReportRateButtons[k], mc::kReportRateKeys[k], selectable);
+  }
+  switch_button_ = AddImageButton(0, "FUNC_SWITCH", selectable);
+  SetCaptionStyle(*switch_button_);
+  AddImageButton(mc::kFlipLeft, "FLIP_1", selectable);
+  AddImageButton(mc::kFlipRight, "FLIP_2", selectable);
+  AddImageButton(mc::kFlipPlate, "FLIP_0",
+                 FacesFrom(surfaces_, catalog::kMainButtonGroups[1].faces));
+  AddImageButton(mc::kLink, "TALVIC_LINK",
+                 FacesFrom(surfaces_, catalog::kMainButtonGroups[4].faces));
+  CPngButton* version = AddImageButton(mc::kVersion, "TALVIC_VER",
+                                       FacesFrom(surfaces_, catalog::kMainButtonGroups[5].faces));
+  ButtonTextStyle version_style;
+  version_style.draw_text = true;
+  version_style.points = mc::kVersionPoints;
+  version_style.face_name = FromView(mc::kVersionFont);
+  version_style.colors = {Qt::white, Qt::white, Qt::white, Qt::white, Qt::white};
+  version->SetTextStyle(version_style);
+  version->setText(QString());
+  const ButtonFaces lock_faces = FacesFrom(surfaces_, catalog::kMainButtonGroups[6].faces);
+  for (size_t i = 0; i < mc::kLockIndicators.size(); ++i) {
+    AddImageButton(mc::kLockIndicators[i], catalog::kMainLockKeys[i], lock_faces);
+  }
+  const ButtonFaces page_faces = FacesFrom(surfaces_, catalog::kMainButtonGroups[2].faces);
+  for (size_t i = 0; i < mc::kPageButtons.size(); ++i) {
+    CPngButton* page = AddImageButton(mc::kPageButtons[i], mc::kPageButtonKeys[i], page_faces);
+    connect(page, &QAbstractButton::clicked, this, [this] {
+      if (parts_.open_link) {
+        parts_.open_link(parts_.web_address);
+      }
+    });
+  }
+  for (size_t i = 0; i < arrow_buttons_.size(); ++i) {
+    auto* arrow = new CPngButton(this);
+    arrow->setObjectName(FromView(catalog::kArrowButtonKeys[i]));
+    const std::string source = std::string(i == 0 ? "UP_ARROW_LEFT" : "UP_ARROW_RIGHT") + "1";
+    PlaceSourcedButton(Layout(), catalog::kArrowButtonKeys[i], source, *arrow, arrows_);
+    arrow_buttons_[i] = arrow;
+  }
+
+  connect(buttons_.at(mc::kOk), &QAbstractButton::clicked, this,
+          [this] { SendCommand(kCommandOk); });
+  connect(buttons_.at(mc::kCancel), &QAbstractButton::clicked, this,
+          [this] { SendCommand(kCommandCancel); });
+  connect(buttons_.at(mc::kClose), &QAbstractButton::clicked, this,
+          [this] { SendCommand(kCommandClose); });
+  connect(buttons_.at(mc::kMinimize), &QAbstractButton::clicked, this,
+          [this] { SendCommand(kCommandMinimize); });
+  connect(buttons_.at(mc::kApply), &QAbstractButton::clicked, this, [this] { ApplyChanges(); });
+  connect(buttons_.at(mc::kDefault), &QAbstractButton::clicked, this,
+          [this] { RestoreDefaults(); });
+  connect(buttons_.at(mc::kProfiles), &QAbstractButton::clicked, this,
+          [this] { seams_.profile_manager->Open(); });
+  connect(buttons_.at(mc::kMacro), &QAbstractButton::clicked, this,
+          [this] { seams_.key_editor->Open(mc::kMacroEditorTarget); });
+  connect(buttons_.at(mc::kHelp), &QAbstractButton::clicked, this, [this] {
+    if (parts_.open_help) {
+      parts_.open_help();
+    }
+  });
+  connect(buttons_.at(mc::kLink), &QAbstractButton::clicked, this, [this] {
+    if (parts_.open_link) {
+      parts_.open_link(parts_.web_address);
+    }
+  });
+  connect(buttons_.at(mc::kMenu), &QAbstractButton::clicked, this,
+          [this] { button_menu_->popup(QCursor::pos()); });
+  connect(buttons_.at(mc::kFlipLeft), &QAbstractButton::clicked, this, [this] { ToggleFlip(); });
+  connect(buttons_.at(mc::kFlipRight), &QAbstractButton::clicked, this, [this] { ToggleFlip(); });
+}
+
+void CKelvoranDlg::BuildIndicators() {
+  busy_picture_ = new QLabel(this);
+  busy_picture_->setObjectName(QStringLiteral("CONTROL_JDTStatic"));
+  PlaceControl(Layout(), "CONTROL_JDTStatic", *busy_picture_);
+  std::vector<QImage> frames;
+  for (int frame = 1; frame <= catalog::kBusyFrameCount; ++frame) {
+    const std::optional<std::filesystem::path> path =
+        Layout().PicturePath(catalog::BusyFrameBitmap(frame));
+    frames.push_back(path ? LoadSkinPicture(*path) : QImage());
+  }
+  busy_ = std::make_unique<BusyIndicator>(*busy_picture_, std::move(frames));
+  for (uint16_t id : mc::kNeverShown) {
+    auto* hidden = new QPushButton(id == 1008 ? QStringLiteral("Test") : QString(), this);
+    hidden->setObjectName(QStringLiteral("control_%1").arg(id));
+    hidden->setEnabled(false);
+    hidden->hide();
+    never_shown_.push_back(hidden);
+  }
+}
+
+void CKelvoranDlg::BuildMenu() {
+  button_menu_ = new QMenu(this);
+  button_menu_->setObjectName(QStringLiteral("menu_144"));
+  restore_action_ = button_menu_->addAction(QString());
+  restore_action_->setData(mc::kCommandRestore);
+  backup_action_ = button_menu_->addAction(QString());
+  backup_action_->setData(mc::kCommandBackup);
+  connect(restore_action_, &QAction::triggered, this, [this] { Restore(); });
+  connect(backup_action_, &QAction::triggered, this, [this] { Backup(); });
+  // The texts are read afresh each time the menu opens.
+  connect(button_menu_, &QMenu::aboutToShow, this, [this] {
+    restore_action_->setText(TextOf(parts_.texts.text, mc::kRestoreMenuText));
+    backup_action_->setText(TextOf(parts_.texts.text, mc::kBackupMenuText));
+  });
+}
+
+void CKelvoranDlg::AddMenu(QMenu* submenu) {
+  if (button_menu_ == nullptr || submenu == nullptr) {
+    return;
+  }
+  if (button_menu_->actions().size() == 2) {
+    button_menu_->addSeparator();
+  }
+  button_menu_->addMenu(submenu);
+}
+
+void CKelvoranDlg::SetCaptionStyle(CPngButton& button) {
+  ButtonTextStyle style;
+  style.draw_text = true;
+  style.points = mc::kCaptionPoints;
+  style.face_name = FromView(mc::kCaptionFont);
+  // A disabled plate dims its caption so it reads as unavailable.
+  style.colors = {Qt::white, Qt::white, Qt::white, QColor(0x70, 0x74, 0x7c), Qt::white};
+  button.SetTextStyle(style);
+}
+
+CPngButton* CKelvoranDlg::Button(uint16_t id) {
+  const auto found = buttons_.find(id);
+  return found == buttons_.end() ? nullptr : found->second;
+}
+
+// ---- Texts ----
+
+void CKelvoranDlg::ApplyLanguage(int slot) {
+  language_slot_ = slot;
+  seams_.key_editor->ApplyLanguage(slot);
+  seams_.profile_manager->ApplyLanguage(slot);
+  const model::TextLookup& text = parts_.texts.text;
+  setWindowTitle(TextOf(text, "MAIN_CAPTION"));
+  if (!set_up_) {
+    return;
+  }
+  for (const mc::CommandButton& command : mc::kCommandButtons) {
+    CPngButton* button = buttons_.at(command.id);
+    if (!command.caption_key.empty()) {
+      button->setText(TextOf(text, command.caption_key));
+    }
+    if (!command.tooltip_key.empty()) {
+      button->SetTooltip(TextOf(text, command.tooltip_key), true);
+    }
+  }
+  for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
+    buttons_.at(mc::kProfileButtons[n])->setText(TextOf(text, mc::kProfileButtonTexts[n]));
+  }
+  buttons_.at(mc::kLink)->SetTooltip(parts_.web_address, true);
+  RefreshProfileDisplay();
+  RefreshKeyButtons();
+  seams_.lighting->ApplyLanguage(slot);
+}
+
+void CKelvoranDlg::RefreshProfileDisplay() {
+  if (!set_up_) {
+    return;
+  }
+  CPngButton* button = buttons_.at(mc::kProfiles);
+  const int current = store_ != nullptr ? store_->KnownCurrentProfile() : -1;
+  const QString caption =
+      current < 0 ? TextOf(parts_.texts.text, "DEFAULT_PROFILE_NAME")
+                  : QString::fromStdString(store_->WorkingProfileFile().filename().string());
+  button->setText(caption);
+  button->SetTooltip(TextOf(parts_.texts.text, "PROFILE_TIP") + caption, true);
+}
+
+// ---- Key buttons ----
+
+int CKelvoranDlg::DisplayedProfile() const {
+  const int known = store_ != nullptr ? store_->KnownCurrentProfile() : -1;
+  return known >= 0 ? known : params_.lighting.profile;
+}
+
+void CKelvoranDlg::RefreshKeyButtons() {
+  if (!set_up_) {
+    return;
+  }
+  // The worker may hold the store lock for a whole transfer: the window
+  // thread does not wait for it but refreshes once the worker is done.
+  if (tasks_.WorkerActive()) {
+    key_refresh_deferred_ = true;
+    return;
+  }
+  key_refresh_deferred_ = false;
+  model::ProfileAssignments records{};
+  std::vector<MacroLabel> macros;
+  if (store_ != nullptr) {
+    records = store_->Assignments(DisplayedProfile());
+    macros = store_->MacroLabels();
+  }
+  for (const model::KeyButton& key : model::PaintableButtons()) {
+    const std::optional<uint16_t> record = RecordOfButton(key.button_id);
+    CPngButton* button = buttons_.at(key.button_id);
+    if (!record) {
+      continue;
+    }
+    const KeyTooltip tooltip =
+        FormatKeyTooltip(key.button_id, records[*record], macros, parts_.texts.text);
+    button->SetActive(tooltip.assigned);
+    button->SetTooltip(QString::fromStdString(tooltip.text), true);
+    button->setAccessibleName(QString::fromStdString(ButtonName(key.button_id, parts_.texts.text)));
+  }
+  ApplyFlip();
+}
+
+void CKelvoranDlg::RefreshGKeyButtons() {
+  if (!set_up_ || store_ == nullptr) {
+    return;
+  }
+  if (tasks_.WorkerActive()) {
+    key_refresh_deferred_ = true;
+    return;
+  }
+  const model::ProfileAssignments records = store_->Assignments(DisplayedProfile());
+  for (size_t g = 0; g < model::kGKeyButtonIds.size(); ++g) {
+    const model::KeyAssignment& record = records[model::kFirstGKeyRecord + g];
+    buttons_.at(model::kGKeyButtonIds[g])
+        ->SetActive(record.type != model::AssignmentType::kDefault);
+  }
+}
+
+void CKelvoranDlg::KeyButtonClicked(uint16_t id) {
+  if (tasks_.Busy()) {
+    return;
+  }
+  const bool g_key = IsIn(id, model::kGKeyButtonIds);
+  if (!g_key && seams_.lighting->IsOn()) {
+    seams_.lighting->PaintKey(id);
+    return;
+  }
+  if (id == model::kFnButtonId) {
+    return;
+  }
+  seams_.key_editor->Open(id);
+}
+
+// ---- Flip ----
+
+void CKelvoranDlg::ToggleFlip() {
+  flip_ = 1 - flip_;
+  // The setting is a convenience; the flip works without it.
+  (void)text::WriteFlip(parts_.settings, flip_ == 1);
+  ApplyFlip();
+}
+
+void CKelvoranDlg::ApplyFlip() {
+  if (buttons_.empty()) {
+    return;
+  }
+  UpdateControlStates();
+  // The plate shows the first picture set for flip 0, the second for flip 1.
+  const std::vector<QImage>& set = flip_ == 0 ? surfaces_ : second_surfaces_;
+  buttons_.at(mc::kFlipPlate)
+      ->SetStateSurfaces(FacesFrom(set, catalog::kMainButtonGroups[1].faces));
+}
+
+// ---- Enabled states ----
+
+void CKelvoranDlg::UpdateControlStates() {
+  if (buttons_.empty()) {
+    return;
+  }
+  const bool idle = !tasks_.Busy();
+  auto set = [this](uint16_t id, bool enabled) {
+    if (CPngButton* button = Button(id)) {
+      button->setEnabled(enabled && placed_[id]);
+    }
+  };
+  for (const model::KeyButton& key : model::PaintableButtons()) {
+    bool enabled = idle;
+    if (IsIn(key.button_id, mc::kFlipZeroKeys)) {
+      enabled = enabled && flip_ == 0;
+    }
+    set(key.button_id, enabled);
+  }
+  for (uint16_t id : mc::kFlipOneKeys) {
+    set(id, idle && flip_ == 1);
+  }
+  for (uint16_t id : mc::kProfileButtons) {
+    set(id, idle);
+  }
+  for (uint16_t id : {mc::kDefault, mc::kProfiles, mc::kMacro, mc::kMenu}) {
+    set(id, idle);
+  }
+  set(mc::kApply, idle && apply_pending_.load());
+  for (uint16_t id :
+       {mc::kOk, mc::kCancel, mc::kHelp, mc::kClose, mc::kMinimize, mc::kLink, mc::kFlipLeft,
+        mc::kFlipRight, mc::kMakerPage, mc::kSocialPage, mc::kMessagePage}) {
+    set(id, true);
+  }
+  // Pictures only.
+  for (uint16_t id : mc::kLockIndicators) {
+    set(id, false);
+  }
+  set(mc::kVersion, false);
+  set(mc::kFlipPlate, false);
+}
+
+void CKelvoranDlg::SetApplyEnabled(bool enabled) {
+  if (store_ != nullptr) {
+    store_->SetApplyPending(enabled);
+  }
+  ShowApplyEnabled(enabled);
+}
+
+void CKelvoranDlg::ShowApplyEnabled(bool enabled) {
+  apply_pending_.store(enabled);
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateControlStates(); }, Qt::QueuedConnection);
+    return;
+  }
+  UpdateControlStates();
+}
+
+// ---- Device work ----
+
+void CKelvoranDlg::PostTask(DeviceTasks::Work work, DeviceTasks::Done done) {
+  tasks_.Post(std::move(work), std::move(done));
+}
+
+void CKelvoranDlg::OnBusyChanged(bool busy) {
+  if (busy) {
+    busy_->Start();
+  } else {
+    busy_->Stop();
+  }
+  UpdateControlStates();
+  seams_.lighting->SetInteractive(!busy);
+  if (busy) {
+    return;
+  }
+  if (key_refresh_deferred_) {
+    RefreshKeyButtons();
+  }
+  std::vector<std::function<void()>> callbacks;
+  callbacks.swap(idle_callbacks_);
+  for (const auto& callback : callbacks) {
+    callback();
+  }
+  // A callback may have started new work.
+  if (!tasks_.Busy()) {
+    emit deviceIdle();
+  }
+}
+
+void CKelvoranDlg::WhenDeviceIdle(std::function<void()> callback) {
+  if (!callback) {
+    return;
+  }
+  if (!tasks_.Busy() || tasks_.Finished()) {
+    callback();
+    return;
+  }
+  idle_callbacks_.push_back(std::move(callback));
+}
+
+void CKelvoranDlg::FinishDeviceWork() {
+  tasks_.Finish();
+  std::vector<std::function<void()>> callbacks;
+  callbacks.swap(idle_callbacks_);
+  for (const auto& callback : callbacks) {
+    callback();
+  }
+}
+
+void CKelvoranDlg::RunDeviceJob(DeviceJob job, std::function<void()> done) {
+  PostTask(
+      [this, job = std::move(job)](std::stop_token) {
+        if (job && keyboard_ != nullptr) {
+          job(keyboard_->Protocol());
+        }
+      },
+      std::move(done));
+}
+
+void CKelvoranDlg::ActivateCurrentProfile(std::function<void(bool activated)> done) {
+  auto activated = std::make_shared<bool>(false);
+  PostTask(
+      [this, activated](std::stop_token) {
+        if (store_ != nullptr) {
+          *activated = store_->ActivateProfile(store_->CurrentProfile());
+        }
+      },
+      [this, activated, done = std::move(done)] {
+        RefreshKeyButtons();
+        RefreshProfileDisplay();
+        if (done) {
+          done(*activated);
+        }
+      });
+}
+
+// Reads the information and parameter blocks for the shown profile, then runs
+// `then` on the window thread with the new state in place.
+void CKelvoranDlg::ReadParams(bool startup, std::function<void()> then) {
+  auto cache = std::make_shared<model::ParamsCache>(params_);
+  model::ReadAllOptions options;
+  options.startup = startup;
+  options.panel_setting_on = seams_.lighting->PanelSettingOn();
+  DeviceJob colour_set = startup ? seams_.lighting->StartupColourSetJob() : DeviceJob();
+  PostTask(
+      [this, cache, options, colour_set](std::stop_token) mutable {
+        if (keyboard_ == nullptr) {
+          return;
+        }
+        device::CommandProtocol& protocol = keyboard_->Protocol();
+        if (colour_set) {
+          options.load_colour_set = [&protocol, colour_set] { colour_set(protocol); };
+        }
+        model::ReadAllProfileParams(protocol, *cache, options);
+      },
+      [this, cache, then = std::move(then)] {
+        params_ = *cache;
+        if (then) {
+          then();
+        }
+      });
+}
+
+void CKelvoranDlg::MarkActiveProfile(int profile) {
+  for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
+    if (CPngButton* button = Button(mc::kProfileButtons[n])) {
+      button->SetActive(static_cast<int>(n) == profile);
+    }
+  }
+}
+
+void CKelvoranDlg::ReloadFromDevice() {
+  PostTask(
+      [this](std::stop_token) {
+        if (store_ != nullptr) {
+          store_->ReloadFromDevice(false);
+        }
+      },
+      [this] {
+        RefreshKeyButtons();
+        RefreshProfileDisplay();
+      });
+}
+
+void CKelvoranDlg::ShowKeyboardState() {
+  auto profile = std::make_shared<int>(0);
+  // The profile comes from the keyboard, so the read waits for it on the worker.
+  PostTask(
+      [this, profile](std::stop_token) {
+        const int current = store_ != nullptr ? store_->CurrentProfile() : -1;
+        *profile = current >= 0 ? current : 0;
+      },
+      [this, profile] {
+        MarkActiveProfile(*profile);
+        params_.lighting.profile = *profile;
+        ReadParams(/*startup=*/true, [this] {
+          seams_.lighting->Refresh();
+          if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
+            seams_.lighting->AfterKeyboardState();
+          }
+          RefreshKeyButtons();
+          RefreshProfileDisplay();
+        });
+      });
+}
+
+void CKelvoranDlg::ReloadLighting() {
+  // Several notifications before the read starts need only one read.
+  if (lighting_reload_queued_) {
+    return;
+  }
+  lighting_reload_queued_ = true;
+  PostTask([](std::stop_token) {},
+           [this] {
+             lighting_reload_queued_ = false;
+             ReadParams(/*startup=*/false, [this] { seams_.lighting->Refresh(); });
+           });
+}
+
+void CKelvoranDlg::SelectProfile(int profile) {
+  if (profile < 0 || profile >= model::kProfileCount || tasks_.Busy()) {
+    return;
+  }
+  params_.lighting.profile = profile;
+  ReadParams(/*startup=*/false, [this, profile] {
+    if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
+      RunDeviceJob(seams_.lighting->ShowProfileColourSets(profile), {});
+    }
+    seams_.lighting->Refresh();
+    if (seams_.lighting->IsOn()) {
+      seams_.lighting->SwitchOff();
+    }
+    ActivateAndShow(profile);
+  });
+}
+
+// The last step of a profile switch: activate it on the keyboard unless it is
+// active already; only then the buttons follow.
+void CKelvoranDlg::ActivateAndShow(int profile) {
+  auto activated = std::make_shared<bool>(false);
+  PostTask(
+      [this, profile, activated](std::stop_token) {
+        if (store_ != nullptr && store_->CurrentProfile() != profile) {
+          *activated = store_->ActivateProfile(profile);
+        }
+      },
+      [this, profile, activated] {
+        if (*activated) {
+          MarkActiveProfile(profile);
+          RefreshKeyButtons();
+        }
+        RefreshProfileDisplay();
+      });
+}
+
+void CKelvoranDlg::RestoreDefaults() {
+  if (tasks_.Busy() ||
+      !prompter_.AskYesNo(this, TextOf(parts_.texts.text, "MAIN_PROMPT_DEFAULT"))) {
+    return;
+  }
+  std::array<DeviceJob, model::kProfileCount> lighting_jobs;
+  for (int n = 0; n < model::kProfileCount; ++n) {
+    lighting_jobs[static_cast<size_t>(n)] = seams_.lighting->ResetProfileLighting(n);
+  }
+  PostTask(
+      [this, lighting_jobs](std::stop_token) {
+        const model::KeyMatrix defaults =
+            keyboard_ != nullptr ? keyboard_->DefaultMatrix() : model::BuiltInDefaultMatrix();
+        for (int n = 0; n < model::kProfileCount; ++n) {
+          if (store_ != nullptr) {
+            store_->ResetProfileAssignments(n);
+          }
+          if (keyboard_ == nullptr) {
+            continue;
+          }
+          device::CommandProtocol& protocol = keyboard_->Protocol();
+          if (const DeviceJob& job = lighting_jobs[static_cast<size_t>(n)]) {
+            job(protocol);
+          }
+          // A configuration write, framed like every other.
+          protocol.BeginWrite();
+          protocol.WriteKeyMatrix(n, defaults);
+          protocol.EndWrite();
+          model::WriteDefaultProfileParams(protocol, n);
+        }
+      },
+      [this] {
+        SetApplyEnabled(true);
+        RefreshKeyButtons();
+        ApplyChanges();
+        // The buttons were disabled for the reset; the switch waits its turn.
+        WhenDeviceIdle([this] { SelectProfile(0); });
+      });
+}
+
+bool CKelvoranDlg::ApplyChanges() {
+  if (tasks_.Finished()) {
+    return false;
+  }
+  auto written = std::make_shared<bool>(false);
+  PostTask(
+      [this, written](std::stop_token) {
+        // Checked here, so an Apply queued behind other work sees their outcome.
+        if (store_ != nullptr && apply_pending_.load()) {
+          *written = store_->SaveAndWrite();
+        }
+      },
+      [this, written] {
+        if (*written) {
+          SetApplyEnabled(false);
+        }
+      });
+  return true;
+}
+
+void CKelvoranDlg::Backup() {
+  if (tasks_.Busy()) {
+    return;
+  }
+  const std::optional<std::filesystem::path> file = prompter_.ChooseBackupFile(this);
+  if (!file) {
+    return;
+  }
+  PostTask(
+      [this, path = *file](std::stop_token) {
+        if (store_ != nullptr) {
+          store_->Backup(path);
+        }
+      },
+      {});
+}
+
+void CKelvoranDlg::Restore() {
+  if (tasks_.Busy()) {
+    return;
+  }
+  const std::optional<std::filesystem::path> file = prompter_.ChooseRestoreFile(this);
+  if (!file) {
+    return;
+  }
+  auto restored = std::make_shared<bool>(false);
+  PostTask(
+      [this, restored, path = *file](std::stop_token) {
+        if (store_ != nullptr) {
+          *restored = store_->Restore(path);
+        }
+      },
+      [this, restored] {
+        RefreshKeyButtons();
+        if (*restored) {
+          SetApplyEnabled(false);
+        }
+      });
+}
+
+void CKelvoranDlg::OnKeyboardReset() {
+  auto profile = std::make_shared<int>(-1);
+  PostTask(
+      [this, profile](std::stop_token) {
+        if (store_ != nullptr) {
+          for (int n = 0; n < model::kProfileCount; ++n) {
+            store_->ResetProfileAssignments(n);
+          }
+        }
+        if (keyboard_ != nullptr) {
+          model::DeviceInfo info;
+          if (keyboard_->Protocol().ReadDeviceInfo(info.bytes) == device::CommandResult::kSuccess) {
+            *profile = info.CurrentProfile() < model::kProfileCount ? info.CurrentProfile() : 0;
+          }
+        }
+      },
+      [this, profile] {
+        RefreshKeyButtons();
+        SetApplyEnabled(true);
+        if (*profile >= 0) {
+          params_.lighting.profile = *profile;
+        }
+        if (seams_.lighting->IsOn()) {
+          seams_.lighting->SwitchOff();
+        }
+        auto activated = std::make_shared<bool>(false);
+        const int target = *profile >= 0 ? *profile : params_.lighting.profile;
+        PostTask(
+            [this, target, activated](std::stop_token) {
+              if (store_ != nullptr) {
+                *activated = store_->ActivateProfile(target);
+              }
+            },
+            [this, target, activated] {
+              FinishKeyboardReset(target, *activated);
+              ReloadLighting();
+            });
+      });
+}
+
+void CKelvoranDlg::FinishKeyboardReset(int profile, bool activated) {
+  RefreshKeyButtons();
+  RefreshProfileDisplay();
+  if (!activated) {
+    return;
+  }
+  MarkActiveProfile(profile);
+  if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
+    seams_.lighting->ResetColourSets();
+  }
+  params_.lighting.profile = profile;
+}
+
+// ---- Commands and windows ----
+
+void CKelvoranDlg::RunCommand(int command) {
+  switch (command) {
+    case mc::kCommandRestore:
+      Restore();
+      break;
+    case mc::kCommandBackup:
+      Backup();
+      break;
+    case mc::kCommandUpdate:
+      seams_.update->OpenModal();
+      break;
+    default:
+      SendCommand(command);
+      break;
+  }
+}
+
+void CKelvoranDlg::SendCommand(int command) {
+  if (command_sink_) {
+    command_sink_(command);
+  } else if (command == kCommandOk || command == kCommandCancel || command == kCommandClose) {
+    HideToTray();
+  }
+}
+
+void CKelvoranDlg::CloseEditors() {
+  seams_.key_editor->CloseIfOpen();
+  seams_.profile_manager->CloseIfOpen();
+  if (isVisible()) {
+    activateWindow();
+  }
+}
+
+void CKelvoranDlg::ShowNormally() {
+  if (!set_up_) {
+    InitDialog();
+  }
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void CKelvoranDlg::HideToTray() {
+  seams_.key_editor->CloseIfOpen();
+  hide();
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+}
+
+void CKelvoranDlg::done(int /*result*/) {
+  SendCommand(kCommandCancel);
+}
+
+void CKelvoranDlg::closeEvent(QCloseEvent* event) {
+  // Closing only hides: the program stays in the tray until told to exit.
+  event->ignore();
+  SendCommand(kCommandCancel);
+}
+
+void CKelvoranDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      // Neither presses OK nor Cancel.
+      event->accept();
+      return;
+    case Qt::Key_F1:
+    case Qt::Key_Help:
+      event->accept();
+      if (parts_.open_help) {
+        parts_.open_help();
+      }
+      return;
+    default:
+      CBaseDialog::keyPressEvent(event);
+  }
+}
+
+void CKelvoranDlg::keyReleaseEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      CBaseDialog::keyReleaseEvent(event);
+  }
+}
+
+void CKelvoranDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The frameless window has no system menu; its surface offers the about item.
+  QMenu menu(this);
+  QAction* about = menu.addAction(TextOf(parts_.texts.text, "MENU_22"));
+  if (menu.exec(event->globalPos()) == about) {
+    SendCommand(kCommandAbout);
+  }
+}
+
+}  // namespace kelvoran::ui

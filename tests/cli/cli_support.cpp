@@ -1,0 +1,113 @@
+#include "cli/cli_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace kelvoran::cli::testing {
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string text;
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) {
+      return text;
+    }
+    text.append(buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  std::string text = ReadAll(fd);
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+CliSandbox::CliSandbox() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvoranctl-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  dir_ = pattern;
+  std::filesystem::create_directories(dir_ / "home");
+}
+
+CliSandbox::~CliSandbox() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+RunResult CliSandbox::RunRaw(const std::vector<std::string>& args) const {
+  // stdout and stderr go to files, so a chatty run cannot fill a pipe.
+  const std::string out_path = (dir_ / "stdout.txt").string();
+  const std::string err_path = (dir_ / "stderr.txt").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    const std::string home = (dir_ / "home").string();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("LANG", "C", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    std::vector<std::string> words = {KELVORANCTL_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+RunResult CliSandbox::Run(const std::vector<std::string>& args) const {
+  std::vector<std::string> words = {"--simulate=" + StateFile().string()};
+  words.insert(words.end(), args.begin(), args.end());
+  return RunRaw(words);
+}
+
+std::vector<uint8_t> CliSandbox::Dump(const std::string& area) const {
+  const RunResult result = Run({"sim", "dump", area});
+  if (result.status != 0) {
+    throw std::runtime_error("sim dump failed: " + result.err);
+  }
+  return ParseHex(result.out);
+}
+
+std::vector<uint8_t> ParseHex(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  std::istringstream in(text);
+  std::string pair;
+  while (in >> pair) {
+    bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
+  }
+  return bytes;
+}
+
+}  // namespace kelvoran::cli::testing

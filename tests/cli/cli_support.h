@@ -1,0 +1,40 @@
+// Runs the built kelvoranctl as a user would: in a temp folder with its own
+// HOME and XDG folders, against a simulator state file there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvoran::cli::testing {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class CliSandbox {
+ public:
+  CliSandbox();
+  ~CliSandbox();
+  CliSandbox(const CliSandbox&) = delete;
+  CliSandbox& operator=(const CliSandbox&) = delete;
+
+  const std::filesystem::path& Dir() const { return dir_; }
+  std::filesystem::path StateFile() const { return dir_ / "keyboard.state"; }
+
+  // kelvoranctl with exactly these words.
+  RunResult RunRaw(const std::vector<std::string>& args) const;
+  // kelvoranctl --simulate=<state file> followed by these words.
+  RunResult Run(const std::vector<std::string>& args) const;
+  // The lines of `sim dump AREA` as bytes.
+  std::vector<uint8_t> Dump(const std::string& area) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::vector<uint8_t> ParseHex(const std::string& text);
+
+}  // namespace kelvoran::cli::testing

@@ -1,0 +1,234 @@
+// kelvoranctl driven as a user would, against a simulator state file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_support.h"
+
+namespace kelvoran::cli::testing {
+namespace {
+
+size_t LineCount(const std::string& text) {
+  size_t lines = 0;
+  for (const char c : text) {
+    lines += c == '\n' ? 1 : 0;
+  }
+  return lines;
+}
+
+// ---- Usage errors: exit 2, one line on stderr, nothing sent ----
+
+struct UsageCase {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithTwoAndOneLine) {
+  CliSandbox box;
+  const RunResult result = box.Run(GetParam().args);
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"frobnicate"}},
+                      UsageCase{"UnknownGlobalOption", {"--bogus", "info"}},
+                      UsageCase{"ProfileOutOfRange", {"profile", "4"}},
+                      UsageCase{"ProfileNotANumber", {"profile", "two"}},
+                      UsageCase{"InfoWithOperand", {"info", "extra"}},
+                      UsageCase{"BrightnessTooHigh", {"lighting", "brightness=5"}},
+                      UsageCase{"SpeedNotANumber", {"lighting", "speed=fast"}},
+                      UsageCase{"UnknownSetting", {"lighting", "sparkle=1"}},
+                      UsageCase{"SettingWithoutValue", {"lighting", "effect"}},
+                      UsageCase{"BadDirection", {"lighting", "direction=sideways"}},
+                      UsageCase{"BadColour", {"lighting", "colour=12345"}},
+                      UsageCase{"RateZero", {"lighting", "rate=0"}},
+                      UsageCase{"ProfileOptionWithoutValue", {"lighting", "--profile"}},
+                      UsageCase{"UnknownCommandOption", {"lighting", "--loud"}},
+                      UsageCase{"UnknownColourKey", {"colour", "set", "NOSUCHKEY=112233"}},
+                      UsageCase{"UnknownArea", {"sim", "dump", "nowhere"}},
+                      UsageCase{"PressWithoutProfile", {"sim", "press", "profile"}}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(KelvoranctlUsage, SimNeedsTheSimulator) {
+  CliSandbox box;
+  EXPECT_EQ(box.RunRaw({"sim", "dump", "info"}).status, 2);
+}
+
+TEST(KelvoranctlUsage, HelpAndVersionSucceed) {
+  CliSandbox box;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"--version"},
+                                               {"lighting", "--help"},
+                                               {"help", "sim"},
+                                               {"sim", "--help"}}) {
+    const RunResult result = box.RunRaw(args);
+    EXPECT_EQ(result.status, 0) << args[0];
+    EXPECT_FALSE(result.out.empty()) << args[0];
+  }
+}
+
+// ---- Failures: exit 1 ----
+
+TEST(KelvoranctlFailure, UnreadableStateFileIsRefused) {
+  CliSandbox box;
+  { std::ofstream(box.StateFile()) << "not a state file"; }
+  const RunResult result = box.Run({"info"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+}
+
+TEST(KelvoranctlFailure, EffectTheKeyboardDoesNotOfferIsRefused) {
+  CliSandbox box;
+  const auto before = box.Dump("params");
+  const RunResult result = box.Run({"lighting", "effect=19"});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(box.Dump("params"), before);
+}
+
+// ---- The simulated keyboard's memory ----
+
+TEST(KelvoranctlSim, AreasHaveTheirSizes) {
+  CliSandbox box;
+  const std::vector<std::pair<std::string, size_t>> areas = {
+      {"info", 44},     {"params", 126},         {"matrix1", 512},
+      {"matrix3", 512}, {"default-matrix", 512}, {"macros", 4096},
+      {"colours", 1536}};
+  for (const auto& [area, size] : areas) {
+    const RunResult result = box.Run({"sim", "dump", area});
+    ASSERT_EQ(result.status, 0) << area << ": " << result.err;
+    EXPECT_EQ(ParseHex(result.out).size(), size) << area;
+    EXPECT_TRUE(std::regex_search(result.out, std::regex("^([0-9a-f]{2} ){15}[0-9a-f]{2}\n")))
+        << area;
+  }
+}
+
+TEST(KelvoranctlSim, KeyCombinationsReachTheStateFile) {
+  CliSandbox box;
+  ASSERT_EQ(box.Run({"sim", "press", "profile", "3"}).status, 0);
+  EXPECT_EQ(box.Run({"profile"}).out, "3\n");
+  ASSERT_EQ(box.Run({"sim", "notify", "0x1811"}).status, 0);
+}
+
+// ---- info, profile, trace ----
+
+TEST(KelvoranctlInfo, ShowsCapacityAndNamedEffects) {
+  CliSandbox box;
+  const RunResult result = box.Run({"--json", "info"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\"active_profile\":1"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"macro_capacity\":4096"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("{\"number\":20,\"name\":\"Custom\"}"), std::string::npos)
+      << result.out;
+}
+
+TEST(KelvoranctlProfile, SwitchIsStoredAndBecomesTheDefaultProfile) {
+  CliSandbox box;
+  ASSERT_EQ(box.Run({"profile", "2"}).status, 0);
+  EXPECT_EQ(box.Run({"profile"}).out, "2\n");
+  EXPECT_EQ(box.Dump("info")[10], 1);
+  // Commands without --profile now work on profile 2.
+  ASSERT_EQ(box.Run({"lighting", "brightness=0"}).status, 0);
+  EXPECT_EQ(box.Dump("params")[42 + 1], 0);
+}
+
+TEST(KelvoranctlTrace, EveryReportIsOneHexLine) {
+  CliSandbox box;
+  const RunResult result = box.Run({"--trace", "info"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream lines(result.err);
+  std::string line;
+  int sent = 0;
+  int received = 0;
+  const std::regex pattern("^[<>] ([0-9a-f]{2} ){63}[0-9a-f]{2}$");
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_match(line, pattern)) << line;
+    sent += line[0] == '>' ? 1 : 0;
+    received += line[0] == '<' ? 1 : 0;
+  }
+  EXPECT_GE(sent, 1);
+  EXPECT_EQ(sent, received);
+}
+
+// ---- lighting: each setting lands at its own offset and nowhere else ----
+
+struct LightingCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::pair<size_t, uint8_t>> changed;  // offset in the parameter area, value
+};
+
+class LightingWriteTest : public ::testing::TestWithParam<LightingCase> {};
+
+TEST_P(LightingWriteTest, WritesExactlyTheField) {
+  CliSandbox box;
+  auto expected = box.Dump("params");
+  std::vector<std::string> args = {"lighting"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const RunResult result = box.Run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const auto& [offset, value] : GetParam().changed) {
+    expected[offset] = value;
+  }
+  EXPECT_EQ(box.Dump("params"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LightingWriteTest,
+    ::testing::Values(
+        LightingCase{"BrightnessActiveProfile", {"brightness=1"}, {{1, 1}}},
+        LightingCase{"SpeedIsTheSliderReversed", {"--profile", "2", "speed=1"}, {{44, 3}}},
+        LightingCase{"RateFourOnProfileTwo", {"--profile=2", "rate=4"}, {{57, 3}}},
+        LightingCase{"DirectionLeft", {"--profile", "3", "direction=left"}, {{87, 255}}},
+        LightingCase{"ColourTurnsMulticolourOff",
+                     {"colour=102030"},
+                     {{4, 0}, {5, 0x10}, {6, 0x20}, {7, 0x30}}},
+        LightingCase{"PresetGreen", {"--profile", "3", "preset=green"}, {{84 + 17, 2}}},
+        LightingCase{
+            "EffectWithMulticolourFlag", {"multicolour=off", "effect=5"}, {{4, 0}, {0, 5}}},
+        LightingCase{"EffectWithoutMulticolour", {"effect=20"}, {{0, 20}}}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(KelvoranctlLighting, ShowReadsBackWhatWasWritten) {
+  CliSandbox box;
+  ASSERT_EQ(box.Run({"lighting", "--profile", "2", "effect=12", "brightness=2", "speed=1",
+                     "direction=up", "colour=a0b0c0", "rate=2"})
+                .status,
+            0);
+  const RunResult result = box.Run({"lighting", "--profile", "2"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "profile: 2\neffect: 12 (Vertical Wave)\nbrightness: 2\nspeed: 1\n"
+            "direction: up\nmulticolour: off\ncolour: a0b0c0\nrate: 2\npreset: red\n");
+}
+
+// ---- colour ----
+
+TEST(KelvoranctlColour, SetSendsTheKeyAndKeepsItInTheColourSet) {
+  CliSandbox box;
+  ASSERT_EQ(box.Run({"colour", "set", "--profile", "2", "esc=112233"}).status, 0);
+  const RunResult shown = box.Run({"--json", "colour", "show", "--profile", "2"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(
+      shown.out, match,
+      std::regex("\\{\"key\":\"Esc\",\"key_number\":([0-9]+),\"colour\":\"112233\"\\}")))
+      << shown.out;
+  const size_t key_number = std::stoul(match[1]);
+  const auto colours = box.Dump("colours");
+  const size_t at = 512 + 3 * key_number;
+  EXPECT_EQ(colours[at], 0x11);
+  EXPECT_EQ(colours[at + 1], 0x22);
+  EXPECT_EQ(colours[at + 2], 0x33);
+}
+
+}  // namespace
+}  // namespace kelvoran::cli::testing

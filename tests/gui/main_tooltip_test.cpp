@@ -1,0 +1,87 @@
+// Key-button tooltips and looks for every kind of assignment, against the
+// language file the program ships.
+#include <QTest>
+
+#include "main_window_support.h"
+#include "model/key_buttons.h"
+#include "ui/main/key_tooltip.h"
+
+using namespace kelvoran;
+using model::AssignmentType;
+using ui::testing::BuiltTexts;
+
+Q_DECLARE_METATYPE(AssignmentType)
+
+class MainTooltipTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void Tooltip_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<AssignmentType>("type");
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("assigned");
+
+    constexpr int kEsc = 1022;
+    constexpr int kF1 = 1010;
+    constexpr int kG1 = 1000;
+    constexpr int kG3 = 1002;
+    // clang-format off
+    QTest::newRow("default: the name alone") << kEsc << AssignmentType::kDefault << 0u << "Esc" << false;
+    QTest::newRow("another key")             << kEsc << AssignmentType::kKey << 0x1Eu << "Esc - key (A)" << true;
+    QTest::newRow("a wheel step")            << kEsc << AssignmentType::kKey << 353u << "Esc - key (Wheel Up)" << true;
+    QTest::newRow("a code beyond 16 bits")   << kEsc << AssignmentType::kKey << 0x10000u << "Esc - key (Key 0x10000)" << true;
+    QTest::newRow("a macro by id")           << kG1 << AssignmentType::kPlayMacro << 7u << "G1 - macro (Build)" << true;
+    QTest::newRow("a macro that is gone")    << kG3 << AssignmentType::kPlayMacro << 9u << "G3 - macro ()" << true;
+    QTest::newRow("a media key")             << kF1 << AssignmentType::kMedia << 7u << "F1 - media (Mute)" << true;
+    QTest::newRow("a media index too big")   << kF1 << AssignmentType::kMedia << 18u << "F1 - media ()" << true;
+    QTest::newRow("the first function")      << kF1 << AssignmentType::kFunction << 0u << "F1 - function (Next profile)" << true;
+    QTest::newRow("the last function")       << kF1 << AssignmentType::kFunction << 10u << "F1 - function (Lighting on/off)" << true;
+    QTest::newRow("a function too big")      << kF1 << AssignmentType::kFunction << 11u << "F1 - function ()" << true;
+    QTest::newRow("disabled: marked only")   << kEsc << AssignmentType::kDisabled << 0u << "Esc - " << true;
+    QTest::newRow("an unknown type")         << kEsc << static_cast<AssignmentType>(42) << 5u << "Esc - " << true;
+    // clang-format on
+  }
+
+  void Tooltip() {
+    QFETCH(int, button);
+    QFETCH(AssignmentType, type);
+    QFETCH(uint, value);
+    QFETCH(QString, expected);
+    QFETCH(bool, assigned);
+
+    model::KeyAssignment assignment;
+    assignment.type = type;
+    assignment.value = value;
+    const std::vector<ui::MacroLabel> macros = {{3, "Other"}, {7, "Build"}};
+    const ui::KeyTooltip tooltip =
+        ui::FormatKeyTooltip(static_cast<uint16_t>(button), assignment, macros, BuiltTexts().text);
+    QCOMPARE(QString::fromStdString(tooltip.text), expected);
+    QCOMPARE(tooltip.assigned, assigned);
+  }
+
+  // Which record of a profile a button shows.
+  void RecordOfButton_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("record");  // -1: none
+    QTest::newRow("G1") << 1000 << 256;
+    QTest::newRow("G5") << 1004 << 260;
+    QTest::newRow("G6") << 1140 << 261;
+    QTest::newRow("G9") << 1143 << 264;
+    QTest::newRow("Esc") << 1022 << 1;
+    QTest::newRow("Fn has no record") << static_cast<int>(model::kFnButtonId) << -1;
+    QTest::newRow("D1 has no record") << 1016 << -1;
+    QTest::newRow("an unknown id") << 4711 << -1;
+  }
+
+  void RecordOfButton() {
+    QFETCH(int, button);
+    QFETCH(int, record);
+    const std::optional<uint16_t> found = ui::RecordOfButton(static_cast<uint16_t>(button));
+    QCOMPARE(found ? static_cast<int>(*found) : -1, record);
+  }
+};
+
+QTEST_MAIN(MainTooltipTest)
+#include "main_tooltip_test.moc"

@@ -1,0 +1,233 @@
+#include "main_window_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "text/ini_file.h"
+
+namespace kelvoran::ui::testing {
+
+std::filesystem::path BuiltSkinLayout() {
+  return std::filesystem::path(KELVORAN_BIN_DIR) / "Skins" / "Main.ini";
+}
+
+std::filesystem::path BuiltLanguageFile() {
+  return std::filesystem::path(KELVORAN_BIN_DIR) / "Lang0409.ini";
+}
+
+MainTexts BuiltTexts() {
+  auto section = [](std::string section_name) {
+    return [section_name](std::string_view key) {
+      return text::ReadIniValue(BuiltLanguageFile(), section_name, key, model::kMissingText);
+    };
+  };
+  return MainTexts{section("TEXT"), section("LIGHT"), section("MODE")};
+}
+
+QString BuiltText(std::string_view key) {
+  return TextOf(BuiltTexts().text, key);
+}
+
+// ---- ScriptedPrompter ----
+
+void ScriptedPrompter::Inform(QWidget* /*parent*/, const QString& text) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back(text);
+}
+
+bool ScriptedPrompter::AskYesNo(QWidget* /*parent*/, const QString& text) {
+  std::lock_guard lock(mutex_);
+  questions_.push_back(text);
+  if (answers_.empty()) {
+    return false;
+  }
+  const bool yes = answers_.front();
+  answers_.pop_front();
+  return yes;
+}
+
+std::optional<std::filesystem::path> ScriptedPrompter::ChooseBackupFile(QWidget* /*parent*/) {
+  std::lock_guard lock(mutex_);
+  if (files_.empty()) {
+    return std::nullopt;
+  }
+  auto file = files_.front();
+  files_.pop_front();
+  return file;
+}
+
+std::optional<std::filesystem::path> ScriptedPrompter::ChooseRestoreFile(QWidget* parent) {
+  return ChooseBackupFile(parent);
+}
+
+std::vector<QString> ScriptedPrompter::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::vector<QString> ScriptedPrompter::Questions() const {
+  std::lock_guard lock(mutex_);
+  return questions_;
+}
+
+void ScriptedPrompter::QueueAnswer(bool yes) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(yes);
+}
+
+void ScriptedPrompter::QueueFile(std::optional<std::filesystem::path> file) {
+  std::lock_guard lock(mutex_);
+  files_.push_back(std::move(file));
+}
+
+// ---- FakeStore ----
+
+void FakeStore::Record(const std::string& name, int argument) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(Call{name, argument, QThread::currentThread() == window_thread_});
+}
+
+model::ProfileAssignments FakeStore::Assignments(int profile) {
+  std::lock_guard lock(mutex_);
+  return records_[static_cast<size_t>(profile >= 0 && profile < 3 ? profile : 0)];
+}
+
+std::vector<MacroLabel> FakeStore::MacroLabels() {
+  std::lock_guard lock(mutex_);
+  return macros_;
+}
+
+int FakeStore::CurrentProfile() {
+  Record("current", 0);
+  return current_.load();
+}
+
+void FakeStore::ReloadFromDevice(bool keep_apply) {
+  Record("reload", keep_apply ? 1 : 0);
+}
+
+bool FakeStore::SaveAndWrite() {
+  Record("write", 0);
+  std::unique_lock lock(mutex_);
+  release_.wait(lock, [this] { return !hold_; });
+  return write_ok_;
+}
+
+bool FakeStore::ActivateProfile(int profile) {
+  Record("activate", profile);
+  bool ok = false;
+  {
+    std::lock_guard lock(mutex_);
+    ok = activate_ok_;
+  }
+  if (ok) {
+    current_.store(profile);
+  }
+  return ok;
+}
+
+void FakeStore::ResetProfileAssignments(int profile) {
+  Record("reset", profile);
+  std::lock_guard lock(mutex_);
+  records_[static_cast<size_t>(profile)] = model::ProfileAssignments{};
+}
+
+bool FakeStore::Backup(const std::filesystem::path& /*file*/) {
+  Record("backup", 0);
+  return true;
+}
+
+bool FakeStore::Restore(const std::filesystem::path& /*file*/) {
+  Record("restore", 0);
+  std::lock_guard lock(mutex_);
+  return restore_ok_;
+}
+
+void FakeStore::SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment) {
+  std::lock_guard lock(mutex_);
+  records_[static_cast<size_t>(profile)][record] = assignment;
+}
+
+void FakeStore::SetMacros(std::vector<MacroLabel> macros) {
+  std::lock_guard lock(mutex_);
+  macros_ = std::move(macros);
+}
+
+void FakeStore::SetResults(bool write_ok, bool activate_ok, bool restore_ok) {
+  std::lock_guard lock(mutex_);
+  write_ok_ = write_ok;
+  activate_ok_ = activate_ok;
+  restore_ok_ = restore_ok;
+}
+
+void FakeStore::HoldWrites() {
+  std::lock_guard lock(mutex_);
+  hold_ = true;
+}
+
+void FakeStore::Release() {
+  std::lock_guard lock(mutex_);
+  hold_ = false;
+  release_.notify_all();
+}
+
+std::vector<FakeStore::Call> FakeStore::Calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+int FakeStore::Count(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  int count = 0;
+  for (const Call& call : calls_) {
+    count += call.name == name ? 1 : 0;
+  }
+  return count;
+}
+
+// ---- SimKeyboard ----
+
+SimKeyboard::SimKeyboard(sim::KeyboardOptions options)
+    : backend_(std::make_shared<sim::SimulatedKeyboard>(options)),
+      vendor_(backend_),
+      protocol_(vendor_) {
+  device::HidOpenRequest request;
+  request.read = true;
+  request.write = true;
+  request.overlapped = true;
+  vendor_.OpenHidInterface(backend_.PathOf(sim::SimInterface::kVendor), request);
+  protocol_.SetConnected(vendor_.IsOpen());
+}
+
+SimKeyboard::~SimKeyboard() {
+  protocol_.SetConnected(false);
+}
+
+model::KeyMatrix SimKeyboard::DefaultMatrix() const {
+  model::KeyMatrix matrix{};
+  const std::vector<uint8_t> bytes = backend_.Keyboard().AreaBytes(sim::Area::kDefaultMatrix);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), matrix.size()), matrix.begin());
+  return matrix;
+}
+
+// ---- Waiting ----
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms) {
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(1);
+  }
+  return true;
+}
+
+bool WaitForIdle(const CKelvoranDlg& window, int timeout_ms) {
+  return WaitFor([&] { return !window.DeviceBusy(); }, timeout_ms);
+}
+
+}  // namespace kelvoran::ui::testing

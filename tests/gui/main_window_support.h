@@ -1,0 +1,137 @@
+// Helpers for the main window's tests: scripted message boxes, a profile
+// store stand-in that records what the window asks of it and on which
+// thread, the simulated keyboard's command transport, and the built skin and
+// language file.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/command_protocol.h"
+#include "device/hid_device.h"
+#include "sim/simulated_hid_backend.h"
+#include "ui/main/main_prompter.h"
+#include "ui/main/main_texts.h"
+#include "ui/main/main_window.h"
+#include "ui/main/store_access.h"
+
+namespace kelvoran::ui::testing {
+
+// The default skin and language file the build draws into bin/.
+std::filesystem::path BuiltSkinLayout();
+std::filesystem::path BuiltLanguageFile();
+// The three sections of the built language file.
+MainTexts BuiltTexts();
+// One text of section "TEXT" of the built language file.
+QString BuiltText(std::string_view key);
+
+// Answers questions and file choosers from queues; records every message.
+class ScriptedPrompter final : public MainPrompter {
+ public:
+  void Inform(QWidget* parent, const QString& text) override;
+  bool AskYesNo(QWidget* parent, const QString& text) override;
+  std::optional<std::filesystem::path> ChooseBackupFile(QWidget* parent) override;
+  std::optional<std::filesystem::path> ChooseRestoreFile(QWidget* parent) override;
+
+  // Thread-safe, as the store may ask from its worker through the window.
+  std::vector<QString> Messages() const;
+  std::vector<QString> Questions() const;
+  void QueueAnswer(bool yes);
+  void QueueFile(std::optional<std::filesystem::path> file);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<QString> messages_;
+  std::vector<QString> questions_;
+  std::deque<bool> answers_;  // empty: No
+  std::deque<std::optional<std::filesystem::path>> files_;
+};
+
+// A store that keeps assignments in memory and records its calls.
+class FakeStore final : public StoreAccess {
+ public:
+  struct Call {
+    std::string name;
+    int argument = 0;
+    bool on_window_thread = false;
+  };
+
+  explicit FakeStore(QThread* window_thread) : window_thread_(window_thread) {}
+
+  model::ProfileAssignments Assignments(int profile) override;
+  std::vector<MacroLabel> MacroLabels() override;
+  int KnownCurrentProfile() const override { return current_.load(); }
+  std::filesystem::path WorkingProfileFile() const override { return "/tmp/$Profile0"; }
+  int CurrentProfile() override;
+  void ReloadFromDevice(bool keep_apply) override;
+  bool SaveAndWrite() override;
+  bool ActivateProfile(int profile) override;
+  void ResetProfileAssignments(int profile) override;
+  bool Backup(const std::filesystem::path& file) override;
+  bool Restore(const std::filesystem::path& file) override;
+  void SetApplyPending(bool pending) override { Record(pending ? "pending-on" : "pending-off", 0); }
+
+  void SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment);
+  void SetMacros(std::vector<MacroLabel> macros);
+  void SetCurrent(int profile) { current_.store(profile); }
+  void SetResults(bool write_ok, bool activate_ok, bool restore_ok);
+  // SaveAndWrite waits until Release() (for the busy-indicator checks).
+  void HoldWrites();
+  void Release();
+  // Calls so far (copied), and how many had `name`.
+  std::vector<Call> Calls() const;
+  int Count(const std::string& name) const;
+  // Called from the worker: what the window told the store about Apply.
+  std::function<void(bool)> on_apply_changed;
+
+ private:
+  void Record(const std::string& name, int argument);
+
+  QThread* window_thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable release_;
+  bool hold_ = false;
+  std::array<model::ProfileAssignments, 3> records_{};
+  std::vector<MacroLabel> macros_;
+  std::vector<Call> calls_;
+  std::atomic<int> current_{-1};
+  bool write_ok_ = true;
+  bool activate_ok_ = true;
+  bool restore_ok_ = true;
+};
+
+// The command transport to a simulated keyboard, opened as the presence
+// monitor would, with the factory matrix the keyboard reports.
+class SimKeyboard final : public KeyboardAccess {
+ public:
+  explicit SimKeyboard(sim::KeyboardOptions options = {});
+  ~SimKeyboard() override;
+
+  device::CommandProtocol& Protocol() override { return protocol_; }
+  model::KeyMatrix DefaultMatrix() const override;
+  sim::SimulatedHidBackend& Backend() { return backend_; }
+  sim::SimulatedKeyboard& Keyboard() { return backend_.Keyboard(); }
+
+ private:
+  sim::SimulatedHidBackend backend_;
+  device::HidDevice vendor_;
+  device::CommandProtocol protocol_;
+};
+
+// Runs the event loop until `done` holds or `timeout` passes; its value.
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000);
+// Until the window has no device work pending.
+bool WaitForIdle(const CKelvoranDlg& window, int timeout_ms = 5000);
+
+}  // namespace kelvoran::ui::testing

@@ -1,0 +1,536 @@
+// The main window on its own: controls from the default skin, texts, flip,
+// key clicks, and every command against a recording store and the
+// simulated keyboard's transport. The device work runs on the window's
+// worker, so the tests wait for it with a generous bound.
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "main_window_support.h"
+#include "model/key_buttons.h"
+#include "sim/simulated_keyboard.h"
+#include "text/settings_store.h"
+#include "ui/main/main_controls.h"
+#include "ui/main/main_window.h"
+#include "ui/skin/skin_catalog.h"
+
+using namespace kelvoran;
+using namespace kelvoran::ui::testing;
+namespace mc = ui::main_controls;
+
+namespace {
+
+class RecordingPanel final : public ui::LightingPanel {
+ public:
+  void SetUp(ui::LightingPanelHost& host) override { host_ = &host; }
+  void Refresh() override { ++refreshes; }
+  bool IsOn() const override { return on; }
+  void SwitchOff() override { on = false; }
+  void PaintKey(uint16_t button_id) override { painted.push_back(button_id); }
+  bool PanelSettingOn() const override { return false; }
+  ui::DeviceJob StartupColourSetJob() override { return {}; }
+  ui::DeviceJob ShowProfileColourSets(int /*profile*/) override { return {}; }
+  ui::DeviceJob ResetProfileLighting(int profile) override {
+    reset_profiles.push_back(profile);
+    return {};
+  }
+  void ResetColourSets() override {}
+  void AfterKeyboardState() override {}
+  void SetInteractive(bool interactive) override { interactive_ = interactive; }
+  void ApplyLanguage(int /*slot*/) override {}
+
+  bool on = false;
+  int refreshes = 0;
+  std::vector<uint16_t> painted;
+  std::vector<int> reset_profiles;
+  bool interactive_ = true;
+
+ private:
+  ui::LightingPanelHost* host_ = nullptr;
+};
+
+class RecordingEditor final : public ui::KeyEditorLauncher {
+ public:
+  void Open(uint16_t control_id) override { opened.push_back(control_id); }
+  bool IsOpen() const override { return false; }
+  void CloseIfOpen() override { ++closed; }
+  void ApplyLanguage(int /*slot*/) override {}
+  std::vector<uint16_t> opened;
+  int closed = 0;
+};
+
+// One window with its recording collaborators and its own settings file.
+struct Fixture {
+  explicit Fixture(const QString& flip_setting = QString(), bool keyboard = true) {
+    settings = text::SettingsStore(std::filesystem::path(dir.path().toStdString()) / "app.ini");
+    if (!flip_setting.isNull()) {
+      (void)settings.WriteString("PROFILES", "Flip", flip_setting.toStdString());
+    }
+    ui::MainWindowParts parts;
+    parts.layout_file = BuiltSkinLayout();
+    parts.texts = BuiltTexts();
+    parts.settings = settings;
+    parts.web_address = QStringLiteral("https://example.com/");
+    parts.open_link = [this](const QString& address) { links.push_back(address); };
+    parts.open_help = [this] { ++help; };
+    window = std::make_unique<ui::CKelvoranDlg>(
+        std::move(parts), prompter, ui::MainWindowSeams{&panel, &editor, nullptr, nullptr});
+    window->SetCommandSink([this](int command) { commands.push_back(command); });
+    store = std::make_unique<FakeStore>(window->thread());
+    if (keyboard) {
+      sim = std::make_unique<SimKeyboard>();
+    }
+    window->SetDevice(sim.get(), store.get());
+    window->SetFailurePolicy([](ui::SkinFailure) { QFAIL("the built skin cannot be applied"); });
+    init_ok = window->InitDialog();
+  }
+
+  ui::CPngButton* Button(uint16_t id) { return window->Button(id); }
+
+  QTemporaryDir dir;
+  text::SettingsStore settings;
+  ScriptedPrompter prompter;
+  RecordingPanel panel;
+  RecordingEditor editor;
+  std::unique_ptr<SimKeyboard> sim;
+  std::unique_ptr<FakeStore> store;
+  std::unique_ptr<ui::CKelvoranDlg> window;
+  std::vector<QString> links;
+  std::vector<int> commands;
+  int help = 0;
+  bool init_ok = false;
+};
+
+model::KeyAssignment KeyAssignmentOf(model::AssignmentType type, uint32_t value) {
+  model::KeyAssignment assignment;
+  assignment.type = type;
+  assignment.value = value;
+  return assignment;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ControlsComeFromTheLayout() {
+    Fixture f;
+    QVERIFY(f.init_ok);
+    const ui::SkinLayout& layout = f.window->Layout();
+    // Every key, G-key and Fn button sits where the layout puts it.
+    for (const model::KeyButton& key : model::PaintableButtons()) {
+      ui::CPngButton* button = f.Button(key.button_id);
+      QVERIFY2(button != nullptr, qPrintable(QString::number(key.button_id)));
+      const QString name = button->objectName();
+      QCOMPARE(button->geometry(), layout.ButtonRect(name.toStdString()).ToQRect());
+      QVERIFY2(button->isEnabled(), qPrintable(name));
+    }
+    QCOMPARE(f.Button(1090)->objectName(), QString("KEY_039"));  // the space bar
+    QCOMPARE(f.Button(1000)->objectName(), QString("FUNC_G1"));
+    QCOMPARE(f.Button(1143)->objectName(), QString("FUNC_G9"));
+    QCOMPARE(f.Button(model::kFnButtonId)->objectName(), QString("KEY_FN"));
+
+    QCOMPARE(f.window->windowTitle(), BuiltText("MAIN_CAPTION"));
+    QCOMPARE(f.Button(1135)->text(), BuiltText("PROFILE_1"));
+    QCOMPARE(f.Button(1137)->text(), BuiltText("PROFILE_3"));
+    QCOMPARE(f.Button(mc::kDefault)->text(), BuiltText("PROFILE_DEFAULT"));
+    QCOMPARE(f.Button(mc::kApply)->text(), BuiltText("PROFILE_APPLY"));
+    QCOMPARE(f.Button(mc::kCancel)->text(), BuiltText("PROFILE_CANCLE"));
+    QCOMPARE(f.Button(mc::kMacro)->text(), BuiltText("PROFILE_MACRO"));
+    QVERIFY(f.Button(mc::kApply)->TextStyle().draw_text);
+    QCOMPARE(f.Button(mc::kApply)->TextStyle().points, 10);
+    QCOMPARE(f.Button(mc::kHelp)->text(), QString());
+    QCOMPARE(f.Button(mc::kHelp)->TooltipText(), BuiltText("MAIN_HELP_PROMPT"));
+    QCOMPARE(f.Button(mc::kMenu)->TooltipText(), BuiltText("MAIN_MENU_PROMPT"));
+    QCOMPARE(f.Button(mc::kLink)->TooltipText(), QString("https://example.com/"));
+    QCOMPARE(f.Button(mc::kVersion)->text(), QString());
+    // Without a known profile the profile button names the default.
+    QCOMPARE(f.Button(mc::kProfiles)->text(), BuiltText("DEFAULT_PROFILE_NAME"));
+    QCOMPARE(f.Button(mc::kProfiles)->TooltipText(),
+             BuiltText("PROFILE_TIP") + BuiltText("DEFAULT_PROFILE_NAME"));
+
+    // Apply waits for changes; indicators and the plate are pictures only.
+    QVERIFY(!f.Button(mc::kApply)->isEnabled());
+    for (uint16_t id : {mc::kVersion, mc::kFlipPlate, uint16_t{1125}, uint16_t{1128}}) {
+      QVERIFY(!f.Button(id)->isEnabled());
+    }
+    QVERIFY(!f.window->BusyPicture()->isVisibleTo(f.window.get()));
+    auto* test_button = f.window->findChild<QWidget*>(QStringLiteral("control_1008"));
+    QVERIFY(test_button != nullptr);
+    QVERIFY(!test_button->isVisibleTo(f.window.get()));
+    // The window is a tray window until it is opened.
+    QVERIFY(f.window->windowFlags().testFlag(Qt::Tool));
+  }
+
+  void ButtonMenuTextsAreReadWhenItOpens() {
+    Fixture f;
+    QMenu* menu = f.window->ButtonMenu();
+    QVERIFY(menu != nullptr);
+    emit menu->aboutToShow();
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), BuiltText("MENU_1"));
+    QCOMPARE(actions[0]->data().toInt(), mc::kCommandRestore);
+    QCOMPARE(actions[1]->text(), BuiltText("MENU_2"));
+    QCOMPARE(actions[1]->data().toInt(), mc::kCommandBackup);
+  }
+
+  void FlipSwapsTheKeyBlocks_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("flip");
+    QTest::addColumn<QString>("stored_after_start");
+    QTest::newRow("nothing stored") << QString() << 0 << QString();
+    QTest::newRow("0") << "0" << 0 << "0";
+    QTest::newRow("1") << "1" << 1 << "1";
+    QTest::newRow("anything else reads as 0, written back") << "7" << 0 << "0";
+  }
+
+  void FlipSwapsTheKeyBlocks() {
+    QFETCH(QString, stored);
+    QFETCH(int, flip);
+    QFETCH(QString, stored_after_start);
+    Fixture f(stored);
+    QCOMPARE(f.window->Flip(), flip);
+    const std::optional<std::string> after = f.settings.ReadString("PROFILES", "Flip");
+    QCOMPARE(after ? QString::fromStdString(*after) : QString(), stored_after_start);
+
+    auto check = [&](int expected_flip) {
+      for (uint16_t id : mc::kFlipZeroKeys) {
+        QCOMPARE(f.Button(id)->isEnabled(), expected_flip == 0);
+      }
+      for (uint16_t id : mc::kFlipOneKeys) {
+        QCOMPARE(f.Button(id)->isEnabled(), expected_flip == 1);
+      }
+    };
+    check(flip);
+    QTest::mouseClick(f.Button(mc::kFlipLeft), Qt::LeftButton);
+    QCOMPARE(f.window->Flip(), 1 - flip);
+    check(1 - flip);
+    QCOMPARE(text::ReadFlip(f.settings), 1 - flip);
+    QTest::mouseClick(f.Button(mc::kFlipRight), Qt::LeftButton);
+    check(flip);
+    QCOMPARE(text::ReadFlip(f.settings), flip);
+  }
+
+  void EnterAndEscapeAreSwallowed() {
+    Fixture f;
+    f.window->ShowNormally();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->SetApplyEnabled(true);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      QTest::keyClick(f.window.get(), key);
+    }
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.commands.empty());
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.store->Count("write"), 0);
+    QVERIFY(f.window->ApplyPending());
+
+    QTest::keyClick(f.window.get(), Qt::Key_F1);
+    QCOMPARE(f.help, 1);
+    // Closing the window only asks the application to hide it.
+    f.window->close();
+    QCOMPARE(f.commands, std::vector<int>{2});
+  }
+
+  void CommandButtonsReachTheApplication_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("command");
+    QTest::newRow("OK") << int{mc::kOk} << 1;
+    QTest::newRow("Cancel") << int{mc::kCancel} << 2;
+    QTest::newRow("minimise") << int{mc::kMinimize} << 1123;
+    QTest::newRow("close") << int{mc::kClose} << 1124;
+  }
+
+  void CommandButtonsReachTheApplication() {
+    QFETCH(int, button);
+    QFETCH(int, command);
+    Fixture f;
+    QTest::mouseClick(f.Button(static_cast<uint16_t>(button)), Qt::LeftButton);
+    QCOMPARE(f.commands, std::vector<int>{command});
+  }
+
+  void LinkAndHelpButtons() {
+    Fixture f;
+    QTest::mouseClick(f.Button(mc::kLink), Qt::LeftButton);
+    QCOMPARE(f.links, std::vector<QString>{QString("https://example.com/")});
+    QTest::mouseClick(f.Button(mc::kHelp), Qt::LeftButton);
+    QCOMPARE(f.help, 1);
+  }
+
+  void KeyClicksEditOrPaint_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("panel_on");
+    QTest::addColumn<int>("edited");   // -1: the editor is not asked
+    QTest::addColumn<int>("painted");  // -1: nothing painted
+    const int fn = model::kFnButtonId;
+    // clang-format off
+    QTest::newRow("a key, panel off")     << 1022 << false << 1022 << -1;
+    QTest::newRow("Fn, panel off")        << fn   << false << -1   << -1;
+    QTest::newRow("D3, panel off")        << 1018 << false << 1018 << -1;
+    QTest::newRow("a G key, panel off")   << 1000 << false << 1000 << -1;
+    QTest::newRow("a key, panel on")      << 1022 << true  << -1   << 1022;
+    QTest::newRow("Fn, panel on")         << fn   << true  << -1   << fn;
+    QTest::newRow("D3, panel on")         << 1018 << true  << -1   << 1018;
+    QTest::newRow("a G key, panel on")    << 1141 << true  << 1141 << -1;
+    // clang-format on
+  }
+
+  void KeyClicksEditOrPaint() {
+    QFETCH(int, button);
+    QFETCH(bool, panel_on);
+    QFETCH(int, edited);
+    QFETCH(int, painted);
+    Fixture f;
+    f.panel.on = panel_on;
+    f.window->KeyButtonClicked(static_cast<uint16_t>(button));
+    QCOMPARE(f.editor.opened,
+             edited < 0 ? std::vector<uint16_t>{} : std::vector<uint16_t>{uint16_t(edited)});
+    QCOMPARE(f.panel.painted,
+             painted < 0 ? std::vector<uint16_t>{} : std::vector<uint16_t>{uint16_t(painted)});
+  }
+
+  void MacroButtonOpensTheMacroEditor() {
+    Fixture f;
+    f.panel.on = true;
+    QTest::mouseClick(f.Button(mc::kMacro), Qt::LeftButton);
+    QCOMPARE(f.editor.opened, std::vector<uint16_t>{1143});
+  }
+
+  void KeyButtonsShowTheCurrentProfile() {
+    Fixture f;
+    f.store->SetAssignment(1, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));  // Esc
+    f.store->SetAssignment(1, 258, KeyAssignmentOf(model::AssignmentType::kPlayMacro, 4));
+    f.store->SetMacros({{4, "Deploy"}});
+    f.store->SetAssignment(0, 2, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
+    f.store->SetCurrent(1);
+    f.window->RefreshKeyButtons();
+    QVERIFY(f.Button(1022)->IsActive());
+    QCOMPARE(f.Button(1022)->TooltipText(), QString("Esc - key (A)"));
+    QVERIFY(f.Button(1002)->IsActive());
+    QCOMPARE(f.Button(1002)->TooltipText(), QString("G3 - macro (Deploy)"));
+    // Profile 0's change does not show; an untouched key has its name alone.
+    QVERIFY(!f.Button(1030)->IsActive());
+    QCOMPARE(f.Button(1030)->TooltipText(), QString("1"));
+    f.window->RefreshProfileDisplay();
+    QCOMPARE(f.Button(mc::kProfiles)->text(), QString("$Profile0"));
+    QCOMPARE(f.Button(mc::kProfiles)->TooltipText(), BuiltText("PROFILE_TIP") + "$Profile0");
+  }
+
+  void ApplyRunsOffTheWindowThread_data() {
+    QTest::addColumn<bool>("write_ok");
+    QTest::newRow("written") << true;
+    QTest::newRow("the keyboard went away") << false;
+  }
+
+  void ApplyRunsOffTheWindowThread() {
+    QFETCH(bool, write_ok);
+    Fixture f;
+    f.store->SetResults(write_ok, true, true);
+    f.store->HoldWrites();
+    f.window->SetApplyEnabled(true);
+    QVERIFY(f.Button(mc::kApply)->isEnabled());
+    QTest::mouseClick(f.Button(mc::kApply), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return f.store->Count("write") == 1; }));
+
+    // While the keyboard is busy the window paints: the indicator turns and
+    // the commands that would clash are off.
+    QVERIFY(f.window->BusyPicture()->isVisibleTo(f.window.get()));
+    QVERIFY(WaitFor([&] { return f.window->Busy()->FramesShown() >= 3; }));
+    for (uint16_t id : {mc::kApply, mc::kDefault, mc::kMenu, uint16_t{1135}, uint16_t{1022}}) {
+      QVERIFY2(!f.Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    QVERIFY(f.Button(mc::kCancel)->isEnabled());
+    QVERIFY(!f.panel.interactive_);
+    f.window->SelectProfile(2);  // ignored while busy
+    f.store->Release();
+    QVERIFY(WaitForIdle(*f.window));
+
+    for (const FakeStore::Call& call : f.store->Calls()) {
+      if (call.name == "write") {
+        QVERIFY(!call.on_window_thread);
+      }
+    }
+    QCOMPARE(f.store->Count("activate"), 0);
+    QCOMPARE(f.window->ApplyPending(), !write_ok);
+    QCOMPARE(f.Button(mc::kApply)->isEnabled(), !write_ok);
+    QVERIFY(f.Button(1022)->isEnabled());
+    QVERIFY(f.panel.interactive_);
+    QVERIFY(WaitFor([&] { return !f.window->BusyPicture()->isVisibleTo(f.window.get()); }));
+  }
+
+  void ApplyWithoutChangesWritesNothing() {
+    Fixture f;
+    QVERIFY(f.window->ApplyChanges());
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.store->Count("write"), 0);
+  }
+
+  void RestoreOutcomes_data() {
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<bool>("apply_after");
+    QTest::newRow("nothing chosen") << false << true << true;
+    QTest::newRow("not restored") << true << false << true;
+    QTest::newRow("restored") << true << true << false;
+  }
+
+  // The store shows its own messages; the window follows its outcome.
+  void RestoreOutcomes() {
+    QFETCH(bool, chosen);
+    QFETCH(bool, restored);
+    QFETCH(bool, apply_after);
+    Fixture f;
+    f.store->SetResults(true, true, restored);
+    f.window->SetApplyEnabled(true);
+    if (chosen) {
+      f.prompter.QueueFile(std::filesystem::path("/tmp/backup.fwc"));
+    }
+    f.window->RunCommand(mc::kCommandRestore);
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.store->Count("restore"), chosen ? 1 : 0);
+    QVERIFY(f.prompter.Messages().empty());
+    QCOMPARE(f.window->ApplyPending(), apply_after);
+  }
+
+  void BackupWritesTheChosenFile() {
+    Fixture f;
+    f.window->RunCommand(mc::kCommandBackup);  // cancelled
+    f.prompter.QueueFile(std::filesystem::path("/tmp/backup.fwc"));
+    f.window->RunCommand(mc::kCommandBackup);
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.store->Count("backup"), 1);
+  }
+
+  void RestoreDefaultsAnsweredNoChangesNothing() {
+    Fixture f;
+    f.window->RestoreDefaults();
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.prompter.Questions(), std::vector<QString>{BuiltText("MAIN_PROMPT_DEFAULT")});
+    QCOMPARE(f.store->Count("reset"), 0);
+    QCOMPARE(f.store->Count("write"), 0);
+    QVERIFY(f.panel.reset_profiles.empty());
+  }
+
+  void RestoreDefaultsResetsEveryProfile() {
+    Fixture f;
+    sim::SimulatedKeyboard& keyboard = f.sim->Keyboard();
+    const std::vector<uint8_t> junk(512, 0x11);
+    QVERIFY(keyboard.PokeArea(sim::Area::kMatrix2, 0, junk));
+    const uint8_t effect = 9;
+    QVERIFY(keyboard.PokeArea(sim::Area::kParams, 2 * 42, std::span(&effect, 1)));
+    f.store->SetCurrent(1);
+    f.store->SetAssignment(1, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
+    f.prompter.QueueAnswer(true);
+    f.window->RestoreDefaults();
+    QVERIFY(WaitForIdle(*f.window));
+
+    std::vector<std::string> order;
+    for (const FakeStore::Call& call : f.store->Calls()) {
+      if (call.name != "current" && call.name.rfind("pending", 0) != 0) {
+        order.push_back(call.name + std::to_string(call.argument));
+      }
+    }
+    const std::vector<std::string> expected = {"reset0", "reset1", "reset2", "write0", "activate0"};
+    QCOMPARE(order, expected);
+    QCOMPARE(f.panel.reset_profiles, (std::vector<int>{0, 1, 2}));
+    const model::KeyMatrix defaults = f.sim->DefaultMatrix();
+    for (sim::Area area : {sim::Area::kMatrix1, sim::Area::kMatrix2, sim::Area::kMatrix3}) {
+      const std::vector<uint8_t> matrix = keyboard.AreaBytes(area);
+      QVERIFY(std::equal(defaults.begin(), defaults.end(), matrix.begin()));
+    }
+    QCOMPARE(keyboard.AreaBytes(sim::Area::kParams)[2 * 42], uint8_t{1});
+    QVERIFY(!keyboard.FrameOpen());
+    QVERIFY(!f.window->ApplyPending());
+    QVERIFY(!f.Button(1022)->IsActive());
+    QVERIFY(f.Button(1135)->IsActive());
+    QCOMPARE(f.window->ShownProfile(), 0);
+  }
+
+  void SelectProfile_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("activations");
+    QTest::addColumn<int>("active_button");
+    // clang-format off
+    QTest::newRow("already active: no activation") << 0 << 0 << true  << 0 << 0;
+    QTest::newRow("another profile")               << 0 << 2 << true  << 1 << 2;
+    QTest::newRow("refused")                       << 0 << 1 << false << 1 << 0;
+    // clang-format on
+  }
+
+  void SelectProfile() {
+    QFETCH(int, current);
+    QFETCH(int, target);
+    QFETCH(bool, accepted);
+    QFETCH(int, activations);
+    QFETCH(int, active_button);
+    Fixture f;
+    f.store->SetCurrent(current);
+    f.store->SetResults(true, accepted, true);
+    const int refreshes = f.panel.refreshes;
+    QTest::mouseClick(f.Button(mc::kProfileButtons[static_cast<size_t>(target)]), Qt::LeftButton);
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.store->Count("activate"), activations);
+    // The lighting is read for the chosen profile in every case.
+    QCOMPARE(f.window->ShownProfile(), target);
+    QVERIFY(f.panel.refreshes > refreshes);
+    for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
+      QCOMPARE(f.Button(mc::kProfileButtons[n])->IsActive(), int(n) == active_button);
+    }
+  }
+
+  void KeyboardResetFollowsItsActiveProfile() {
+    Fixture f;
+    QVERIFY(f.sim->Keyboard().PressProfileSwitch(2));
+    f.store->SetCurrent(0);
+    f.store->SetAssignment(0, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
+    f.window->RefreshKeyButtons();
+    QVERIFY(f.Button(1022)->IsActive());
+    f.panel.on = true;
+    f.window->OnKeyboardReset();
+    QVERIFY(WaitForIdle(*f.window));
+    std::vector<std::string> resets;
+    for (const FakeStore::Call& call : f.store->Calls()) {
+      if (call.name == "reset" || call.name == "activate") {
+        QVERIFY(!call.on_window_thread);
+        resets.push_back(call.name + std::to_string(call.argument));
+      }
+    }
+    QCOMPARE(resets, (std::vector<std::string>{"reset0", "reset1", "reset2", "activate2"}));
+    QVERIFY(!f.panel.on);
+    QVERIFY(f.window->ApplyPending());
+    QVERIFY(!f.Button(1022)->IsActive());
+    QVERIFY(f.Button(1137)->IsActive());
+    QCOMPARE(f.window->ShownProfile(), 2);
+  }
+
+  void LightingNotificationsAreReadOnce() {
+    Fixture f;
+    const int refreshes = f.panel.refreshes;
+    f.window->ReloadLighting();
+    f.window->ReloadLighting();
+    f.window->ReloadLighting();
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.panel.refreshes, refreshes + 1);
+  }
+
+  void WithoutAKeyboardNothingIsSent() {
+    Fixture f(QString(), /*keyboard=*/false);
+    f.prompter.QueueAnswer(true);
+    f.window->RestoreDefaults();
+    f.window->ReloadLighting();
+    f.window->SelectProfile(1);
+    QVERIFY(WaitForIdle(*f.window));
+    QVERIFY(f.window->Button(1022)->isEnabled());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
