@@ -23,7 +23,7 @@ std::optional<int> GKeyNumber(uint16_t button_id) {
 // A stored value names a key code; values beyond 16 bits name no key.
 std::string KeyValueName(uint32_t value, const model::TextLookup& text) {
   if (value > 0xFFFF) {
-    return text::FormatNumber(text("UNKNOWN_KEY"), value);
+    return kelvoran::text::FormatNumber(text("UNKNOWN_KEY"), value);
   }
   return model::KeyName(static_cast<model::KeyCode>(value), text);
 }
