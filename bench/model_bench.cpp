@@ -22,7 +22,6 @@
 // writeall_host_ms: the same WriteAll with a bus that takes no time: what the
 // host side (store, encoding, transport, simulator) costs, the end command's
 // 10 ms pause included.
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -219,10 +218,6 @@ double WriteAllMillis(std::chrono::microseconds per_report) {
 }
 
 void WriteAllFigures() {
-  // The simulated bus sleeps on this thread; Linux may end each sleep up to
-  // the thread's timer slack (50 us) late, which is the measuring machine's
-  // cost, not the program's.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   const size_t area_requests = (kLargestArea + device::kPayloadSize - 1) / device::kPayloadSize;
   const size_t requests = 1 + area_requests + 3 * 10 + 1;
   const double least_ms = 2.0 * static_cast<double>(requests) * kReportMs;

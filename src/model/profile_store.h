@@ -175,6 +175,9 @@ class ProfileStore {
   // The keyboard's active profile 0..2, from the cache or read from its
   // information block; -1 when it cannot be read (or names no profile).
   int GetCurrentProfile();
+  // The cached active profile only, without asking the keyboard; -1 when
+  // unknown. Any thread.
+  int KnownCurrentProfile() const;
   // Makes `profile` (0..2) the keyboard's active profile. False, with the
   // cached profile forgotten, when the keyboard does not take it; false and
   // nothing sent for a profile out of range.

@@ -34,8 +34,8 @@ struct ProfileStore::Transfer {
 };
 
 int ProfileStore::GetCurrentProfile() {
-  if (int cached = keyboard_.CachedProfile(); IsKeyboardProfile(cached))
-    return cached;
+  if (int known = KnownCurrentProfile(); known >= 0)
+    return known;
   DeviceInfo info;
   if (keyboard_.Protocol().ReadDeviceInfo(info.bytes) != CommandResult::kSuccess)
     return -1;
@@ -45,6 +45,11 @@ int ProfileStore::GetCurrentProfile() {
     return -1;
   keyboard_.SetCachedProfile(profile);
   return profile;
+}
+
+int ProfileStore::KnownCurrentProfile() const {
+  const int cached = keyboard_.CachedProfile();
+  return IsKeyboardProfile(cached) ? cached : -1;
 }
 
 bool ProfileStore::SetCurrentProfile(int profile) {

@@ -175,6 +175,21 @@ TEST(ValidationTest, FolderCannotBeOpened) {
   EXPECT_TRUE(rig.prompt.informs.empty());
 }
 
+// Sparse files: only their first bytes are ever read.
+TEST(ValidationTest, HugeFilesAreNotReadWhole) {
+  StoreRig rig;
+  const auto huge = rig.folders.temp.path() / "huge.fwc";
+  WriteBytes(huge, SampleFile());
+  std::filesystem::resize_file(huge, uint64_t{1} << 30);
+  EXPECT_EQ(rig.store.ValidateProfileFile(huge), ProfileFileCheck::kValid);
+  ASSERT_TRUE(rig.store.LoadStoreFromFile(huge));
+  EXPECT_EQ(rig.store.Data().macros.size(), 2u);
+
+  std::filesystem::resize_file(huge, uint64_t{1} << 32);
+  EXPECT_EQ(rig.store.ValidateProfileFile(huge), ProfileFileCheck::kInvalid);
+  EXPECT_TRUE(rig.prompt.informs.empty());
+}
+
 TEST(ProfileFileTest, SaveAndLoadKeepRecordsMacrosAndTexts) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 20; ++round) {

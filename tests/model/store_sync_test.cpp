@@ -315,7 +315,9 @@ TEST(StoreSyncTest, ReloadWithoutKeyboardLeavesAnEmptyStore) {
 TEST(StoreSyncTest, CurrentProfileIsCachedAndSetOnTheKeyboard) {
   StoreRig rig;
   SwitchKeyboard(rig, 2);
+  EXPECT_EQ(rig.store.KnownCurrentProfile(), -1);
   EXPECT_EQ(rig.store.GetCurrentProfile(), 2);
+  EXPECT_EQ(rig.store.KnownCurrentProfile(), 2);
   EXPECT_EQ(rig.access.CachedProfile(), 2);
   ASSERT_TRUE(rig.keyboard().PressProfileSwitch(0));  // not seen: the cache answers
   EXPECT_EQ(rig.store.GetCurrentProfile(), 2);
