@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/key_buttons.h"
+#include "text/language.h"
 
 namespace kelvoran::ui {
 
@@ -22,7 +23,7 @@ std::optional<int> GKeyNumber(uint16_t button_id) {
 // A stored value names a key code; values beyond 16 bits name no key.
 std::string KeyValueName(uint32_t value, const model::TextLookup& text) {
   if (value > 0xFFFF) {
-    return model::FormatNumberText(text("UNKNOWN_KEY"), value);
+    return text::FormatNumber(text("UNKNOWN_KEY"), value);
   }
   return model::KeyName(static_cast<model::KeyCode>(value), text);
 }

@@ -130,6 +130,9 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   // (at once when none is).
   void WhenDeviceIdle(std::function<void()> callback);
   bool DeviceBusy() const { return tasks_.Busy(); }
+  // Set once the device worker is being finished: waits on the worker for
+  // this window give up then.
+  std::stop_token DeviceStopToken() const { return tasks_.StopToken(); }
   // Ends the device worker after the work already queued; for the exit.
   void FinishDeviceWork();
 
