@@ -1,0 +1,232 @@
+// The profile store's memory and file side; the keyboard side is in
+// store_sync.cpp.
+#include "model/profile_store.h"
+
+#include <system_error>
+#include <utility>
+
+#include "text/atomic_file.h"
+
+namespace kelvoran::model {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for a missing observer or host.
+StoreObserver& NoObserver() {
+  static StoreObserver observer;
+  return observer;
+}
+
+StoreHost& NoHost() {
+  static StoreHost host;
+  return host;
+}
+
+StoreStatus FromFileStatus(const text::FileStatus& status) {
+  return status ? StoreStatus() : StoreStatus::Failure(status.message());
+}
+
+}  // namespace
+
+void StoreHost::RunApply(ProfileStore& store) {
+  store.Apply();
+}
+
+StoreStatus StoreStatus::Failure(std::string reason) {
+  StoreStatus status;
+  status.reason_ = reason.empty() ? std::string("unknown failure") : std::move(reason);
+  return status;
+}
+
+ProfileStore::ProfileStore(KeyboardAccess& keyboard, text::AppPaths paths, text::Texts texts,
+                           StorePrompt& prompt)
+    : keyboard_(keyboard),
+      paths_(std::move(paths)),
+      texts_(std::move(texts)),
+      prompt_(prompt),
+      working_(EmptyStore()) {}
+
+void ProfileStore::SetObserver(StoreObserver* observer) {
+  observer_ = observer;
+}
+
+void ProfileStore::SetHost(StoreHost* host) {
+  host_ = host;
+}
+
+StoreObserver& ProfileStore::Observer() const {
+  return observer_ ? *observer_ : NoObserver();
+}
+
+StoreHost& ProfileStore::Host() const {
+  return host_ ? *host_ : NoHost();
+}
+
+std::string ProfileStore::Text(std::string_view key) const {
+  return texts_.Text(key);
+}
+
+void ProfileStore::NotifyKeyButtons() {
+  auto lock = LockStore();
+  Observer().KeyButtonsChanged();
+}
+
+std::unique_lock<std::recursive_mutex> ProfileStore::LockStore() const {
+  return std::unique_lock(store_mutex_);
+}
+
+StoreData ProfileStore::Data() const {
+  auto lock = LockStore();
+  return working_;
+}
+
+void ProfileStore::Read(const std::function<void(const StoreData&)>& reader) const {
+  auto lock = LockStore();
+  reader(working_);
+}
+
+void ProfileStore::Edit(const std::function<void(StoreData&)>& editor) {
+  {
+    auto lock = LockStore();
+    editor(working_);
+  }
+  SetApplyPending(true);
+}
+
+KeyAssignment ProfileStore::Assignment(int profile, size_t record) const {
+  if (profile < 0 || profile >= kStoreProfileCount || record >= kRecordsPerProfile)
+    return {};
+  auto lock = LockStore();
+  return working_.profiles[static_cast<size_t>(profile)][record];
+}
+
+MacroList ProfileStore::Macros() const {
+  auto lock = LockStore();
+  return working_.macros;
+}
+
+void ProfileStore::SetApplyPending(bool pending) {
+  apply_pending_.store(pending);
+  Observer().ApplyEnabledChanged(pending);
+}
+
+fs::path ProfileStore::WorkingFile() const {
+  // Without a per-user folder there is no working file, rather than one in
+  // whatever the current folder happens to be.
+  if (paths_.user_folder.empty())
+    return {};
+  return paths_.user_folder / kWorkingFileName;
+}
+
+void ProfileStore::CreateEmptyStore() {
+  auto lock = LockStore();
+  working_ = EmptyStore();
+}
+
+void ProfileStore::ShowFormatError(const ProfileFileRead& read, const fs::path& path) {
+  if (read.format == ProfileFormat::kBadHeader || read.format == ProfileFormat::kTruncated)
+    prompt_.Inform(
+        texts_.FormatText("PROFILE_FORMAT_ERROR", path.string(), texts_.CurrentLanguageSlot()));
+}
+
+ProfileFileCheck ProfileStore::ValidateProfileFile(const fs::path& path) {
+  ProfileFileRead read = ReadProfileFile(path);
+  ShowFormatError(read, path);
+  return read.check;
+}
+
+StoreStatus ProfileStore::LoadStoreFromFile(const fs::path& path) {
+  ProfileFileRead read = ReadProfileFile(path);
+  std::optional<StoreData> data;
+  if (read.check == ProfileFileCheck::kValid)
+    data = DecodeProfileFile(read.bytes);
+  auto lock = LockStore();
+  if (!data) {
+    working_ = EmptyStore();
+    return StoreStatus::Failure(read.reason.empty() ? "cannot load " + path.string() : read.reason);
+  }
+  working_ = std::move(*data);
+  return {};
+}
+
+StoreStatus ProfileStore::SaveStoreToFile(const fs::path& path) {
+  auto lock = LockStore();
+  return FromFileStatus(text::WriteFileAtomically(path, EncodeProfileFile(working_)));
+}
+
+StoreStatus ProfileStore::SaveWorkingFile() {
+  auto lock = LockStore();
+  const fs::path file = WorkingFile();
+  std::error_code error;
+  if (file.empty() || !fs::exists(file, error)) {
+    if (error)
+      return StoreStatus::Failure("cannot look at " + file.string() + ": " + error.message());
+    return {};
+  }
+  return SaveStoreToFile(file);
+}
+
+StoreStatus ProfileStore::EnsureUserFolder() {
+  if (paths_.user_folder.empty())
+    return StoreStatus::Failure("no per-user folder is known");
+  std::error_code error;
+  if (fs::exists(paths_.user_folder, error))
+    return {};
+  if (error) {
+    return StoreStatus::Failure("cannot look at " + paths_.user_folder.string() + ": " +
+                                error.message());
+  }
+  if (text::FileStatus created = text::CreatePrivateFolder(paths_.user_folder); !created)
+    return FromFileStatus(created);
+  // Every profile starts with the shipped colour sets; one failed copy does
+  // not keep the others from being made.
+  StoreStatus result;
+  for (int profile = 0; profile < text::kProfileCount; ++profile) {
+    text::FileStatus copied =
+        text::CopyFileAtomically(paths_.ColourSetTemplate(), paths_.UserColourSetFile(profile));
+    if (!copied && result)
+      result = FromFileStatus(copied);
+  }
+  return result;
+}
+
+StoreStatus ProfileStore::Backup(const fs::path& path) {
+  return SaveStoreToFile(path);
+}
+
+StoreStatus ProfileStore::Restore(const fs::path& path) {
+  ProfileFileRead read = ReadProfileFile(path);
+  ShowFormatError(read, path);
+  std::optional<StoreData> data;
+  if (read.check == ProfileFileCheck::kValid)
+    data = DecodeProfileFile(read.bytes);
+  if (!data) {
+    prompt_.Inform(Text("MAIN_PROMPT_INPORT"));
+    return StoreStatus::Failure(read.reason.empty() ? "cannot restore " + path.string()
+                                                    : read.reason);
+  }
+
+  auto lock = LockStore();
+  working_ = std::move(*data);
+  StoreStatus saved = SaveWorkingFile();
+  StoreStatus written = WriteAll(true);
+  NotifyKeyButtons();
+  // The store now differs from the keyboard unless the keyboard took it.
+  SetApplyPending(!written);
+  return saved ? written : saved;
+}
+
+bool ProfileStore::ResetProfileAssignments(int profile) {
+  if (profile < 0 || profile >= kStoreProfileCount)
+    return false;
+  {
+    auto lock = LockStore();
+    model::ResetProfileAssignments(working_.profiles[static_cast<size_t>(profile)]);
+    NotifyKeyButtons();
+  }
+  SetApplyPending(true);
+  return true;
+}
+
+}  // namespace kelvoran::model

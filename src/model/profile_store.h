@@ -1,0 +1,249 @@
+// The profile store: the key assignments of all profiles, the macro list and
+// the texts that the editors change, kept apart from the keyboard until Apply
+// sends them. It reads the keyboard into the working profile file, writes the
+// store to the keyboard in one framed transfer, switches the active profile,
+// and saves, validates, backs up and restores profile files.
+//
+// The store reaches the user only through the interfaces below: StorePrompt
+// for messages and questions, StoreObserver for what the main window shows,
+// StoreHost for the windows that profile switching asks about. Everything is
+// meant for one thread (the window thread in the application); the locks
+// keep the working store whole when another thread reads it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "model/key_matrix.h"
+#include "model/keyboard_access.h"
+#include "model/macros.h"
+#include "model/profile_file.h"
+#include "text/app_paths.h"
+#include "text/language.h"
+
+namespace kelvoran::model {
+
+class ProfileStore;
+
+// Messages and questions for the user: message boxes in the GUI, printed
+// lines and options in the command-line tool, scripted answers in tests.
+class StorePrompt {
+ public:
+  virtual ~StorePrompt() = default;
+  // A message with an OK button, in front of other windows.
+  virtual void Inform(const std::string& text) = 0;
+  // A Yes/No question with No preselected; true only for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+};
+
+// What the main window shows of the store. Called on the thread that changed
+// the store, often with the store lock held: an observer may read the store
+// (the lock is re-entrant) but must not wait for another thread that takes
+// it.
+class StoreObserver {
+ public:
+  virtual ~StoreObserver() = default;
+  // Repaint every key button from the active profile's records.
+  virtual void KeyButtonsChanged() {}
+  // The Apply button: enabled while the store holds changes the keyboard
+  // has not got yet.
+  virtual void ApplyEnabledChanged(bool /*enabled*/) {}
+};
+
+// The windows around the store that a profile switch asks about. The
+// defaults stand for no editor and no profile manager, with Apply run
+// directly.
+class StoreHost {
+ public:
+  virtual ~StoreHost() = default;
+  virtual bool KeyEditorOpen() const { return false; }
+  virtual bool ProfileManagerHasUnappliedChanges() const { return false; }
+  // After a switch without a question: when the profile manager is open,
+  // select row `profile` in its list and disable its apply button.
+  virtual void ProfileManagerSwitched(int /*profile*/) {}
+  // Runs the Apply command as the main window does (busy indicator and all)
+  // and returns once it has finished.
+  virtual void RunApply(ProfileStore& store);
+  // Show the current profile's name again.
+  virtual void RefreshProfileDisplay() {}
+};
+
+// Success, or failure with a reason for logs and the command-line tool (the
+// user-facing messages go through StorePrompt).
+class StoreStatus {
+ public:
+  StoreStatus() = default;
+  static StoreStatus Failure(std::string reason);
+
+  bool ok() const { return reason_.empty(); }
+  explicit operator bool() const { return ok(); }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+enum class ActivateResult {
+  kSwitched,        // the keyboard now runs the profile
+  kRefused,         // the key editor is open: nothing happened
+  kKeyboardFailed,  // asked and repainted, but the keyboard did not switch
+};
+
+// The working profile file in the per-user folder; it holds all profiles.
+inline constexpr std::string_view kWorkingFileName = "$Profile0";
+
+class ProfileStore {
+ public:
+  // `keyboard` and `prompt` must outlive the store. `paths` carries the
+  // per-user folder (text::BuildUserPaths) and the colour-set template;
+  // `texts` gives the messages. The store starts empty (CreateEmptyStore).
+  ProfileStore(KeyboardAccess& keyboard, text::AppPaths paths, text::Texts texts,
+               StorePrompt& prompt);
+  ProfileStore(const ProfileStore&) = delete;
+  ProfileStore& operator=(const ProfileStore&) = delete;
+
+  // Null for none. Set them before use; they are not guarded.
+  void SetObserver(StoreObserver* observer);
+  void SetHost(StoreHost* host);
+
+  // ---- The working store ----
+
+  // Holds the store lock; take it around a read-modify-write of several
+  // calls. Re-entrant on the same thread.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> LockStore() const;
+  // A copy of the whole store.
+  StoreData Data() const;
+  // Runs `reader` on the store under the store lock.
+  void Read(const std::function<void(const StoreData&)>& reader) const;
+  // Runs `editor` on the store under the store lock, then enables Apply.
+  void Edit(const std::function<void(StoreData&)>& editor);
+  // Record `record` (0..511) of `profile` (0..3); a default record when out
+  // of range.
+  KeyAssignment Assignment(int profile, size_t record) const;
+  MacroList Macros() const;
+
+  // The store differs from the keyboard: mirrored by the Apply button.
+  bool ApplyPending() const { return apply_pending_.load(); }
+  void SetApplyPending(bool pending);
+  // Makes the next successful WriteAll send the key matrices of all three
+  // profiles (set when a macro that keys still play is deleted).
+  void RequestAllProfiles() { all_profiles_request_.store(true); }
+  bool AllProfilesRequested() const { return all_profiles_request_.load(); }
+
+  // <per-user folder>/$Profile0; empty when no per-user folder is known.
+  std::filesystem::path WorkingFile() const;
+
+  // ---- Files ----
+
+  // Replaces the store by a new, empty one (no macros, no texts, profile 0's
+  // G-key ids). WriteEmptyProfileFile writes the same as a file.
+  void CreateEmptyStore();
+  // 1 valid, 0 invalid or missing, -2 cannot be opened, -3 out of memory. A
+  // file with a bad header or shorter than its header says shows
+  // "PROFILE_FORMAT_ERROR" with the path; one shorter than any profile
+  // file shows nothing.
+  ProfileFileCheck ValidateProfileFile(const std::filesystem::path& path);
+  // Replaces the store by the file's contents. A file that is missing or not
+  // a valid profile file leaves a new, empty store. Shows nothing.
+  StoreStatus LoadStoreFromFile(const std::filesystem::path& path);
+  // Writes the store atomically; the store's file header and the values of
+  // its text records are brought up to date on the way.
+  StoreStatus SaveStoreToFile(const std::filesystem::path& path);
+  // SaveStoreToFile to the working profile file, but only when that file
+  // exists; without it there is nothing to do (success).
+  StoreStatus SaveWorkingFile();
+  // Creates the per-user folder when it is missing and copies the colour-set
+  // template to the colour-set file of each profile. An existing folder is
+  // left alone, even when files are missing from it.
+  StoreStatus EnsureUserFolder();
+  // The file side of the backup command: SaveStoreToFile.
+  StoreStatus Backup(const std::filesystem::path& path);
+  // The file side of the restore command: a valid file replaces the store,
+  // is saved as the working file and written to the keyboard (all profiles);
+  // the key buttons are repainted and Apply stays enabled only when the
+  // keyboard did not take it. An invalid file shows "MAIN_PROMPT_INPORT"
+  // (after "PROFILE_FORMAT_ERROR" when its header is the problem) and
+  // changes neither the store nor the keyboard.
+  StoreStatus Restore(const std::filesystem::path& path);
+
+  // ---- The keyboard ----
+
+  // The keyboard's active profile 0..2, from the cache or read from its
+  // information block; -1 when it cannot be read (or names no profile).
+  int GetCurrentProfile();
+  // Makes `profile` (0..2) the keyboard's active profile. False, with the
+  // cached profile forgotten, when the keyboard does not take it; false and
+  // nothing sent for a profile out of range.
+  bool SetCurrentProfile(int profile);
+  // Sends the macro area and the key matrix of the current profile (or all
+  // three when `all_profiles` or the all-profiles request says so) in one
+  // framed transfer. Nothing is sent, after "EXTRA_MACRO_TOO_LONG", when
+  // the macros do not fit the keyboard even without their names, nor when
+  // the current profile cannot be read. Names left out for lack of room are
+  // reported with "EXTRA_PROFILE_SPACE_TIGHT". Success only when every
+  // command of the transfer succeeded; then the all-profiles request is
+  // cleared.
+  StoreStatus WriteAll(bool all_profiles);
+  // Reads the key matrices of the three profiles and the macro area into a
+  // new profile file at `path`. Fails, writing nothing, when the keyboard
+  // cannot be read or its macro area is damaged.
+  StoreStatus ReadDeviceToFile(const std::filesystem::path& path);
+  // When the keyboard arrives: the store becomes what the keyboard holds
+  // (and the working profile file its copy), or an empty store when the
+  // keyboard cannot be read; the key buttons are repainted and, unless
+  // `keep_apply`, Apply is disabled.
+  StoreStatus ReloadFromDevice(bool keep_apply);
+  // The Apply command: when changes are pending, saves the working file and
+  // writes the current profile; Apply is disabled when both succeed.
+  StoreStatus Apply();
+  // Switches the keyboard to `profile` (0..2; anything else is 0). Refused,
+  // after "PROFILE_SEELCT_PROMPT2", while the key editor is open. With
+  // changes pending, asks "PROFILE_SELECT_PROMPT": Yes applies them, No
+  // drops them by reloading the working file. Repaints the key buttons.
+  ActivateResult ActivateProfile(int profile);
+  // Returns `profile`'s (0..3) key buttons and G keys to their factory
+  // functions, repaints and enables Apply. False for a profile out of range.
+  bool ResetProfileAssignments(int profile);
+
+ private:
+  // The keyboard's side of WriteAll, prepared under the locks.
+  struct Transfer;
+
+  StoreObserver& Observer() const;
+  StoreHost& Host() const;
+  std::string Text(std::string_view key) const;
+  void NotifyKeyButtons();
+  // "PROFILE_FORMAT_ERROR" for a file whose header is the problem.
+  void ShowFormatError(const ProfileFileRead& read, const std::filesystem::path& path);
+  // Reads the keyboard's three matrices and macro area.
+  StoreStatus ReadDeviceData(StoreData& data);
+  StoreStatus PrepareTransfer(bool all_profiles, Transfer& transfer);
+  StoreStatus SendTransfer(const Transfer& transfer);
+
+  KeyboardAccess& keyboard_;
+  const text::AppPaths paths_;
+  const text::Texts texts_;
+  StorePrompt& prompt_;
+  StoreObserver* observer_ = nullptr;
+  StoreHost* host_ = nullptr;
+
+  // Lock order: store_mutex_, then snapshot_mutex_, then the transport lock
+  // inside CommandProtocol. Both are re-entrant: Apply and Restore call
+  // WriteAll with the store lock held, and WriteAll takes both again.
+  mutable std::recursive_mutex store_mutex_;
+  mutable std::recursive_mutex snapshot_mutex_;
+  StoreData working_;   // guarded by store_mutex_
+  StoreData snapshot_;  // guarded by snapshot_mutex_: what the last WriteAll sent
+
+  std::atomic<bool> apply_pending_{false};
+  std::atomic<bool> all_profiles_request_{false};
+  // The switch question is on screen (its message loop may run another
+  // switch); window thread only.
+  bool asking_switch_ = false;
+};
+
+}  // namespace kelvoran::model

@@ -1,0 +1,278 @@
+// The profile store's keyboard side: reading the keyboard into a profile
+// file, writing the store to the keyboard, and the active profile.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "model/byte_order.h"
+#include "model/profile_params.h"
+#include "model/profile_store.h"
+
+namespace kelvoran::model {
+namespace {
+
+using device::CommandResult;
+
+constexpr int kFirstProfile = 0;
+
+bool IsKeyboardProfile(int profile) {
+  return profile >= kFirstProfile && profile < kProfileCount;
+}
+
+std::string Describe(std::string_view what, CommandResult result) {
+  return std::string(what) + " failed (" + std::to_string(static_cast<int>(result)) + ")";
+}
+
+}  // namespace
+
+struct ProfileStore::Transfer {
+  MacroArea area;
+  bool names_dropped = false;
+  std::vector<std::pair<int, KeyMatrix>> matrices;
+};
+
+int ProfileStore::GetCurrentProfile() {
+  if (int cached = keyboard_.CachedProfile(); IsKeyboardProfile(cached))
+    return cached;
+  DeviceInfo info;
+  if (keyboard_.Protocol().ReadDeviceInfo(info.bytes) != CommandResult::kSuccess)
+    return -1;
+  // A byte that names no profile would index past the store's profiles.
+  const int profile = info.CurrentProfile();
+  if (!IsKeyboardProfile(profile))
+    return -1;
+  keyboard_.SetCachedProfile(profile);
+  return profile;
+}
+
+bool ProfileStore::SetCurrentProfile(int profile) {
+  if (!IsKeyboardProfile(profile))
+    return false;
+  device::CommandProtocol& protocol = keyboard_.Protocol();
+  DeviceInfo info;
+  if (protocol.ReadDeviceInfo(info.bytes) != CommandResult::kSuccess)
+    return false;
+  info.SetCurrentProfile(static_cast<uint8_t>(profile));
+  if (protocol.WriteDeviceInfo(info.bytes) != CommandResult::kSuccess) {
+    keyboard_.SetCachedProfile(-1);
+    return false;
+  }
+  keyboard_.SetCachedProfile(profile);
+  return true;
+}
+
+StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer) {
+  MacroAreaPlan plan = MacroAreaPlan::kTooLong;
+  {
+    auto store_lock = LockStore();
+    std::lock_guard snapshot_lock(snapshot_mutex_);
+    // The string area itself goes nowhere; building it keeps the text
+    // records' offsets what a file saved now would hold.
+    const std::vector<uint8_t> strings = BuildStringArea(working_);
+    snapshot_ = working_;
+    RewriteFileHeader(snapshot_.file_header,
+                      static_cast<uint16_t>(std::min(snapshot_.macros.size(), kMaxMacros)),
+                      static_cast<uint32_t>(strings.size()));
+    plan = PlanMacroArea(snapshot_.macros, keyboard_.MacroCapacity());
+    if (plan != MacroAreaPlan::kTooLong) {
+      std::optional<MacroArea> area =
+          EncodeMacroArea(snapshot_.macros, plan == MacroAreaPlan::kWithNames);
+      if (area)
+        transfer.area = std::move(*area);
+      else
+        plan = MacroAreaPlan::kTooLong;
+    }
+  }
+  if (plan == MacroAreaPlan::kTooLong) {
+    prompt_.Inform(Text("EXTRA_MACRO_TOO_LONG"));
+    return StoreStatus::Failure("the macros do not fit the keyboard's macro area");
+  }
+  transfer.names_dropped = plan == MacroAreaPlan::kWithoutNames;
+
+  std::vector<int> profiles;
+  if (all_profiles || all_profiles_request_.load()) {
+    profiles = {0, 1, 2};
+  } else if (int current = GetCurrentProfile(); current >= 0) {
+    profiles = {current};
+  } else {
+    // Which matrix to write is unknown: write none.
+    return StoreStatus::Failure("the keyboard's active profile cannot be read");
+  }
+
+  const KeyMatrix default_matrix = keyboard_.DefaultMatrix();
+  std::lock_guard snapshot_lock(snapshot_mutex_);
+  for (int profile : profiles) {
+    transfer.matrices.emplace_back(
+        profile, EncodeKeyMatrix(snapshot_.profiles[static_cast<size_t>(profile)], default_matrix,
+                                 snapshot_.macros));
+  }
+  return {};
+}
+
+StoreStatus ProfileStore::SendTransfer(const Transfer& transfer) {
+  device::CommandProtocol& protocol = keyboard_.Protocol();
+  if (CommandResult begin = protocol.BeginWrite(); begin != CommandResult::kSuccess)
+    return StoreStatus::Failure(Describe("the begin command", begin));
+
+  StoreStatus status;
+  if (CommandResult area = protocol.WriteMacroArea(transfer.area);
+      area != CommandResult::kSuccess) {
+    status = StoreStatus::Failure(Describe("writing the macro area", area));
+  }
+  for (const auto& [profile, matrix] : transfer.matrices) {
+    if (!status)
+      break;
+    if (CommandResult written = protocol.WriteKeyMatrix(profile, matrix);
+        written != CommandResult::kSuccess) {
+      status = StoreStatus::Failure(
+          Describe("writing the key matrix of profile " + std::to_string(profile + 1), written));
+    }
+  }
+  // The frame is closed whatever happened inside it.
+  if (CommandResult end = protocol.EndWrite(); end != CommandResult::kSuccess && status)
+    status = StoreStatus::Failure(Describe("the end command", end));
+  return status;
+}
+
+StoreStatus ProfileStore::WriteAll(bool all_profiles) {
+  Transfer transfer;
+  if (StoreStatus prepared = PrepareTransfer(all_profiles, transfer); !prepared)
+    return prepared;
+  StoreStatus sent = SendTransfer(transfer);
+  if (transfer.names_dropped && sent)
+    prompt_.Inform(Text("EXTRA_PROFILE_SPACE_TIGHT"));
+  if (sent)
+    all_profiles_request_.store(false);
+  return sent;
+}
+
+StoreStatus ProfileStore::ReadDeviceData(StoreData& data) {
+  if (GetCurrentProfile() < 0)
+    return StoreStatus::Failure("the keyboard's active profile cannot be read");
+  device::CommandProtocol& protocol = keyboard_.Protocol();
+
+  std::array<KeyMatrix, kProfileCount> matrices{};
+  for (int profile = 0; profile < kProfileCount; ++profile) {
+    if (CommandResult read = protocol.ReadKeyMatrix(profile, matrices[profile]);
+        read != CommandResult::kSuccess) {
+      return StoreStatus::Failure(
+          Describe("reading the key matrix of profile " + std::to_string(profile + 1), read));
+    }
+  }
+
+  MacroList macros;
+  std::array<uint8_t, kMacroAreaHeaderSize> head{};
+  if (CommandResult read = protocol.ReadMacroArea(head); read != CommandResult::kSuccess)
+    return StoreStatus::Failure(Describe("reading the macro area header", read));
+  if (std::optional<MacroAreaHeader> header = ParseMacroAreaHeader(head)) {
+    // A total below the header is read as the header alone; decoding then
+    // rejects it.
+    MacroArea area(std::max<size_t>(header->total_size, kMacroAreaHeaderSize));
+    if (CommandResult read = protocol.ReadMacroArea(area); read != CommandResult::kSuccess)
+      return StoreStatus::Failure(Describe("reading the macro area", read));
+    DecodedMacroArea decoded = DecodeMacroArea(area, Text("MACRO_NEW_PREFIX"));
+    // Taking a damaged area as "no macros" would let the next write erase
+    // whatever the keyboard still holds.
+    if (!decoded.ok()) {
+      return StoreStatus::Failure("the keyboard's macro area is damaged: " +
+                                  std::string(DescribeMacroAreaError(decoded.error)));
+    }
+    macros = std::move(decoded.macros);
+  }
+
+  const KeyMatrix default_matrix = keyboard_.DefaultMatrix();
+  data = StoreData();
+  data.file_header = MakeFileHeader(static_cast<uint16_t>(macros.size()), 0);
+  data.key_header = MakeKeyHeader();
+  for (int profile = 0; profile < kProfileCount; ++profile)
+    data.profiles[profile] = DecodeKeyMatrix(matrices[profile], default_matrix);
+  data.macros = std::move(macros);
+  return {};
+}
+
+StoreStatus ProfileStore::ReadDeviceToFile(const std::filesystem::path& path) {
+  StoreData data;
+  if (StoreStatus read = ReadDeviceData(data); !read)
+    return read;
+  if (text::FileStatus written = text::WriteFileAtomically(path, EncodeProfileFile(data));
+      !written) {
+    return StoreStatus::Failure(written.message());
+  }
+  return {};
+}
+
+StoreStatus ProfileStore::ReloadFromDevice(bool keep_apply) {
+  StoreStatus status = EnsureUserFolder();
+  StoreData data;
+  StoreStatus read = ReadDeviceData(data);
+  if (read) {
+    if (text::FileStatus written =
+            text::WriteFileAtomically(WorkingFile(), EncodeProfileFile(data));
+        !written && status) {
+      status = StoreStatus::Failure(written.message());
+    }
+  } else {
+    status = read;
+  }
+  {
+    auto lock = LockStore();
+    // What was read is what the working file now holds; a keyboard that
+    // cannot be read leaves an empty store.
+    working_ = read ? std::move(data) : EmptyStore();
+    NotifyKeyButtons();
+  }
+  if (!keep_apply)
+    SetApplyPending(false);
+  return status;
+}
+
+StoreStatus ProfileStore::Apply() {
+  auto lock = LockStore();
+  if (!ApplyPending())
+    return {};
+  StoreStatus saved = SaveWorkingFile();
+  StoreStatus written = WriteAll(false);
+  if (saved && written)
+    SetApplyPending(false);
+  return saved ? written : saved;
+}
+
+ActivateResult ProfileStore::ActivateProfile(int profile) {
+  if (!IsKeyboardProfile(profile))
+    profile = kFirstProfile;
+  StoreHost& host = Host();
+  if (host.KeyEditorOpen()) {
+    prompt_.Inform(Text("PROFILE_SEELCT_PROMPT2"));
+    return ActivateResult::kRefused;
+  }
+
+  bool switched = false;
+  if ((host.ProfileManagerHasUnappliedChanges() || ApplyPending()) && !asking_switch_) {
+    asking_switch_ = true;
+    const bool apply = prompt_.AskYesNo(Text("PROFILE_SELECT_PROMPT"));
+    asking_switch_ = false;
+    if (apply) {
+      host.RunApply(*this);
+    } else {
+      SetApplyPending(false);
+      auto lock = LockStore();
+      // A missing or damaged working file leaves an empty store.
+      (void)LoadStoreFromFile(WorkingFile());
+    }
+    switched = SetCurrentProfile(profile);
+  } else {
+    switched = SetCurrentProfile(profile);
+    host.ProfileManagerSwitched(profile);
+  }
+
+  {
+    auto lock = LockStore();
+    NotifyKeyButtons();
+    host.RefreshProfileDisplay();
+  }
+  return switched ? ActivateResult::kSwitched : ActivateResult::kKeyboardFailed;
+}
+
+}  // namespace kelvoran::model

@@ -1,0 +1,155 @@
+// Helpers for the profile store tests: a simulated keyboard reached through
+// the real HID and command layers, scripted stand-ins for the windows around
+// the store, and a private program folder with a small language file.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/command_protocol.h"
+#include "device/hid_device.h"
+#include "model/keyboard_access.h"
+#include "model/profile_store.h"
+#include "sim/simulated_hid_backend.h"
+#include "text/app_paths.h"
+#include "text/language.h"
+
+namespace kelvoran::model::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+Bytes ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
+
+// Informs are recorded; questions are answered from `answers` (No once they
+// run out) and recorded.
+class ScriptedPrompt : public StorePrompt {
+ public:
+  void Inform(const std::string& text) override { informs.push_back(text); }
+  bool AskYesNo(const std::string& text) override;
+
+  std::vector<std::string> informs;
+  std::vector<std::string> questions;
+  std::deque<bool> answers;
+};
+
+class RecordingObserver : public StoreObserver {
+ public:
+  void KeyButtonsChanged() override { ++repaints; }
+  void ApplyEnabledChanged(bool enabled) override { apply_states.push_back(enabled); }
+
+  int repaints = 0;
+  std::vector<bool> apply_states;
+};
+
+class ScriptedHost : public StoreHost {
+ public:
+  bool KeyEditorOpen() const override { return key_editor_open; }
+  bool ProfileManagerHasUnappliedChanges() const override { return manager_unapplied; }
+  void ProfileManagerSwitched(int profile) override { manager_rows.push_back(profile); }
+  void RunApply(ProfileStore& store) override {
+    ++applies;
+    StoreHost::RunApply(store);
+  }
+  void RefreshProfileDisplay() override { ++display_refreshes; }
+
+  bool key_editor_open = false;
+  bool manager_unapplied = false;
+  std::vector<int> manager_rows;
+  int applies = 0;
+  int display_refreshes = 0;
+};
+
+// A simulated keyboard, connected through HidDevice and CommandProtocol.
+struct KeyboardRig {
+  explicit KeyboardRig(sim::KeyboardOptions options = {});
+
+  sim::SimulatedHidBackend backend;
+  device::HidDevice vendor{backend};
+  device::CommandProtocol protocol{vendor};
+
+  sim::SimulatedKeyboard& keyboard() { return backend.Keyboard(); }
+  // The requests the host sent on the vendor interface, oldest first.
+  std::vector<Bytes> Requests() const;
+};
+
+// The requests of one command among `requests`.
+std::vector<Bytes> RequestsOf(const std::vector<Bytes>& requests, uint8_t command);
+inline uint8_t CommandOf(const Bytes& request) {
+  return request[3];
+}
+inline uint8_t LengthOf(const Bytes& request) {
+  return request[4];
+}
+inline uint16_t OffsetOf(const Bytes& request) {
+  return static_cast<uint16_t>(request[5] | (request[6] << 8));
+}
+
+// A program folder with a language file whose texts name their keys, and the
+// colour-set template; a per-user folder beside it that does not exist yet.
+struct StoreFolders {
+  StoreFolders();
+
+  TempDir temp;
+  text::AppPaths paths;
+  text::Texts texts;
+};
+
+// A profile store over a simulated keyboard whose factory matrix and macro
+// capacity have been read, with scripted prompt, observer and host.
+struct StoreRig {
+  explicit StoreRig(sim::KeyboardOptions options = {});
+
+  StoreFolders folders;
+  KeyboardRig rig;
+  DirectKeyboard access{rig.protocol};
+  ScriptedPrompt prompt;
+  RecordingObserver observer;
+  ScriptedHost host;
+  ProfileStore store;
+
+  sim::SimulatedKeyboard& keyboard() { return rig.keyboard(); }
+};
+
+// What the test language file says for a key, and for the format message.
+std::string TextOf(std::string_view key);
+std::string FormatErrorText(const std::filesystem::path& path);
+
+Macro MakeMacro(uint16_t id, std::u16string_view name, size_t action_count, uint8_t cycles = 1);
+
+// Key assignments and macros that a trip through the keyboard carries
+// unchanged, drawn from a seeded generator.
+struct RandomStoreOptions {
+  size_t max_macros = 8;
+  size_t max_actions = 40;
+  bool with_texts = true;  // launch-program and text-block records too
+};
+StoreData RandomStore(std::mt19937& random, const KeyMatrix& default_matrix,
+                      const RandomStoreOptions& options = {});
+
+// The records of `profile` as the keyboard gives them back: a launch-program
+// record keeps the factory code (default), a text block reads as disabled,
+// and a play-macro record loses its cycle-count copy.
+ProfileAssignments ExpectedAfterKeyboard(const ProfileAssignments& records);
+
+}  // namespace kelvoran::model::testing
