@@ -8,17 +8,6 @@ namespace kelvoran::app {
 
 namespace {
 
-// The window's view of the device link.
-class LinkKeyboard final : public ui::KeyboardAccess {
- public:
-  explicit LinkKeyboard(device::DeviceLink& link) : link_(link) {}
-  device::CommandProtocol& Protocol() override { return link_.Protocol(); }
-  model::KeyMatrix DefaultMatrix() const override { return link_.DefaultMatrix(); }
-
- private:
-  device::DeviceLink& link_;
-};
-
 // The main window's texts: the language file in use, afresh on every lookup.
 ui::MainTexts MainTextsOf(const text::Texts& texts) {
   return ui::MainTexts{
@@ -67,8 +56,13 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   link_options.auto_show_done = options_.start_in_tray;
   link_ = std::make_unique<device::DeviceLink>(backend, *events_, link_options);
 
-  keyboard_ = std::make_unique<LinkKeyboard>(*link_);
-  window_->SetDevice(keyboard_.get(), nullptr);
+  keyboard_ = std::make_unique<model::LinkKeyboardAccess<device::DeviceLink>>(*link_);
+  store_bridge_ = std::make_unique<ui::ProfileStoreBridge>(*keyboard_, *window_, main_prompter,
+                                                           key_editor_, profile_manager_);
+  store_ =
+      std::make_unique<model::ProfileStore>(*keyboard_, paths_, texts_, store_bridge_->Prompt());
+  store_bridge_->Attach(*store_);
+  window_->SetDevice(keyboard_.get(), store_bridge_.get());
 }
 
 TrayApplication::~TrayApplication() {

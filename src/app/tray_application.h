@@ -1,7 +1,7 @@
 // The tray application put together: the skinned main window and the shell
-// around it, the device link with its threads, and the bridges between them. main() adds the
-// command line, the single instance and the named events; tests build the same thing on the
-// simulated keyboard.
+// around it, the device link with its threads, the profile store, and the
+// bridges between them. main() adds the command line, the single instance and
+// the named events; tests build the same thing on the simulated keyboard.
 #pragma once
 
 #include <QString>
@@ -16,13 +16,15 @@
 #include "app/skinned_main_window.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
+#include "model/keyboard_access.h"
+#include "model/profile_store.h"
 #include "text/app_paths.h"
 #include "text/environment.h"
 #include "text/language.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_window.h"
-#include "ui/main/store_access.h"
+#include "ui/main/store_bridge.h"
 
 namespace kelvoran::app {
 
@@ -57,6 +59,7 @@ class TrayApplication {
   ui::CKelvoranDlg& Window() { return *window_; }
   SkinnedMainWindow& Controller() { return *controller_; }
   device::DeviceLink& Link() { return *link_; }
+  model::ProfileStore& Store() { return *store_; }
   const text::AppPaths& Paths() const { return paths_; }
 
  private:
@@ -71,7 +74,10 @@ class TrayApplication {
   std::unique_ptr<AppShell> shell_;
   std::unique_ptr<DeviceEventBridge> events_;
   std::unique_ptr<device::DeviceLink> link_;
-  std::unique_ptr<ui::KeyboardAccess> keyboard_;
+  std::unique_ptr<model::LinkKeyboardAccess<device::DeviceLink>> keyboard_;
+  // The store goes after its bridge, which detaches from it on the way.
+  std::unique_ptr<model::ProfileStore> store_;
+  std::unique_ptr<ui::ProfileStoreBridge> store_bridge_;
   bool stopped_ = false;
 };
 

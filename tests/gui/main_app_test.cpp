@@ -12,6 +12,7 @@
 #include "app/tray_application.h"
 #include "app_fakes.h"
 #include "main_window_support.h"
+#include "model/profile_file.h"
 #include "sim/simulated_hid_backend.h"
 #include "ui/main/main_controls.h"
 
@@ -64,6 +65,7 @@ struct App {
   ~App() { tray.reset(); }
 
   ui::CKelvoranDlg& Window() { return tray->Window(); }
+  model::ProfileStore& Store() { return tray->Store(); }
   sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
   app::TrayIcon& Tray() { return tray->Shell().Tray(); }
 
@@ -94,7 +96,7 @@ struct App {
   bool started = false;
 };
 
-[[maybe_unused]] model::KeyAssignment KeyA() {
+model::KeyAssignment KeyA() {
   model::KeyAssignment assignment;
   assignment.type = model::AssignmentType::kKey;
   assignment.value = 0x1E;
@@ -126,7 +128,8 @@ class MainAppTest : public QObject {
     QCOMPARE(app.shows.shows, shows);
     QCOMPARE(app.Window().isVisible(), shows == 1);
     QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kKeyboard);
-    // The window shows the keyboard's state.
+    // The store was read from the keyboard and the window shows its state.
+    QVERIFY(std::filesystem::exists(app.Store().WorkingFile()));
     QVERIFY(app.Window().Button(1135)->IsActive());
     QVERIFY(!app.Window().ApplyPending());
   }
@@ -145,7 +148,7 @@ class MainAppTest : public QObject {
   void UnplugHidesAndClosesEditors() {
     App app;
     QVERIFY(app.Settled(true));
-    QVERIFY(app.Window().isVisible());
+    QVERIFY(WaitFor([&] { return app.Window().isVisible(); }, kGuardMs));
     QVERIFY(app.tray->Shell().ShowAboutBox());
     app.backend.Unplug();
     QVERIFY(app.Settled(false));
@@ -167,6 +170,120 @@ class MainAppTest : public QObject {
         WaitFor([&] { return app.Tray().ShownIcon() == app::StateIcon::kNotification; }, kGuardMs));
     app.Keyboard().SendNotification(0x1810);
     QVERIFY(WaitFor([&] { return app.Tray().ShownIcon() == app::StateIcon::kKeyboard; }, kGuardMs));
+  }
+  void FactoryResetNotificationResetsTheStore() {
+    App app;
+    QVERIFY(app.Settled(true));
+    app.Store().Edit([](model::StoreData& data) {
+      for (int p = 0; p < 3; ++p) {
+        data.profiles[static_cast<size_t>(p)][kEscRecord] = KeyA();
+      }
+    });
+    app.Window().RefreshKeyButtons();
+    QVERIFY(app.Window().Button(1022)->IsActive());
+    const uint32_t reads_before = app.Keyboard().Stats().requests[5];
+    app.prompter.QueueAnswer(true);  // apply the reset assignments on the switch
+    app.Keyboard().PressFactoryReset();
+    QVERIFY(WaitFor([&] { return app.Keyboard().Stats().requests[5] > reads_before; }, kGuardMs));
+    QVERIFY(app.Idle());
+    for (int p = 0; p < 3; ++p) {
+      QCOMPARE(app.Store().Assignment(p, kEscRecord), model::KeyAssignment{});
+    }
+    QVERIFY(!app.Window().Button(1022)->IsActive());
+    QCOMPARE(app.prompter.Questions(), std::vector<QString>{BuiltText("PROFILE_SELECT_PROMPT")});
+    // The lighting was read again and shows the keyboard's factory block.
+    const std::vector<uint8_t> params = app.Keyboard().AreaBytes(sim::Area::kParams);
+    QCOMPARE(app.Window().LightingStateShown().effect, int{params[0]});
+  }
+
+  void ApplyWritesTheCurrentProfile() {
+    App app;
+    QVERIFY(app.Settled(true));
+    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[1]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Keyboard().ActiveProfile(), 1);
+    const std::vector<uint8_t> other = app.Matrix(0);
+    // As the key editor does it: the record, then the key buttons.
+    app.Store().Edit([](model::StoreData& data) { data.profiles[1][kEscRecord] = KeyA(); });
+    app.Window().RefreshKeyButtons();
+    QVERIFY(app.Window().ApplyPending());
+    QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    const model::KeyMatrix expected = model::EncodeKeyMatrix(
+        app.Store().Data().profiles[1], app.tray->Link().DefaultMatrix(), app.Store().Macros());
+    const std::vector<uint8_t> written = app.Matrix(1);
+    QVERIFY(std::equal(expected.begin(), expected.end(), written.begin()));
+    QVERIFY(app.Matrix(1) != other);
+    QCOMPARE(app.Matrix(0), other);
+    QVERIFY(!app.Window().ApplyPending());
+    QVERIFY(!app.Window().Button(mc::kApply)->isEnabled());
+    QVERIFY(app.Window().Button(1022)->IsActive());
+  }
+
+  void RestoreOfAnInvalidFileChangesNothing() {
+    App app;
+    QVERIFY(app.Settled(true));
+    const std::filesystem::path file = app.home.filePath("broken.fwc").toStdString();
+    std::ofstream(file, std::ios::binary) << std::string(40000, '\x17');
+    const model::StoreData before = app.Store().Data();
+    const std::vector<uint8_t> matrix = app.Matrix(0);
+    app.Keyboard().ResetStats();
+    app.prompter.QueueFile(file);
+    app.Window().RunCommand(mc::kCommandRestore);
+    QVERIFY(app.Idle());
+    const std::vector<QString> messages = app.prompter.Messages();
+    QVERIFY(!messages.empty());
+    QCOMPARE(messages.back(), BuiltText("MAIN_PROMPT_INPORT"));
+    QVERIFY(app.Store().Data() == before);
+    QCOMPARE(app.Matrix(0), matrix);
+    QCOMPARE(app.Keyboard().Stats().requests[8], 0u);
+  }
+
+  void SwitchWithPendingChanges_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes: applied first") << true;
+    QTest::newRow("No: dropped") << false;
+  }
+
+  void SwitchWithPendingChanges() {
+    QFETCH(bool, answer);
+    App app;
+    QVERIFY(app.Settled(true));
+    const std::vector<uint8_t> before = app.Matrix(0);
+    app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
+    app.prompter.QueueAnswer(answer);
+    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[2]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.prompter.Questions(), std::vector<QString>{BuiltText("PROFILE_SELECT_PROMPT")});
+    QCOMPARE(app.Keyboard().ActiveProfile(), 2);
+    QVERIFY(app.Window().Button(1137)->IsActive());
+    QVERIFY(!app.Window().ApplyPending());
+    QCOMPARE(app.Matrix(0) != before, answer);
+    QCOMPARE(app.Store().Assignment(0, kEscRecord) == KeyA(), answer);
+  }
+
+  void LosingTheKeyboardDuringApplyKeepsApply() {
+    App app(true, false, sim::KeyboardOptions{255});
+    QVERIFY(app.Settled(true));
+    app.backend.SetLatency(std::chrono::milliseconds(1));
+    app.Store().Edit([](model::StoreData& data) {
+      model::Macro macro;
+      macro.SetName(u"Long");
+      macro.SetId(1);
+      macro.SetActions(std::vector<model::MacroAction>(
+          2000, model::MacroAction{10, 0x1E, model::MacroAction::kPress}));
+      data.macros = {macro};
+      data.profiles[0][kEscRecord] = KeyA();
+    });
+    app.Window().ApplyChanges();
+    QVERIFY(WaitFor([&] { return app.Keyboard().Stats().requests[10] > 5; }, kGuardMs));
+    app.backend.Unplug();
+    QVERIFY(app.Settled(false));
+    QVERIFY(app.Window().ApplyPending());
+    QVERIFY(app.Store().ApplyPending());
+    // The working file is whole: a valid profile file.
+    QCOMPARE(app.Store().ValidateProfileFile(app.Store().WorkingFile()),
+             model::ProfileFileCheck::kValid);
   }
 };
 

@@ -83,7 +83,7 @@ CKelvoranDlg::~CKelvoranDlg() {
   tasks_.Finish();
 }
 
-void CKelvoranDlg::SetDevice(KeyboardAccess* keyboard, StoreAccess* store) {
+void CKelvoranDlg::SetDevice(model::KeyboardAccess* keyboard, StoreAccess* store) {
   keyboard_ = keyboard;
   store_ = store;
 }
