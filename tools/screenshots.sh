@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the README screenshots from the default skin a build has drawn:
 # each skinned window through kelvoran-skinview, outside its outline
-# transparent, into docs/screenshots/. Usage: tools/screenshots.sh BUILD_DIR
+# transparent, into docs/screenshots/; then the real program against the
+# simulated keyboard, as `./dev run -- --simulate` shows it, under Xvfb.
+# Usage: tools/screenshots.sh BUILD_DIR
 set -euo pipefail
 
 build=${1:?usage: tools/screenshots.sh BUILD_DIR}
@@ -32,6 +34,33 @@ shoot "$skins/Main.ini" --lit --grab "$out/main-lighting.png"
 shoot "$skins/Composite.ini" --page macro --grab "$out/key-editor.png"
 shoot "$skins/Profile.ini" --grab "$out/profiles.png"
 shoot "$skins/UpdateDlg.ini" --grab "$out/update.png"
+
+# The running program: a private home so nothing of the user's is read or
+# changed; the screen grabbed once the window has opened and cut to it.
+app=$build/bin/kelvoran
+if [[ -x $app ]] && command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1; then
+  home=$(mktemp -d)
+  mkdir -m 700 "$home/run"
+  title=$(sed -n 's/^MAIN_CAPTION=//p' "$build/bin/Lang0409.ini" | tr -d '\r')
+  HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run \
+    xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+      "$1" --simulate -platform xcb 2>/dev/null & pid=$!
+      for _ in $(seq 1 100); do
+        xwininfo -name "$2" 2>/dev/null | grep -q "IsViewable" && break
+        sleep 0.1
+      done
+      sleep 2  # the keyboard is read and its state shown
+      import -window root "$3"
+      status=$?
+      kill "$pid"
+      wait "$pid" 2>/dev/null
+      exit $status' _ "$app" "${title:-Kelvoran}" "$home/screen.png"
+  # The screen is black around the window.
+  convert "$home/screen.png" -trim +repage "$out/app-simulated.png"
+  rm -rf "$home"
+else
+  echo "screenshots: no xvfb-run or import; app-simulated.png not taken" >&2
+fi
 
 # Smaller files for the repository; the pictures stay lossless.
 if command -v convert >/dev/null 2>&1; then

@@ -4,9 +4,11 @@
 //     UM_OPEN to the running one and ends with 0;
 //  3. the Qt application, the data folder, the language texts and icons;
 //  4. the keyboard's backend (hidraw, or the simulated keyboard);
-//  5. the main window (skinned, hidden, no taskbar button) and the shell;
+//  5. the application: the main window (skinned, hidden, no taskbar button),
+//     the shell around it and the device link (tray_application.h);
 //  6. the instance socket starts listening, the named events are created;
-//  7. the tray icon, then UM_INIT (hide) and UM_LANGUAGE are posted;
+//  7. the tray icon, then UM_INIT (hide) and UM_LANGUAGE are posted, and the
+//     device threads start;
 //  8. the event loop, until the orderly exit ends it; a simulated keyboard's
 //     state is saved last.
 // No companion program is started.
@@ -22,15 +24,12 @@
 #include "app/named_events.h"
 #include "app/prompter.h"
 #include "app/simulation.h"
-#include "app/skinned_main_window.h"
 #include "app/termination_signals.h"
 #include "app/text_source.h"
+#include "app/tray_application.h"
 #include "device/hidraw_backend.h"
 #include "text/environment.h"
-#include "text/language.h"
-#include "text/settings_store.h"
 #include "ui/main/main_prompter.h"
-#include "ui/main/main_window.h"
 
 namespace {
 
@@ -61,14 +60,6 @@ int RunOneShotAction(const CommandLine& line, const char* program) {
       break;
   }
   return -1;
-}
-
-// The main window's texts: the language file in use, afresh on every lookup.
-kelvoran::ui::MainTexts MainTextsOf(const kelvoran::text::Texts& texts) {
-  return kelvoran::ui::MainTexts{
-      [texts](std::string_view key) { return texts.Text(key); },
-      [texts](std::string_view key) { return texts.LightText(key, texts.CurrentLanguageSlot()); },
-      [texts](std::string_view key) { return texts.ModeText(key, texts.CurrentLanguageSlot()); }};
 }
 
 std::map<StateIcon, QIcon> LoadStateIcons(const AppLocations& locations) {
@@ -113,12 +104,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   const AppLocations locations = FindAppLocations();
-  // Every lookup reads the language file afresh, so an edited file shows at once.
-  const TextSource text = IniTextSource(locations.LanguageFile());
   const std::map<StateIcon, QIcon> icons = LoadStateIcons(locations);
-
-  const kelvoran::text::Environment env = kelvoran::text::Environment::FromProcess();
-  const kelvoran::text::Texts texts = kelvoran::text::Texts::ForUser(locations.data_dir, env);
 
   // The keyboard: the real one through hidraw, or the simulated one.
   std::unique_ptr<Simulation> simulation;
@@ -133,37 +119,24 @@ int main(int argc, char** argv) {
   } else {
     hidraw = std::make_unique<kelvoran::device::HidrawBackend>();
   }
+  kelvoran::device::HidBackend& backend =
+      simulation ? static_cast<kelvoran::device::HidBackend&>(simulation->Backend()) : *hidraw;
 
-  kelvoran::ui::MainWindowParts parts;
-  parts.layout_file = locations.SkinMainLayout();
-  parts.texts = MainTextsOf(texts);
-  parts.settings =
-      kelvoran::text::SettingsStore(kelvoran::text::ResolveSettingsFiles(env).application);
-  parts.web_address = QString::fromStdString(ReadWebAddress(locations.SkinMainLayout()));
-  parts.open_link = [](const QString& address) { OpenWebAddress(address); };
-  parts.open_help = [help = QString::fromStdString(locations.HelpIndex().string())] {
+  TrayApplicationOptions options;
+  options.locations = locations;
+  options.env = kelvoran::text::Environment::FromProcess();
+  options.start_in_tray = line.start_in_tray;
+  options.shell.web_address = QString::fromStdString(ReadWebAddress(locations.SkinMainLayout()));
+  options.shell.icons = icons;
+  options.shell.open_link = OpenWebAddress;
+  options.shell.open_help = [help = QString::fromStdString(locations.HelpIndex().string())] {
     OpenHelpPage(help);
   };
-  kelvoran::ui::DialogPrompter main_prompter(QString::fromLatin1(kApplicationTitle));
-  kelvoran::ui::CKelvoranDlg window(std::move(parts), main_prompter, {});
-  window.setWindowIcon(icons.at(StateIcon::kNoKeyboard));
-  // A skin that cannot be applied ends the program here, silently.
-  if (!window.InitDialog()) {
-    return 0;
-  }
-  SkinnedMainWindow controller(window);
   MessageBoxPrompter prompter;
-
-  ShellSettings settings;
-  settings.start_in_tray = line.start_in_tray;
-  settings.web_address = QString::fromStdString(ReadWebAddress(locations.SkinMainLayout()));
-  settings.icons = icons;
-  settings.open_link = OpenWebAddress;
-  settings.open_help = [help = QString::fromStdString(locations.HelpIndex().string())] {
-    OpenHelpPage(help);
-  };
-
-  AppShell shell(text, controller, prompter, std::move(settings));
+  kelvoran::ui::DialogPrompter main_prompter(QString::fromLatin1(kApplicationTitle));
+  TrayApplication tray_app(backend, std::move(options), prompter, main_prompter);
+  AppShell& shell = tray_app.Shell();
+  tray_app.Window().setWindowIcon(icons.at(StateIcon::kNoKeyboard));
   QObject::connect(&shell, &AppShell::exitFinished, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   if (instance) {
@@ -176,19 +149,22 @@ int main(int argc, char** argv) {
   }
   shell.AdoptNamedEvents(std::move(events));
   termination.Watch([&shell] { shell.RunCommand(kCommandExit); });
-  // Without a system tray the program runs on; a second start opens the window.
-  shell.Start(/*system_tray=*/true);
+  // Without a system tray the program runs on; a second start opens the
+  // window. A skin that cannot be applied ends the program here, silently.
+  if (!tray_app.Start(/*system_tray=*/true)) {
+    return 0;
+  }
   if (!shell.Tray().IsAdded()) {
     std::fputs("kelvoran: no system tray; start the program again to open its window\n", stderr);
   }
   if (simulation) {
-    window.AddMenu(simulation->NewMenu(&window));
+    tray_app.Window().AddMenu(simulation->NewMenu(&tray_app.Window()));
     shell.Tray().Menu()->addSeparator();
     shell.Tray().Menu()->addMenu(simulation->NewMenu(shell.Tray().Menu()));
   }
   const int code = QApplication::exec();
   termination.StopWatching();
-  window.FinishDeviceWork();
+  tray_app.Stop();
   if (simulation) {
     if (const std::string error = simulation->SaveState(); !error.empty()) {
       std::fprintf(stderr, "kelvoran: simulated keyboard state not saved: %s\n", error.c_str());

@@ -191,24 +191,19 @@ int FakeStore::Count(const std::string& name) const {
 SimKeyboard::SimKeyboard(sim::KeyboardOptions options)
     : backend_(std::make_shared<sim::SimulatedKeyboard>(options)),
       vendor_(backend_),
-      protocol_(vendor_) {
+      protocol_(vendor_),
+      access_(protocol_) {
   device::HidOpenRequest request;
   request.read = true;
   request.write = true;
   request.overlapped = true;
   vendor_.OpenHidInterface(backend_.PathOf(sim::SimInterface::kVendor), request);
   protocol_.SetConnected(vendor_.IsOpen());
+  access_.ReadKeyboardFacts();
 }
 
 SimKeyboard::~SimKeyboard() {
   protocol_.SetConnected(false);
-}
-
-model::KeyMatrix SimKeyboard::DefaultMatrix() const {
-  model::KeyMatrix matrix{};
-  const std::vector<uint8_t> bytes = backend_.Keyboard().AreaBytes(sim::Area::kDefaultMatrix);
-  std::copy_n(bytes.begin(), std::min(bytes.size(), matrix.size()), matrix.begin());
-  return matrix;
 }
 
 // ---- Waiting ----

@@ -20,6 +20,7 @@
 
 #include "device/command_protocol.h"
 #include "device/hid_device.h"
+#include "model/keyboard_access.h"
 #include "sim/simulated_hid_backend.h"
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_texts.h"
@@ -112,14 +113,14 @@ class FakeStore final : public StoreAccess {
 };
 
 // The command transport to a simulated keyboard, opened as the presence
-// monitor would, with the factory matrix the keyboard reports.
-class SimKeyboard final : public KeyboardAccess {
+// monitor would, with the factory matrix and macro capacity it reports.
+class SimKeyboard final {
  public:
   explicit SimKeyboard(sim::KeyboardOptions options = {});
-  ~SimKeyboard() override;
+  ~SimKeyboard();
 
-  device::CommandProtocol& Protocol() override { return protocol_; }
-  model::KeyMatrix DefaultMatrix() const override;
+  model::KeyboardAccess& Access() { return access_; }
+  model::KeyMatrix DefaultMatrix() const { return access_.DefaultMatrix(); }
   sim::SimulatedHidBackend& Backend() { return backend_; }
   sim::SimulatedKeyboard& Keyboard() { return backend_.Keyboard(); }
 
@@ -127,6 +128,7 @@ class SimKeyboard final : public KeyboardAccess {
   sim::SimulatedHidBackend backend_;
   device::HidDevice vendor_;
   device::CommandProtocol protocol_;
+  model::DirectKeyboard access_;
 };
 
 // Runs the event loop until `done` holds or `timeout` passes; its value.

@@ -84,7 +84,7 @@ struct Fixture {
     if (keyboard) {
       sim = std::make_unique<SimKeyboard>();
     }
-    window->SetDevice(sim.get(), store.get());
+    window->SetDevice(sim ? &sim->Access() : nullptr, store.get());
     window->SetFailurePolicy([](ui::SkinFailure) { QFAIL("the built skin cannot be applied"); });
     init_ok = window->InitDialog();
   }

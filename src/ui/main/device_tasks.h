@@ -55,6 +55,8 @@ class DeviceTasks : public QObject {
   // Tasks queued or running on the worker (any thread).
   bool WorkerActive() const { return in_worker_.load() > 0; }
   bool Finished() const { return finished_; }
+  // Set once Finish() was asked (any thread).
+  std::stop_token StopToken() const { return worker_.get_stop_token(); }
 
   // Finishes every task already queued (a pending write is never cut short),
   // then ends the worker. Results are no longer handed back and later posts
@@ -102,28 +104,36 @@ R CallOnThreadOf(QObject* context, std::stop_token stop, std::function<R()> call
     std::optional<R> result;
   };
   // Wakes the waiter when the queued call has run or was dropped unrun.
-  struct Finisher {
-    std::shared_ptr<State> state;
+  class Finisher {
+   public:
+    explicit Finisher(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    Finisher(const Finisher&) = delete;
+    Finisher& operator=(const Finisher&) = delete;
     ~Finisher() {
-      std::lock_guard lock(state->mutex);
-      state->finished = true;
-      state->done.notify_all();
+      std::lock_guard lock(state_->mutex);
+      state_->finished = true;
+      state_->done.notify_all();
     }
+    State& state() { return *state_; }
+
+   private:
+    std::shared_ptr<State> state_;
   };
   auto state = std::make_shared<State>();
-  auto finisher = std::make_shared<Finisher>(Finisher{state});
+  auto finisher = std::make_shared<Finisher>(state);
   QMetaObject::invokeMethod(
       context,
       [finisher, call = std::move(call)]() mutable {
+        State& shared = finisher->state();
         {
-          std::lock_guard lock(finisher->state->mutex);
-          if (finisher->state->abandoned) {
+          std::lock_guard lock(shared.mutex);
+          if (shared.abandoned) {
             return;
           }
         }
         R value = call();
-        std::lock_guard lock(finisher->state->mutex);
-        finisher->state->result = std::move(value);
+        std::lock_guard lock(shared.mutex);
+        shared.result = std::move(value);
       },
       Qt::QueuedConnection);
   finisher.reset();

@@ -28,6 +28,9 @@ class ProfileManagerLauncher {
   virtual void Open() = 0;
   virtual bool IsOpen() const = 0;
   virtual bool HasUnappliedChanges() const = 0;
+  // The keyboard switched to `profile` without a question: show it as the
+  // active row and drop the manager's own pending apply.
+  virtual void SelectProfile(int profile) = 0;
   virtual void CloseIfOpen() = 0;
   virtual void ApplyLanguage(int slot) = 0;
 };
@@ -58,6 +61,7 @@ class NoProfileManager final : public ProfileManagerLauncher {
   void Open() override {}
   bool IsOpen() const override { return false; }
   bool HasUnappliedChanges() const override { return false; }
+  void SelectProfile(int /*profile*/) override {}
   void CloseIfOpen() override {}
   void ApplyLanguage(int /*slot*/) override {}
 };

@@ -4,6 +4,23 @@
 
 namespace kelvoran::ui {
 
+void PlaceholderLightingPanel::SetUp(LightingPanelHost& host) {
+  host_ = &host;
+  if (CPngButton* button = host_->SwitchButton()) {
+    button->setEnabled(false);
+  }
+  ApplyLanguage(0);
+}
+
+void PlaceholderLightingPanel::ApplyLanguage(int /*slot*/) {
+  if (host_ == nullptr) {
+    return;
+  }
+  if (CPngButton* button = host_->SwitchButton()) {
+    button->setText(TextOf(host_->Texts().light, "Deng"));
+  }
+}
+
 void PlaceholderLightingPanel::Refresh() {
   if (host_ == nullptr) {
     return;

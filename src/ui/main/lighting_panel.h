@@ -88,10 +88,11 @@ class LightingPanel {
 };
 
 // Until the panel exists: the report-rate buttons show the keyboard's rate,
-// nothing else is drawn, and the panel is never on.
+// the key-mode switch is labelled but off, nothing else is drawn, and the
+// panel is never on.
 class PlaceholderLightingPanel final : public LightingPanel {
  public:
-  void SetUp(LightingPanelHost& host) override { host_ = &host; }
+  void SetUp(LightingPanelHost& host) override;
   void Refresh() override;
   bool IsOn() const override { return false; }
   void SwitchOff() override {}
@@ -103,7 +104,7 @@ class PlaceholderLightingPanel final : public LightingPanel {
   void ResetColourSets() override {}
   void AfterKeyboardState() override {}
   void SetInteractive(bool /*interactive*/) override {}
-  void ApplyLanguage(int /*slot*/) override {}
+  void ApplyLanguage(int slot) override;
 
  private:
   LightingPanelHost* host_ = nullptr;

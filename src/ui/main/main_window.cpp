@@ -62,6 +62,12 @@ CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWi
       parts_(std::move(parts)),
       prompter_(prompter),
       seams_(seams) {
+  // A missing lookup reads like a missing language file.
+  for (model::TextLookup* lookup : {&parts_.texts.text, &parts_.texts.light, &parts_.texts.mode}) {
+    if (!*lookup) {
+      *lookup = [](std::string_view) { return std::string(model::kMissingText); };
+    }
+  }
   if (seams_.lighting == nullptr) {
     seams_.lighting = &own_lighting_;
   }
@@ -83,7 +89,7 @@ CKelvoranDlg::~CKelvoranDlg() {
   tasks_.Finish();
 }
 
-void CKelvoranDlg::SetDevice(KeyboardAccess* keyboard, StoreAccess* store) {
+void CKelvoranDlg::SetDevice(model::KeyboardAccess* keyboard, StoreAccess* store) {
   keyboard_ = keyboard;
   store_ = store;
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/keyboard_access.h"
 #include "model/profile_params.h"
 #include "text/settings_store.h"
 #include "ui/main/busy_indicator.h"
@@ -75,7 +76,7 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
 
   // The keyboard and the store; either may stay null (then nothing is sent
   // and every key shows its default). Set before the first device operation.
-  void SetDevice(KeyboardAccess* keyboard, StoreAccess* store);
+  void SetDevice(model::KeyboardAccess* keyboard, StoreAccess* store);
   void SetCommandSink(CommandSink sink) { command_sink_ = std::move(sink); }
 
   // ---- Operations ----
@@ -130,6 +131,9 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   // (at once when none is).
   void WhenDeviceIdle(std::function<void()> callback);
   bool DeviceBusy() const { return tasks_.Busy(); }
+  // Set once the device worker is being finished: waits on the worker for
+  // this window give up then.
+  std::stop_token DeviceStopToken() const { return tasks_.StopToken(); }
   // Ends the device worker after the work already queued; for the exit.
   void FinishDeviceWork();
 
@@ -204,7 +208,7 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   NoProfileManager own_profile_manager_;
   NoUpdateLauncher own_update_;
   MainWindowSeams seams_;
-  KeyboardAccess* keyboard_ = nullptr;
+  model::KeyboardAccess* keyboard_ = nullptr;
   StoreAccess* store_ = nullptr;
   CommandSink command_sink_;
 

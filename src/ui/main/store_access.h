@@ -1,4 +1,4 @@
-// What the main window needs of the keyboard link and the profile store.
+// What the main window needs of the profile store.
 // The window calls the quick functions on its own thread and the ones that
 // talk to the keyboard on its device worker (device_tasks.h); the store's
 // own lock keeps the data consistent between the two.
@@ -7,20 +7,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "device/command_protocol.h"
 #include "model/key_matrix.h"
 #include "ui/main/key_tooltip.h"
 
 namespace kelvoran::ui {
-
-class KeyboardAccess {
- public:
-  virtual ~KeyboardAccess() = default;
-  // The command transport (thread-safe).
-  virtual device::CommandProtocol& Protocol() = 0;
-  // The keyboard's factory key matrix as last read.
-  virtual model::KeyMatrix DefaultMatrix() const = 0;
-};
 
 class StoreAccess {
  public:

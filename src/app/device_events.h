@@ -1,0 +1,45 @@
+// The device link's calls into the application, turned into work on the
+// window thread: queued calls for what may just be asked, waits (that give
+// up when the link stops) for what the link must see done first.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <stop_token>
+
+#include "app/app_shell.h"
+#include "app/main_window_controller.h"
+#include "device/device_link.h"
+#include "ui/main/main_window.h"
+
+namespace kelvoran::app {
+
+class DeviceEventBridge final : public device::DeviceLinkEvents {
+ public:
+  // `inform` shows one message with an OK button (window thread).
+  DeviceEventBridge(AppShell& shell, MainWindowController& controller, ui::CKelvoranDlg& window,
+                    std::function<void(const QString& text)> inform);
+
+  void ShowDefaultMatrixPrompt(std::stop_token stop) override;
+  void ReloadProfileStore(std::stop_token stop) override;
+  void CloseEditors(std::stop_token stop) override;
+  void HideMainWindow() override;
+  void PostOpen() override;
+  void SetTrayIcon(int icon) override;
+  void TrayNotificationOverride(bool on) override;
+  void LightingChanged() override;
+  void KeyboardReset() override;
+
+ private:
+  // Queues `call` for the window thread unless the program is exiting.
+  void Queue(std::function<void()> call);
+
+  AppShell& shell_;
+  MainWindowController& controller_;
+  ui::CKelvoranDlg& window_;
+  std::function<void(const QString& text)> inform_;
+};
+
+}  // namespace kelvoran::app

@@ -1,0 +1,91 @@
+#include "app/tray_application.h"
+
+#include "app/hyper_link.h"
+#include "app/text_source.h"
+#include "text/settings_store.h"
+
+namespace kelvoran::app {
+
+namespace {
+
+// The main window's texts: the language file in use, afresh on every lookup.
+ui::MainTexts MainTextsOf(const text::Texts& texts) {
+  return ui::MainTexts{
+      [texts](std::string_view key) { return texts.Text(key); },
+      [texts](std::string_view key) { return texts.LightText(key, texts.CurrentLanguageSlot()); },
+      [texts](std::string_view key) { return texts.ModeText(key, texts.CurrentLanguageSlot()); }};
+}
+
+}  // namespace
+
+TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOptions options,
+                                 Prompter& shell_prompter, ui::MainPrompter& main_prompter)
+    : options_(std::move(options)),
+      texts_(text::Texts::ForUser(options_.locations.data_dir, options_.env)),
+      paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")) {
+  // Also creates the per-user folder and its colour-set files on the first run.
+  (void)text::BuildUserPaths(paths_, options_.env);
+
+  ui::MainWindowParts parts;
+  parts.layout_file = options_.locations.SkinMainLayout();
+  parts.texts = MainTextsOf(texts_);
+  parts.settings = text::SettingsStore(text::ResolveSettingsFiles(options_.env).application);
+  parts.web_address = options_.shell.web_address;
+  parts.open_link = [open = options_.shell.open_link](const QString& address) {
+    if (open) {
+      open(address);
+    }
+  };
+  parts.open_help = options_.shell.open_help;
+  window_ = std::make_unique<ui::CKelvoranDlg>(
+      std::move(parts), main_prompter,
+      ui::MainWindowSeams{nullptr, &key_editor_, &profile_manager_, &update_});
+  controller_ = std::make_unique<SkinnedMainWindow>(*window_);
+
+  ShellSettings shell_settings = options_.shell;
+  shell_settings.start_in_tray = options_.start_in_tray;
+  shell_ = std::make_unique<AppShell>(IniTextSource(options_.locations.LanguageFile()),
+                                      *controller_, shell_prompter, std::move(shell_settings));
+
+  events_ = std::make_unique<DeviceEventBridge>(
+      *shell_, *controller_, *window_,
+      [this, &main_prompter](const QString& text) { main_prompter.Inform(window_.get(), text); });
+  device::DeviceLinkOptions link_options;
+  link_options.presence = options_.presence;
+  link_options.listener_retry = options_.listener_retry;
+  link_options.auto_show_done = options_.start_in_tray;
+  link_ = std::make_unique<device::DeviceLink>(backend, *events_, link_options);
+
+  keyboard_ = std::make_unique<model::LinkKeyboardAccess<device::DeviceLink>>(*link_);
+  store_bridge_ = std::make_unique<ui::ProfileStoreBridge>(*keyboard_, *window_, main_prompter,
+                                                           key_editor_, profile_manager_);
+  store_ =
+      std::make_unique<model::ProfileStore>(*keyboard_, paths_, texts_, store_bridge_->Prompt());
+  store_bridge_->Attach(*store_);
+  window_->SetDevice(keyboard_.get(), store_bridge_.get());
+}
+
+TrayApplication::~TrayApplication() {
+  Stop();
+}
+
+bool TrayApplication::Start(bool system_tray) {
+  if (!window_->InitDialog()) {
+    return false;
+  }
+  shell_->Start(system_tray);
+  link_->Start();
+  return true;
+}
+
+void TrayApplication::Stop() {
+  if (stopped_) {
+    return;
+  }
+  stopped_ = true;
+  // The threads first: a wait of theirs on the window thread gives up.
+  link_->Stop();
+  window_->FinishDeviceWork();
+}
+
+}  // namespace kelvoran::app

@@ -1,0 +1,84 @@
+// The tray application put together: the skinned main window and the shell
+// around it, the device link with its threads, the profile store, and the
+// bridges between them. main() adds the command line, the single instance and
+// the named events; tests build the same thing on the simulated keyboard.
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+#include "app/app_locations.h"
+#include "app/app_shell.h"
+#include "app/device_events.h"
+#include "app/prompter.h"
+#include "app/skinned_main_window.h"
+#include "device/device_link.h"
+#include "device/hid_backend.h"
+#include "model/keyboard_access.h"
+#include "model/profile_store.h"
+#include "text/app_paths.h"
+#include "text/environment.h"
+#include "text/language.h"
+#include "ui/main/editor_seams.h"
+#include "ui/main/main_prompter.h"
+#include "ui/main/main_window.h"
+#include "ui/main/store_bridge.h"
+
+namespace kelvoran::app {
+
+struct TrayApplicationOptions {
+  AppLocations locations;
+  text::Environment env;
+  bool start_in_tray = false;  // "/Start"
+  // How often the device threads look; tests make them quicker.
+  device::PresenceTimings presence;
+  std::chrono::milliseconds listener_retry{1000};
+  ShellSettings shell;  // start_in_tray is taken from above
+};
+
+class TrayApplication {
+ public:
+  // `backend`, `shell_prompter` and `main_prompter` must outlive it.
+  TrayApplication(device::HidBackend& backend, TrayApplicationOptions options,
+                  Prompter& shell_prompter, ui::MainPrompter& main_prompter);
+  // Stops the device threads, lets queued transfers finish, then frees all.
+  ~TrayApplication();
+  TrayApplication(const TrayApplication&) = delete;
+  TrayApplication& operator=(const TrayApplication&) = delete;
+
+  // Sets up the window (false: its skin cannot be applied), starts the shell
+  // (tray icon when `system_tray` and the desktop has one; UM_INIT and
+  // UM_LANGUAGE posted) and then the device threads.
+  bool Start(bool system_tray);
+  // Stops the device threads and the window's worker (also on exit).
+  void Stop();
+
+  AppShell& Shell() { return *shell_; }
+  ui::CKelvoranDlg& Window() { return *window_; }
+  SkinnedMainWindow& Controller() { return *controller_; }
+  device::DeviceLink& Link() { return *link_; }
+  model::ProfileStore& Store() { return *store_; }
+  const text::AppPaths& Paths() const { return paths_; }
+
+ private:
+  TrayApplicationOptions options_;
+  text::Texts texts_;
+  text::AppPaths paths_;
+  ui::NoKeyEditor key_editor_;
+  ui::NoProfileManager profile_manager_;
+  ui::NoUpdateLauncher update_;
+  std::unique_ptr<ui::CKelvoranDlg> window_;
+  std::unique_ptr<SkinnedMainWindow> controller_;
+  std::unique_ptr<AppShell> shell_;
+  std::unique_ptr<DeviceEventBridge> events_;
+  std::unique_ptr<device::DeviceLink> link_;
+  std::unique_ptr<model::LinkKeyboardAccess<device::DeviceLink>> keyboard_;
+  // The store goes after its bridge, which detaches from it on the way.
+  std::unique_ptr<model::ProfileStore> store_;
+  std::unique_ptr<ui::ProfileStoreBridge> store_bridge_;
+  bool stopped_ = false;
+};
+
+}  // namespace kelvoran::app

@@ -1,0 +1,70 @@
+// The profile store behind the main window: the window's StoreAccess over a
+// model::ProfileStore, and the store's prompt, observer and host answered by
+// the window. The store's keyboard work runs on the window's device worker,
+// so whatever it asks of the user or of the windows is carried over to the
+// window thread (and given up when the worker is stopped).
+#pragma once
+
+#include "model/keyboard_access.h"
+#include "model/profile_store.h"
+#include "ui/main/editor_seams.h"
+#include "ui/main/main_prompter.h"
+#include "ui/main/main_window.h"
+#include "ui/main/store_access.h"
+
+namespace kelvoran::ui {
+
+class ProfileStoreBridge final : public StoreAccess,
+                                 public model::StorePrompt,
+                                 public model::StoreObserver,
+                                 public model::StoreHost {
+ public:
+  // Registers itself as the store's observer and host; everything passed
+  // must outlive it. The store must have been built with this bridge as
+  // its prompt (see Prompt()).
+  ProfileStoreBridge(model::KeyboardAccess& keyboard, CKelvoranDlg& window, MainPrompter& prompter,
+                     KeyEditorLauncher& key_editor, ProfileManagerLauncher& profile_manager);
+  ~ProfileStoreBridge() override;
+
+  // The store comes second: it needs the bridge as its prompt first.
+  void Attach(model::ProfileStore& store);
+  model::StorePrompt& Prompt() { return *this; }
+
+  // StoreAccess.
+  model::ProfileAssignments Assignments(int profile) override;
+  std::vector<MacroLabel> MacroLabels() override;
+  int KnownCurrentProfile() const override { return keyboard_.CachedProfile(); }
+  std::filesystem::path WorkingProfileFile() const override;
+  void SetApplyPending(bool pending) override;
+  int CurrentProfile() override;
+  void ReloadFromDevice(bool keep_apply) override;
+  bool SaveAndWrite() override;
+  bool ActivateProfile(int profile) override;
+  void ResetProfileAssignments(int profile) override;
+  bool Backup(const std::filesystem::path& file) override;
+  bool Restore(const std::filesystem::path& file) override;
+
+  // model::StorePrompt.
+  void Inform(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+
+  // model::StoreObserver.
+  void KeyButtonsChanged() override;
+  void ApplyEnabledChanged(bool enabled) override;
+
+  // model::StoreHost.
+  bool KeyEditorOpen() const override;
+  bool ProfileManagerHasUnappliedChanges() const override;
+  void ProfileManagerSwitched(int profile) override;
+  void RefreshProfileDisplay() override;
+
+ private:
+  model::KeyboardAccess& keyboard_;
+  CKelvoranDlg& window_;
+  MainPrompter& prompter_;
+  KeyEditorLauncher& key_editor_;
+  ProfileManagerLauncher& profile_manager_;
+  model::ProfileStore* store_ = nullptr;
+};
+
+}  // namespace kelvoran::ui

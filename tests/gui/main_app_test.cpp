@@ -1,0 +1,291 @@
+// The whole tray application against the simulated keyboard: device link,
+// profile store, skinned window and shell, each test in its own home folder.
+// Timings of the device threads are shortened; every wait has a generous
+// bound and none is a speed check.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+
+#include "app/tray_application.h"
+#include "app_fakes.h"
+#include "main_window_support.h"
+#include "model/profile_file.h"
+#include "sim/simulated_hid_backend.h"
+#include "ui/main/main_controls.h"
+
+using namespace kelvoran;
+using kelvoran::app::testing::RecordingPrompter;
+using kelvoran::ui::testing::BuiltText;
+using kelvoran::ui::testing::ScriptedPrompter;
+using kelvoran::ui::testing::WaitFor;
+namespace mc = ui::main_controls;
+
+namespace {
+
+constexpr int kGuardMs = 10000;
+
+// Counts the times the window was shown.
+class ShowCounter final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      ++shows;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  int shows = 0;
+};
+
+struct App {
+  explicit App(bool plugged = true, bool start_in_tray = false, sim::KeyboardOptions keyboard = {})
+      : backend(std::make_shared<sim::SimulatedKeyboard>(keyboard)) {
+    if (!plugged) {
+      backend.Unplug();
+    }
+    const std::filesystem::path home_dir = home.path().toStdString();
+    app::TrayApplicationOptions options;
+    options.locations =
+        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
+    options.env.home = home_dir.string();
+    options.env.xdg_config_home = (home_dir / "config").string();
+    options.env.xdg_data_home = (home_dir / "data").string();
+    options.start_in_tray = start_in_tray;
+    options.presence.connected_check = std::chrono::milliseconds(10);
+    options.presence.search_interval = std::chrono::milliseconds(20);
+    options.listener_retry = std::chrono::milliseconds(20);
+    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
+                                                  prompter);
+    tray->Window().installEventFilter(&shows);
+    started = tray->Start(/*system_tray=*/false);
+  }
+
+  ~App() { tray.reset(); }
+
+  ui::CKelvoranDlg& Window() { return tray->Window(); }
+  model::ProfileStore& Store() { return tray->Store(); }
+  sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
+  app::TrayIcon& Tray() { return tray->Shell().Tray(); }
+
+  // Until the link has acted on `connected` and the window's work is done.
+  bool Settled(bool connected) {
+    return WaitFor([&] { return tray->Link().LastState() == connected && !Window().DeviceBusy(); },
+                   kGuardMs);
+  }
+  // Until the window's device work is done (after a command or notification
+  // that started some).
+  bool Idle() {
+    QTest::qWait(50);  // the notification's way to the window thread
+    return WaitFor([&] { return !Window().DeviceBusy(); }, kGuardMs);
+  }
+
+  std::vector<uint8_t> Matrix(int profile) {
+    static constexpr sim::Area kAreas[] = {sim::Area::kMatrix1, sim::Area::kMatrix2,
+                                           sim::Area::kMatrix3};
+    return Keyboard().AreaBytes(kAreas[profile]);
+  }
+
+  QTemporaryDir home;
+  sim::SimulatedHidBackend backend;
+  RecordingPrompter shell_prompter;
+  ScriptedPrompter prompter;
+  ShowCounter shows;
+  std::unique_ptr<app::TrayApplication> tray;
+  bool started = false;
+};
+
+model::KeyAssignment KeyA() {
+  model::KeyAssignment assignment;
+  assignment.type = model::AssignmentType::kKey;
+  assignment.value = 0x1E;
+  return assignment;
+}
+
+constexpr size_t kEscRecord = 1;
+
+}  // namespace
+
+class MainAppTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void KeyboardPresentAtStart_data() {
+    QTest::addColumn<bool>("start_in_tray");
+    QTest::addColumn<int>("shows");
+    QTest::newRow("shown once") << false << 1;
+    QTest::newRow("\"/Start\": stays in the tray") << true << 0;
+  }
+
+  void KeyboardPresentAtStart() {
+    QFETCH(bool, start_in_tray);
+    QFETCH(int, shows);
+    App app(/*plugged=*/true, start_in_tray);
+    QVERIFY(app.started);
+    QVERIFY(app.Settled(true));
+    QTest::qWait(200);  // room for a second showing that must not come
+    QCOMPARE(app.shows.shows, shows);
+    QCOMPARE(app.Window().isVisible(), shows == 1);
+    QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kKeyboard);
+    // The store was read from the keyboard and the window shows its state.
+    QVERIFY(std::filesystem::exists(app.Store().WorkingFile()));
+    QVERIFY(app.Window().Button(1135)->IsActive());
+    QVERIFY(!app.Window().ApplyPending());
+  }
+
+  void PluggedInLaterStaysHidden() {
+    App app(/*plugged=*/false);
+    QVERIFY(WaitFor([&] { return app.tray->Link().AutoShowDone(); }, kGuardMs));
+    app.backend.Plug();
+    QVERIFY(app.Settled(true));
+    QTest::qWait(200);
+    QCOMPARE(app.shows.shows, 0);
+    QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kKeyboard);
+    QVERIFY(app.tray->Controller().IsKeyboardConnected());
+  }
+
+  void UnplugHidesAndClosesEditors() {
+    App app;
+    QVERIFY(app.Settled(true));
+    QVERIFY(WaitFor([&] { return app.Window().isVisible(); }, kGuardMs));
+    QVERIFY(app.tray->Shell().ShowAboutBox());
+    app.backend.Unplug();
+    QVERIFY(app.Settled(false));
+    QVERIFY(WaitFor([&] { return !app.Window().isVisible(); }, kGuardMs));
+    QVERIFY(app.tray->Shell().CurrentAboutBox() == nullptr);
+    QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kNoKeyboard);
+    QVERIFY(!app.tray->Controller().IsKeyboardConnected());
+    // The open command now only says there is no keyboard.
+    app.tray->Shell().RunCommand(app::kCommandOpen);
+    QVERIFY(!app.Window().isVisible());
+    QCOMPARE(app.shell_prompter.boxes.size(), size_t{1});
+  }
+
+  void TrayNotificationsSwitchTheIcon() {
+    App app;
+    QVERIFY(app.Settled(true));
+    app.Keyboard().SendNotification(0x1811);
+    QVERIFY(
+        WaitFor([&] { return app.Tray().ShownIcon() == app::StateIcon::kNotification; }, kGuardMs));
+    app.Keyboard().SendNotification(0x1810);
+    QVERIFY(WaitFor([&] { return app.Tray().ShownIcon() == app::StateIcon::kKeyboard; }, kGuardMs));
+  }
+  void FactoryResetNotificationResetsTheStore() {
+    App app;
+    QVERIFY(app.Settled(true));
+    app.Store().Edit([](model::StoreData& data) {
+      for (int p = 0; p < 3; ++p) {
+        data.profiles[static_cast<size_t>(p)][kEscRecord] = KeyA();
+      }
+    });
+    app.Window().RefreshKeyButtons();
+    QVERIFY(app.Window().Button(1022)->IsActive());
+    const uint32_t reads_before = app.Keyboard().Stats().requests[5];
+    app.prompter.QueueAnswer(true);  // apply the reset assignments on the switch
+    app.Keyboard().PressFactoryReset();
+    QVERIFY(WaitFor([&] { return app.Keyboard().Stats().requests[5] > reads_before; }, kGuardMs));
+    QVERIFY(app.Idle());
+    for (int p = 0; p < 3; ++p) {
+      QCOMPARE(app.Store().Assignment(p, kEscRecord), model::KeyAssignment{});
+    }
+    QVERIFY(!app.Window().Button(1022)->IsActive());
+    QCOMPARE(app.prompter.Questions(), std::vector<QString>{BuiltText("PROFILE_SELECT_PROMPT")});
+    // The lighting was read again and shows the keyboard's factory block.
+    const std::vector<uint8_t> params = app.Keyboard().AreaBytes(sim::Area::kParams);
+    QCOMPARE(app.Window().LightingStateShown().effect, int{params[0]});
+  }
+
+  void ApplyWritesTheCurrentProfile() {
+    App app;
+    QVERIFY(app.Settled(true));
+    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[1]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Keyboard().ActiveProfile(), 1);
+    const std::vector<uint8_t> other = app.Matrix(0);
+    // As the key editor does it: the record, then the key buttons.
+    app.Store().Edit([](model::StoreData& data) { data.profiles[1][kEscRecord] = KeyA(); });
+    app.Window().RefreshKeyButtons();
+    QVERIFY(app.Window().ApplyPending());
+    QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    const model::KeyMatrix expected = model::EncodeKeyMatrix(
+        app.Store().Data().profiles[1], app.tray->Link().DefaultMatrix(), app.Store().Macros());
+    const std::vector<uint8_t> written = app.Matrix(1);
+    QVERIFY(std::equal(expected.begin(), expected.end(), written.begin()));
+    QVERIFY(app.Matrix(1) != other);
+    QCOMPARE(app.Matrix(0), other);
+    QVERIFY(!app.Window().ApplyPending());
+    QVERIFY(!app.Window().Button(mc::kApply)->isEnabled());
+    QVERIFY(app.Window().Button(1022)->IsActive());
+  }
+
+  void RestoreOfAnInvalidFileChangesNothing() {
+    App app;
+    QVERIFY(app.Settled(true));
+    const std::filesystem::path file = app.home.filePath("broken.fwc").toStdString();
+    std::ofstream(file, std::ios::binary) << std::string(40000, '\x17');
+    const model::StoreData before = app.Store().Data();
+    const std::vector<uint8_t> matrix = app.Matrix(0);
+    app.Keyboard().ResetStats();
+    app.prompter.QueueFile(file);
+    app.Window().RunCommand(mc::kCommandRestore);
+    QVERIFY(app.Idle());
+    const std::vector<QString> messages = app.prompter.Messages();
+    QVERIFY(!messages.empty());
+    QCOMPARE(messages.back(), BuiltText("MAIN_PROMPT_INPORT"));
+    QVERIFY(app.Store().Data() == before);
+    QCOMPARE(app.Matrix(0), matrix);
+    QCOMPARE(app.Keyboard().Stats().requests[8], 0u);
+  }
+
+  void SwitchWithPendingChanges_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes: applied first") << true;
+    QTest::newRow("No: dropped") << false;
+  }
+
+  void SwitchWithPendingChanges() {
+    QFETCH(bool, answer);
+    App app;
+    QVERIFY(app.Settled(true));
+    const std::vector<uint8_t> before = app.Matrix(0);
+    app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
+    app.prompter.QueueAnswer(answer);
+    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[2]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.prompter.Questions(), std::vector<QString>{BuiltText("PROFILE_SELECT_PROMPT")});
+    QCOMPARE(app.Keyboard().ActiveProfile(), 2);
+    QVERIFY(app.Window().Button(1137)->IsActive());
+    QVERIFY(!app.Window().ApplyPending());
+    QCOMPARE(app.Matrix(0) != before, answer);
+    QCOMPARE(app.Store().Assignment(0, kEscRecord) == KeyA(), answer);
+  }
+
+  void LosingTheKeyboardDuringApplyKeepsApply() {
+    App app(true, false, sim::KeyboardOptions{255});
+    QVERIFY(app.Settled(true));
+    app.backend.SetLatency(std::chrono::milliseconds(1));
+    app.Store().Edit([](model::StoreData& data) {
+      model::Macro macro;
+      macro.SetName(u"Long");
+      macro.SetId(1);
+      macro.SetActions(std::vector<model::MacroAction>(
+          2000, model::MacroAction{10, 0x1E, model::MacroAction::kPress}));
+      data.macros = {macro};
+      data.profiles[0][kEscRecord] = KeyA();
+    });
+    app.Window().ApplyChanges();
+    QVERIFY(WaitFor([&] { return app.Keyboard().Stats().requests[10] > 5; }, kGuardMs));
+    app.backend.Unplug();
+    QVERIFY(app.Settled(false));
+    QVERIFY(app.Window().ApplyPending());
+    QVERIFY(app.Store().ApplyPending());
+    // The working file is whole: a valid profile file.
+    QCOMPARE(app.Store().ValidateProfileFile(app.Store().WorkingFile()),
+             model::ProfileFileCheck::kValid);
+  }
+};
+
+QTEST_MAIN(MainAppTest)
+#include "main_app_test.moc"
