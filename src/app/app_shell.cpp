@@ -33,7 +33,6 @@ AppShell::AppShell(TextSource text, MainWindowController& controller, Prompter& 
       controller_(controller),
       prompter_(prompter),
       settings_(std::move(settings)),
-      auto_show_(settings_.start_in_tray),
       tray_(text_, settings_.icons) {
   controller_.SetCommandSink([this](int command) { RunCommand(command); });
   connect(&tray_, &TrayIcon::commandRequested, this, &AppShell::RunCommand);
@@ -169,30 +168,6 @@ bool AppShell::event(QEvent* event) {
     return true;
   }
   return QObject::event(event);
-}
-
-void AppShell::OnConnectionChange(bool connected) {
-  if (exiting_ || connected == last_connected_) {
-    return;
-  }
-  controller_.SetKeyboardConnected(connected);
-  if (connected) {
-    HandleMessage(MakeMessage(kUmProfileReload));
-  } else {
-    HandleMessage(MakeMessage(kUmCloseEditors));
-    HideMainWindow();
-  }
-  tray_.SetConnection(connected);
-  last_connected_ = connected;
-  if (auto_show_.TakeChance(connected)) {
-    PostMessage(MakeMessage(kUmOpen));
-  }
-}
-
-void AppShell::OnFirstSearchDone(bool keyboard_found) {
-  if (!keyboard_found) {
-    auto_show_.GiveUp();
-  }
 }
 
 void AppShell::OnKeyboardNotification(uint16_t value) {

@@ -14,7 +14,6 @@
 
 #include "app/about_box.h"
 #include "app/app_locations.h"
-#include "app/auto_show.h"
 #include "app/instance_listener.h"
 #include "app/main_window_controller.h"
 #include "app/named_events.h"
@@ -26,7 +25,6 @@
 namespace kelvoran::app {
 
 struct ShellSettings {
-  bool start_in_tray = false;  // "/Start"
   QString web_address;
   std::map<StateIcon, QIcon> icons;  // missing ones are drawn
   LinkOpener open_link;              // empty: nothing opens
@@ -63,17 +61,8 @@ class AppShell : public QObject {
   // the caller.
   void SendMessage(const PrivateMessage& message);
 
-  // The GUI-thread side of a change of the connection state reported by the
-  // presence monitor: editors close and the window hides on loss, the store
-  // reloads on arrival, the tray icon follows, and the first report may open
-  // the window once. A report equal to the last does nothing.
-  void OnConnectionChange(bool connected);
-  // The presence monitor's first search is over; without a keyboard the
-  // window will not open by itself later.
-  void OnFirstSearchDone(bool keyboard_found);
   // A keyboard notification value; only the tray icon values act here.
   void OnKeyboardNotification(uint16_t value);
-  bool AutoShowDone() const { return auto_show_.Done(); }
 
   // Opens the about box unless it is open already; true when one was opened.
   bool ShowAboutBox();
@@ -106,8 +95,6 @@ class AppShell : public QObject {
   MainWindowController& controller_;
   Prompter& prompter_;
   ShellSettings settings_;
-  AutoShow auto_show_;
-  bool last_connected_ = false;
   bool exiting_ = false;
   uint32_t language_slot_ = 0;
   TrayIcon tray_;

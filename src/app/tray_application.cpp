@@ -42,10 +42,8 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
       ui::MainWindowSeams{nullptr, &key_editor_, &profile_manager_, &update_});
   controller_ = std::make_unique<SkinnedMainWindow>(*window_);
 
-  ShellSettings shell_settings = options_.shell;
-  shell_settings.start_in_tray = options_.start_in_tray;
   shell_ = std::make_unique<AppShell>(IniTextSource(options_.locations.LanguageFile()),
-                                      *controller_, shell_prompter, std::move(shell_settings));
+                                      *controller_, shell_prompter, options_.shell);
 
   events_ = std::make_unique<DeviceEventBridge>(
       *shell_, *controller_, *window_,

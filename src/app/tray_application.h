@@ -35,7 +35,7 @@ struct TrayApplicationOptions {
   // How often the device threads look; tests make them quicker.
   device::PresenceTimings presence;
   std::chrono::milliseconds listener_retry{1000};
-  ShellSettings shell;  // start_in_tray is taken from above
+  ShellSettings shell;
 };
 
 class TrayApplication {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/app_locations.h"
 #include "app/app_shell.h"
 #include "app/skinned_main_window.h"
 #include "app/tray_icon.h"
@@ -25,14 +26,10 @@ namespace {
 
 // One shell with a fake window, recorded boxes and its own texts.
 struct Fixture {
-  explicit Fixture(bool start_in_tray = false)
-      : shell(texts.Source(), controller, prompter, Settings(start_in_tray)) {
-    controller.calls.clear();
-  }
+  Fixture() : shell(texts.Source(), controller, prompter, Settings()) { controller.calls.clear(); }
 
-  static ShellSettings Settings(bool start_in_tray) {
+  static ShellSettings Settings() {
     ShellSettings settings;
-    settings.start_in_tray = start_in_tray;
     settings.web_address = QStringLiteral("https://example.org/");
     return settings;
   }
@@ -197,11 +194,11 @@ class AppTrayTest : public QObject {
   void StateIcons() {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, icons);
-    Fixture f(/*start_in_tray=*/true);
+    Fixture f;
     QCOMPARE(f.shell.Tray().ShownIcon(), StateIcon::kNoKeyboard);
     for (qsizetype i = 0; i < steps.size(); ++i) {
       if (steps[i] == "+" || steps[i] == "-") {
-        f.shell.OnConnectionChange(steps[i] == "+");
+        f.shell.Tray().PostConnection(steps[i] == "+");
       } else {
         f.shell.OnKeyboardNotification(static_cast<uint16_t>(steps[i].toUInt(nullptr, 16)));
       }
@@ -210,9 +207,21 @@ class AppTrayTest : public QObject {
     }
   }
 
+  // The installed skin carries the three state icons under the names the tray
+  // looks for; the drawn ones are only a fallback.
+  void StateIconFilesAreInTheSkin() {
+    const AppLocations locations =
+        FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
+    for (StateIcon icon :
+         {StateIcon::kNoKeyboard, StateIcon::kKeyboard, StateIcon::kNotification}) {
+      const QString file = QString::fromStdString(locations.StateIconFile(icon).string());
+      QVERIFY2(!QPixmap(file).isNull(), qPrintable(file));
+    }
+  }
+
   void NotificationsFromOtherThreadsKeepTheirOrder() {
-    Fixture f(true);
-    f.shell.OnConnectionChange(true);
+    Fixture f;
+    f.shell.Tray().PostConnection(true);
     std::jthread listener([&] {
       for (int i = 0; i < 50; ++i) {
         f.shell.OnKeyboardNotification(kNotificationOverrideOn);
@@ -225,56 +234,19 @@ class AppTrayTest : public QObject {
     QCOMPARE(f.shell.Tray().ShownIcon(), StateIcon::kNotification);
   }
 
-  // The presence monitor's reports: the window opens by itself at most once,
-  // only on the first report, and never with "/Start".
-  void AutomaticShowing_data() {
-    QTest::addColumn<bool>("start_in_tray");
-    QTest::addColumn<bool>("first_search_found");
-    QTest::addColumn<QStringList>("reports");
-    QTest::addColumn<int>("shown");
-    QTest::addColumn<bool>("visible");
-    // clang-format off
-    QTest::newRow("present at start")           << false << true  << QStringList{"+"}           << 1 << true;
-    QTest::newRow("present at start, /Start")   << true  << true  << QStringList{"+"}           << 0 << false;
-    QTest::newRow("unplug hides, replug quiet") << false << true  << QStringList{"+", "-", "+"} << 1 << false;
-    QTest::newRow("plugged in later")           << false << false << QStringList{"+"}           << 0 << false;
-    QTest::newRow("same state twice")           << false << true  << QStringList{"+", "+"}      << 1 << true;
-    // clang-format on
-  }
-
-  void AutomaticShowing() {
-    QFETCH(bool, start_in_tray);
-    QFETCH(bool, first_search_found);
-    QFETCH(QStringList, reports);
-    QFETCH(int, shown);
-    QFETCH(bool, visible);
-    Fixture f(start_in_tray);
-    if (!first_search_found) {
-      f.shell.OnFirstSearchDone(false);
-    }
-    for (const QString& report : reports) {
-      f.shell.OnConnectionChange(report == "+");
-      Flush();
-    }
-    QCOMPARE(f.controller.shown_, shown);
-    QCOMPARE(f.controller.visible_, visible);
-    QVERIFY(f.shell.AutoShowDone());
-    QVERIFY(f.prompter.boxes.empty());
-    QCOMPARE(IconNumber(f.shell.Tray().ShownIcon()), reports.last() == "+" ? "141" : "128");
-  }
-
+  // What the device link asks of the shell when the keyboard goes.
   void KeyboardLossClosesEditorsAndHides() {
     Fixture f;
-    f.shell.OnConnectionChange(true);
-    Flush();
-    QCOMPARE(f.controller.Count("reload"), 1);
+    f.controller.SetKeyboardConnected(true);
+    f.controller.Click(kCommandOpen);
     QVERIFY(f.controller.visible_);
     QVERIFY(f.shell.ShowAboutBox());
-    f.shell.OnConnectionChange(false);
+    f.controller.SetKeyboardConnected(false);
+    f.shell.HandleMessage(MakeMessage(kUmCloseEditors));
+    f.controller.HideMainWindow();
     QVERIFY(f.shell.CurrentAboutBox() == nullptr);
     QCOMPARE(f.controller.Count("close-editors"), 1);
     QVERIFY(!f.controller.visible_);
-    QVERIFY(!f.controller.IsKeyboardConnected());
     // Now the open command only prompts.
     f.controller.Click(kCommandOpen);
     QCOMPARE(f.prompter.boxes.size(), size_t{1});
@@ -395,8 +367,10 @@ class AppTrayTest : public QObject {
     QVERIFY(!dialog.isVisible());
     QCOMPARE(prompter.boxes.size(), size_t{1});
 
-    shell.OnConnectionChange(true);
-    Flush();  // the one automatic showing
+    // The device link's automatic showing once the keyboard is there.
+    window.SetKeyboardConnected(true);
+    shell.PostMessage(MakeMessage(kUmOpen));
+    Flush();
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.windowFlags().testFlag(Qt::Tool));
 
@@ -411,8 +385,7 @@ class AppTrayTest : public QObject {
     QTest::mouseClick(dialog.Button(kCommandCancel), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
 
-    shell.OnConnectionChange(false);
-    QVERIFY(!window.IsKeyboardConnected());
+    window.SetKeyboardConnected(false);
     shell.RunCommand(kCommandClose);
     QCOMPARE(exits.size(), 1);
     QVERIFY(!dialog.DeviceBusy());

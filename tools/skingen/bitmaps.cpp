@@ -323,9 +323,9 @@ std::map<std::string, QImage> LightingBitmaps(const Scene& main) {
 
 std::map<std::string, QImage> ProgramIcons() {
   std::map<std::string, QImage> out;
-  out["tray_nokeyboard.png"] = KeyboardIcon(64, colour::kTextDim, QColor());
-  out["tray_keyboard.png"] = KeyboardIcon(64, colour::kAccent, QColor());
-  out["tray_notification.png"] = KeyboardIcon(64, colour::kAccent, QColor(0xff, 0xb0, 0x20));
+  out["Icon128.png"] = KeyboardIcon(64, colour::kTextDim, QColor());
+  out["Icon141.png"] = KeyboardIcon(64, colour::kAccent, QColor());
+  out["Icon142.png"] = KeyboardIcon(64, colour::kAccent, QColor(0xff, 0xb0, 0x20));
   out["kelvoran.png"] = KeyboardIcon(256, colour::kAccent, QColor());
   return out;
 }

@@ -187,10 +187,11 @@ inline std::string BusyFrameBitmap(int frame) {
   return "jdt" + std::to_string(frame) + ".bmp";
 }
 
-// Icons of the program: the tray's three states and the application itself.
-inline constexpr std::string_view kTrayNoKeyboardIcon = "tray_nokeyboard.png";
-inline constexpr std::string_view kTrayKeyboardIcon = "tray_keyboard.png";
-inline constexpr std::string_view kTrayNotificationIcon = "tray_notification.png";
+// Icons of the program: the tray's three states, named after their icon
+// numbers (no keyboard, keyboard, notification), and the application itself.
+inline constexpr std::string_view kTrayNoKeyboardIcon = "Icon128.png";
+inline constexpr std::string_view kTrayKeyboardIcon = "Icon141.png";
+inline constexpr std::string_view kTrayNotificationIcon = "Icon142.png";
 inline constexpr std::string_view kApplicationIcon = "kelvoran.png";
 
 // ---- Key editor -------------------------------------------------------------
