@@ -238,7 +238,9 @@ std::string FormatAssignmentAction(const KeyAssignment& record) {
     case AssignmentType::kLaunchProgram:
       return "launch-program";
     case AssignmentType::kPlayMacro:
-      return "macro:" + std::to_string(record.value) + ":" + std::to_string(record.parameter);
+      // The parameter only copies the cycle count (a G key read back from the
+      // keyboard holds its G-key id there); the keyboard plays the macro's own.
+      return "macro:" + std::to_string(record.value);
     case AssignmentType::kStopMacro:
       return "stop-macro";
     case AssignmentType::kTextBlock:

@@ -72,8 +72,8 @@ AssignmentParse ParseAssignmentAction(std::string_view action, uint16_t record,
                                       const MacroList& macros, const TextLookup& lookup);
 
 // The action words of a record, as ParseAssignmentAction takes them back:
-// "key:LCTRL", "mouse:wheel-up", "media:7", "function:3", "macro:3:2" (id and
-// cycle count), "disabled", "default". Types the tool cannot make read
+// "key:LCTRL", "mouse:wheel-up", "media:7", "function:3", "macro:3" (the id),
+// "disabled", "default". Types the tool cannot make read
 // "launch-program", "stop-macro" and "text-block"; unknown ones "type-N".
 std::string FormatAssignmentAction(const KeyAssignment& record);
 

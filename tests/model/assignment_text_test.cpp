@@ -164,7 +164,7 @@ TEST(FormatActionTest, ParsesBackToTheSameRecord) {
   const MacroList macros = TwoMacros();
   for (const std::string action :
        {"default", "disabled", "key:LCTRL", "key:0x0136", "mouse:middle", "mouse:wheel-up",
-        "media:0", "media:17", "function:4", "macro:2:9"}) {
+        "media:0", "media:17", "function:4", "macro:2"}) {
     const AssignmentParse parsed = ParseAssignmentAction(action, kG2Record, macros, kLookup);
     ASSERT_TRUE(parsed.ok()) << action;
     EXPECT_EQ(FormatAssignmentAction(parsed.record), action);
