@@ -18,6 +18,16 @@ model::LightingFiles UserLightingFiles(const text::Environment& env,
 
 }  // namespace
 
+SelectedColours ResetColourSets(const text::Environment& env, const text::AppPaths& program_paths,
+                                int profile, std::span<const int> key_numbers) {
+  const auto files = UserLightingFiles(env, program_paths);
+  const auto reset = files.ResetColourSetFile(profile);
+  if (!reset) {
+    throw Failure(reset.message());
+  }
+  return ReadSelectedColours(env, program_paths, profile, key_numbers);
+}
+
 SelectedColours ReadSelectedColours(const text::Environment& env,
                                     const text::AppPaths& program_paths, int profile,
                                     std::span<const int> key_numbers) {

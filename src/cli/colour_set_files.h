@@ -27,4 +27,10 @@ SelectedColours ReadSelectedColours(const text::Environment& env,
 void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
                     int key_number, model::RgbWord colour);
 
+// Copies the colour-set template over the profile's colour-set file (as the
+// restore-defaults command does) and returns the colours of `key_numbers` in
+// the set it selects, in the order asked.
+SelectedColours ResetColourSets(const text::Environment& env, const text::AppPaths& program_paths,
+                                int profile, std::span<const int> key_numbers);
+
 }  // namespace kelvoran::cli

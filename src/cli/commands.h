@@ -22,6 +22,8 @@ struct Context {
   const text::AppPaths& program_paths;  // without the per-user paths
   const text::Texts& texts;
   std::string& out;
+  // Printed on stderr after a successful run, one line each.
+  std::vector<std::string>& warnings;
 };
 
 using Args = std::vector<std::string>;
@@ -32,6 +34,12 @@ void RunProfile(const Args& args, Context& ctx);
 void RunLighting(const Args& args, Context& ctx);
 void RunColour(const Args& args, Context& ctx);
 void RunSim(const Args& args, Context& ctx);
+void RunKeys(const Args& args, Context& ctx);
+void RunAssign(const Args& args, Context& ctx);
+void RunMacro(const Args& args, Context& ctx);
+void RunBackup(const Args& args, Context& ctx);
+void RunRestore(const Args& args, Context& ctx);
+void RunReset(const Args& args, Context& ctx);
 
 // Shared by the commands: the keyboard's active profile 0..2.
 int ReadActiveProfile(device::CommandProtocol& protocol);

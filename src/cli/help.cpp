@@ -11,7 +11,7 @@ struct HelpEntry {
   std::string_view text;
 };
 
-constexpr std::array<HelpEntry, 7> kCommandHelp = {{
+constexpr std::array<HelpEntry, 13> kCommandHelp = {{
     {"devices",
      "usage: kelvoranctl devices\n"
      "List the keyboard's HID interfaces: path, vendor:product, usage page:usage and\n"
@@ -39,6 +39,49 @@ constexpr std::array<HelpEntry, 7> kCommandHelp = {{
      "       kelvoranctl colour set [--profile N] KEY=RRGGBB ...\n"
      "Show or change the per-key colours of the custom effect (20) in the profile's\n"
      "selected colour set. KEY is a key name as 'assign' takes it.\n"},
+    {"keys",
+     "usage: kelvoranctl keys [--profile N]\n"
+     "List every key whose function in profile N (default: the active one) is not its\n"
+     "default, as KEY: ACTION (meaning). ACTION is in the words 'assign' takes.\n"},
+    {"assign",
+     "usage: kelvoranctl assign [--profile N] KEY ACTION\n"
+     "Give KEY a new function in profile N (default: the active one) and write it to\n"
+     "the keyboard (all three profiles when N is not the active one).\n"
+     "KEY: a key's name as shown (\"Caps Lock\"), its short name with or without\n"
+     "     IDS_KEYBOARD_ (CAPS, LCTRL, S_7), G1..G9, or a key code (30, 0x1D; names\n"
+     "     win, so '1' is the key 1).\n"
+     "ACTION:\n"
+     "  default                  the key's factory function\n"
+     "  disabled                 the key does nothing\n"
+     "  key:KEY                  another key or modifier\n"
+     "  mouse:left|right|middle|wheel-up|wheel-down\n"
+     "  media:NAME|INDEX         a media control: Mute, Play/Pause, ... or 0..17\n"
+     "  function:0..10           a keyboard function (0 next profile ... 10 lighting on/off)\n"
+     "  macro:NAME|ID[:CYCLES]   play a macro; CYCLES (1..255) also becomes the macro's\n"
+     "                           repeat count\n"},
+    {"macro",
+     "usage: kelvoranctl macro list\n"
+     "       kelvoranctl macro show NAME\n"
+     "       kelvoranctl macro add NAME ACTIONS [--cycles N]\n"
+     "       kelvoranctl macro delete NAME\n"
+     "       kelvoranctl macro rename OLD NEW\n"
+     "The macros are shared by the three profiles; NAME is a macro's name or its id.\n"
+     "ACTIONS: comma-separated KEY down|up [DELAY_MS], the delay (0..40000, in steps\n"
+     "of 10) being the wait after the action, e.g.\n"
+     "  \"LCTRL down 100, C down 20, C up, LCTRL up\"\n"
+     "At most 100 macros of 4000 actions each, as far as the keyboard has room.\n"
+     "Deleting a macro returns the keys that play it to their default function.\n"},
+    {"backup",
+     "usage: kelvoranctl backup FILE\n"
+     "Save the key assignments of all profiles and the macros in a profile file.\n"},
+    {"restore",
+     "usage: kelvoranctl restore FILE\n"
+     "Check a profile file, then write its key assignments and macros to all three\n"
+     "profiles. A damaged file is refused and changes nothing.\n"},
+    {"reset",
+     "usage: kelvoranctl reset --yes\n"
+     "Return the key assignments and lighting of all three profiles to factory\n"
+     "settings and make profile 1 active. The macros stay.\n"},
     {"sim",
      "usage: kelvoranctl --simulate[=FILE] sim dump AREA\n"
      "       kelvoranctl --simulate[=FILE] sim press profile N|lighting|reset\n"
@@ -68,6 +111,12 @@ std::string ToolHelp() {
          "  profile [N]        show or switch the active profile\n"
          "  lighting           show or change the lighting\n"
          "  colour show|set    per-key colours of the custom effect\n"
+         "  keys               keys with another function than their default\n"
+         "  assign KEY ACTION  give a key another function\n"
+         "  macro ...          list, show, add, delete, rename macros\n"
+         "  backup FILE        save assignments and macros in a profile file\n"
+         "  restore FILE       write a profile file to the keyboard\n"
+         "  reset --yes        factory settings for all three profiles\n"
          "  sim ...            the simulated keyboard (with --simulate)\n"
          "\n"
          "Exit status: 0 success, 1 keyboard absent or an operation failed, 2 usage error.\n";

@@ -21,12 +21,18 @@ struct CommandEntry {
   RunFunction run;
 };
 
-constexpr std::array<CommandEntry, 6> kCommands = {{
+constexpr std::array<CommandEntry, 12> kCommands = {{
     {"devices", RunDevices},
     {"info", RunInfo},
     {"profile", RunProfile},
     {"lighting", RunLighting},
     {"colour", RunColour},
+    {"keys", RunKeys},
+    {"assign", RunAssign},
+    {"macro", RunMacro},
+    {"backup", RunBackup},
+    {"restore", RunRestore},
+    {"reset", RunReset},
     {"sim", RunSim},
 }};
 
@@ -90,7 +96,8 @@ int Run(const std::vector<std::string>& argv) {
   const text::Texts texts = text::Texts::ForUser(paths.program_folder, env);
   Session session(line.globals);
   std::string out;
-  Context ctx{line.globals, session, env, paths, texts, out};
+  std::vector<std::string> warnings;
+  Context ctx{line.globals, session, env, paths, texts, out, warnings};
   try {
     run(line.args, ctx);
   } catch (const Failure&) {
@@ -100,6 +107,9 @@ int Run(const std::vector<std::string>& argv) {
   }
   session.SaveSimulatorState();
   Print(out);
+  for (const auto& warning : warnings) {
+    std::fprintf(stderr, "kelvoranctl: %s\n", warning.c_str());
+  }
   return kExitOk;
 }
 

@@ -19,6 +19,14 @@ std::string FormatColours(const ColourResult& colours, bool json);
 // Lowercase hex pairs, 16 a line; JSON: {"area":..., "size":..., "hex":[lines]}.
 std::string FormatHexDump(std::string_view area, std::span<const uint8_t> bytes, bool json);
 
+// The key-assignment and macro commands (output_store.cpp).
+std::string FormatKeys(const KeysResult& keys, bool json);
+std::string FormatAssignment(const AssignmentEntry& entry, bool json);
+std::string FormatMacroList(const std::vector<MacroSummary>& macros, bool json);
+std::string FormatMacro(const MacroDetail& macro, bool json);
+// A one-line report of a change: text as it is, JSON {"result": text}.
+std::string FormatDone(const std::string& text, bool json);
+
 std::string HexColour(model::RgbWord colour);  // "rrggbb"
 std::string Hex4(uint16_t value);              // "320f"
 

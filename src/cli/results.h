@@ -57,4 +57,32 @@ struct ColourResult {
   std::vector<KeyColour> keys;
 };
 
+// One key whose function is not its default.
+struct AssignmentEntry {
+  int profile = 1;          // 1..3
+  std::string key;          // display name
+  std::string key_token;    // the short name 'assign' takes
+  std::string action;       // in the words 'assign' takes
+  std::string description;  // what the action means, in words; may be empty
+};
+
+struct KeysResult {
+  int profile = 1;  // 1..3
+  std::vector<AssignmentEntry> keys;
+};
+
+struct MacroSummary {
+  int id = 0;
+  std::string name;
+  int cycles = 1;
+  size_t actions = 0;
+};
+
+struct MacroDetail {
+  MacroSummary summary;
+  std::vector<std::string> actions;  // "LCTRL down 100"
+  // The keys that play it: profile 1..3 and display name.
+  std::vector<std::pair<int, std::string>> played_by;
+};
+
 }  // namespace kelvoran::cli

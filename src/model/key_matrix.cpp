@@ -174,6 +174,15 @@ void SetGKeyIds(ProfileAssignments& records) {
   }
 }
 
+KeyAssignment DefaultAssignment(uint16_t record) {
+  KeyAssignment out;
+  if (record >= kFirstGKeyRecord && record < kFirstGKeyRecord + kGKeyCount)
+    out.parameter = static_cast<uint16_t>(kFirstGKeyId + (record - kFirstGKeyRecord));
+  else if (record >= kSecondGKeySetRecord && record < kSecondGKeySetRecord + kGKeyCount)
+    out.parameter = static_cast<uint16_t>(kSecondSetFirstGKeyId + (record - kSecondGKeySetRecord));
+  return out;
+}
+
 void ResetProfileAssignments(ProfileAssignments& records) {
   for (uint16_t k = 0; k < kGKeyCount; ++k)
     records[kFirstGKeyRecord + k] = KeyAssignment{};

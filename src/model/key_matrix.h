@@ -61,6 +61,10 @@ ProfileAssignments ProfileAssignmentsFromBytes(std::span<const uint8_t, kProfile
 // record 256 + k, 0x1301 + k for record 265 + k (k = 0..8).
 void SetGKeyIds(ProfileAssignments& records);
 
+// The record a key has with its factory function: all zero, but the G-key id
+// in the parameter of G-key records (as the key editor stores it).
+KeyAssignment DefaultAssignment(uint16_t record);
+
 // Zeroes the nine G-key records and the records of the 106 ordinary key
 // buttons (a return to factory assignments). The caller repaints and enables
 // Apply.

@@ -1,0 +1,129 @@
+// backup, restore, reset: the whole store to and from a profile file, and the
+// return to factory settings, as the main window's menu and defaults button
+// do them.
+#include <numeric>
+
+#include "cli/cli_error.h"
+#include "cli/colour_set_files.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/store_session.h"
+#include "model/colour_map.h"
+#include "model/profile_params.h"
+
+namespace kelvoran::cli {
+namespace {
+
+std::filesystem::path OneFile(const Args& args, std::string_view command) {
+  const auto parsed = SplitCommandArgs(args, {}, {});
+  if (parsed.operands.size() != 1 || parsed.operands[0].empty()) {
+    throw UsageError("usage: " + std::string(command) + " FILE");
+  }
+  return parsed.operands[0];
+}
+
+void TakeWarnings(StoreSession& store, Context& ctx) {
+  for (auto& message : store.TakeMessages()) {
+    ctx.warnings.push_back(std::move(message));
+  }
+}
+
+// Begin, the factory matrix for `profile`, end: the frame is closed even
+// when the write fails.
+void WriteFactoryMatrix(device::CommandProtocol& protocol, int profile,
+                        const model::KeyMatrix& matrix) {
+  Check(protocol.BeginWrite(), "the begin command");
+  const device::CommandResult written = protocol.WriteKeyMatrix(profile, matrix);
+  const device::CommandResult ended = protocol.EndWrite();
+  Check(written, "writing the factory key matrix of profile " + std::to_string(profile + 1));
+  Check(ended, "the end command");
+}
+
+// The profile's colour-set file back to the shipped sets, and its selected
+// set sent to the keyboard.
+void ResetColours(Context& ctx, device::CommandProtocol& protocol, int profile) {
+  std::vector<int> numbers(model::kMaxKeyNumber + 1);
+  std::iota(numbers.begin(), numbers.end(), 0);
+  const auto colours = ResetColourSets(ctx.env, ctx.program_paths, profile, numbers);
+  model::ColourMap map;
+  for (const auto& [number, colour] : colours.keys) {
+    map.StoreKeyColour(profile, static_cast<size_t>(number), colour);
+  }
+  Check(model::SendColourMap(protocol, map, profile),
+        "sending the colours of profile " + std::to_string(profile + 1));
+}
+
+}  // namespace
+
+void RunBackup(const Args& args, Context& ctx) {
+  const std::filesystem::path file = OneFile(args, "backup");
+  StoreSession store(ctx);
+  store.Load();
+  const model::StoreStatus saved = store.Store().Backup(file);
+  if (!saved) {
+    throw Failure("cannot write the backup: " + saved.reason());
+  }
+  ctx.out +=
+      FormatDone("saved all three profiles and the macros to " + file.string(), ctx.globals.json);
+}
+
+void RunRestore(const Args& args, Context& ctx) {
+  const std::filesystem::path file = OneFile(args, "restore");
+  StoreSession store(ctx);
+  // The working file gets the restored store only when it exists, as it does
+  // once the keyboard has been read.
+  if (const auto folder = store.Store().EnsureUserFolder(); !folder) {
+    throw Failure("cannot create the per-user folder: " + folder.reason());
+  }
+  const model::StoreStatus restored = store.Store().Restore(file);
+  if (!restored) {
+    // Refused files leave the store and the keyboard as they were; a failed
+    // write says what the keyboard did.
+    if (store.Store().ApplyPending()) {
+      store.Fail(restored.reason());
+    }
+    throw Failure("restore refused, nothing was changed: " + restored.reason());
+  }
+  TakeWarnings(store, ctx);
+  ctx.out += FormatDone("restored all three profiles and the macros from " + file.string(),
+                        ctx.globals.json);
+}
+
+void RunReset(const Args& args, Context& ctx) {
+  const auto parsed = SplitCommandArgs(args, {}, {"yes"});
+  if (!parsed.operands.empty()) {
+    throw UsageError("reset takes no arguments besides --yes");
+  }
+  if (!parsed.Flag("yes")) {
+    throw UsageError(
+        "reset needs --yes: it returns the key assignments and lighting of all three profiles "
+        "to factory settings");
+  }
+  StoreSession store(ctx);
+  store.Load();
+  auto& protocol = ctx.session.Protocol();
+  model::DeviceInfo info;
+  Check(protocol.ReadDeviceInfo(info.bytes), "reading the information block");
+  const bool per_key_colours = model::OffersEffect(info.EffectSlots(), model::kPerKeyColourEffect);
+  const model::KeyMatrix factory = store.Keyboard().DefaultMatrix();
+
+  for (int profile = 0; profile < model::kProfileCount; ++profile) {
+    store.Store().ResetProfileAssignments(profile);
+    if (per_key_colours) {
+      ResetColours(ctx, protocol, profile);
+    }
+    WriteFactoryMatrix(protocol, profile, factory);
+    Check(model::WriteDefaultProfileParams(protocol, profile),
+          "writing the default lighting of profile " + std::to_string(profile + 1));
+  }
+  // Apply: the macros stay, the store's reset records go out.
+  store.SaveAndWrite(false);
+  if (!store.Store().SetCurrentProfile(0)) {
+    throw Failure("the keyboard did not switch to profile 1");
+  }
+  TakeWarnings(store, ctx);
+  ctx.out += FormatDone("all three profiles are back to factory settings; profile 1 is active",
+                        ctx.globals.json);
+}
+
+}  // namespace kelvoran::cli

@@ -1,0 +1,91 @@
+#include "cli/store_session.h"
+
+#include "cli/cli_error.h"
+#include "model/macros.h"
+
+namespace kelvoran::cli {
+
+// The store's boxes, kept for the end of the run. Questions are answered No:
+// the tool never reaches one with changes pending.
+class StoreSession::Prompt final : public model::StorePrompt {
+ public:
+  void Inform(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string& /*text*/) override { return false; }
+
+  std::vector<std::string> messages;
+};
+
+namespace {
+
+text::AppPaths UserPaths(const Context& ctx) {
+  text::AppPaths paths = ctx.program_paths;
+  const auto folder = text::BuildUserPaths(paths, ctx.env);
+  if (!folder.status) {
+    throw Failure(folder.status.message());
+  }
+  return paths;
+}
+
+}  // namespace
+
+StoreSession::StoreSession(Context& ctx)
+    : ctx_(ctx),
+      keyboard_(ctx.session.Protocol()),
+      prompt_(std::make_unique<Prompt>()),
+      lookup_([&texts = ctx.texts](std::string_view key) { return texts.Text(key); }) {
+  Check(keyboard_.ReadKeyboardFacts(), "reading the factory key matrix and the macro capacity");
+  store_ = std::make_unique<model::ProfileStore>(keyboard_, UserPaths(ctx), ctx.texts, *prompt_);
+}
+
+StoreSession::~StoreSession() = default;
+
+void StoreSession::Load() {
+  const model::StoreStatus loaded = store_->ReloadFromDevice(false);
+  if (!loaded) {
+    throw Failure("cannot read the keyboard's key assignments and macros: " + loaded.reason());
+  }
+}
+
+int StoreSession::ActiveProfile() {
+  const int profile = store_->GetCurrentProfile();
+  if (profile < 0) {
+    throw Failure("the keyboard did not tell its active profile");
+  }
+  return profile;
+}
+
+void StoreSession::SaveAndWrite(bool all_profiles) {
+  if (model::PlanMacroArea(store_->Macros(), keyboard_.MacroCapacity()) ==
+      model::MacroAreaPlan::kTooLong) {
+    throw Failure(ctx_.texts.Text("EXTRA_MACRO_TOO_LONG") + " (nothing was changed)");
+  }
+  const model::StoreStatus saved = store_->SaveWorkingFile();
+  if (!saved) {
+    throw Failure("cannot save the working profile file: " + saved.reason());
+  }
+  const model::StoreStatus written = store_->WriteAll(all_profiles);
+  if (!written) {
+    Fail(written.reason());
+  }
+  store_->SetApplyPending(false);
+}
+
+std::vector<std::string> StoreSession::TakeMessages() {
+  return std::exchange(prompt_->messages, {});
+}
+
+void StoreSession::Fail(const std::string& reason) {
+  if (!prompt_->messages.empty()) {
+    throw Failure(prompt_->messages.back());
+  }
+  throw Failure(reason);
+}
+
+std::string KeyDisplayName(model::KeyCode code, const model::TextLookup& lookup) {
+  if (model::IsGKey(code)) {
+    return "G" + std::to_string(code - model::kKeyFirstGKey + 1);
+  }
+  return model::KeyName(code, lookup);
+}
+
+}  // namespace kelvoran::cli
