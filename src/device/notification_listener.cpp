@@ -42,25 +42,14 @@ NotificationListener::~NotificationListener() {
 }
 
 void NotificationListener::Start() {
-  if (state_.load() == WorkerState::kRunning) {
-    return;
-  }
-  if (thread_.joinable()) {
-    thread_.join();  // it ended by itself
-  }
-  state_.store(WorkerState::kRunning);
-  thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
+  worker_.Start([this](std::stop_token stop) { return Run(std::move(stop)); });
 }
 
 void NotificationListener::Stop() {
-  if (!thread_.joinable()) {
-    return;
-  }
-  thread_.request_stop();
-  thread_.join();
+  worker_.Stop();
 }
 
-void NotificationListener::Run(std::stop_token stop) {
+WorkerState NotificationListener::Run(std::stop_token stop) {
   // The read has no time-out: closing the interface is what ends it.
   std::stop_callback cancel(stop, [this] { consumer_.CloseHidInterface(); });
   WorkerState end = WorkerState::kStopped;
@@ -73,7 +62,7 @@ void NotificationListener::Run(std::stop_token stop) {
     end = WorkerState::kFailed;
   }
   consumer_.CloseHidInterface();
-  state_.store(end);
+  return end;
 }
 
 bool NotificationListener::Loop(std::stop_token stop) {

@@ -3,13 +3,11 @@
 // keyboard reports there.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <stop_token>
-#include <thread>
 
 #include "device/device_worker.h"
 #include "device/hid_device.h"
@@ -58,18 +56,17 @@ class NotificationListener {
   // Requests the stop, ends the waiting read by closing the interface, and
   // joins. Returns once a handler call in progress has returned.
   void Stop();
-  WorkerState State() const { return state_.load(); }
+  WorkerState State() const { return worker_.State(); }
 
  private:
-  void Run(std::stop_token stop);
+  WorkerState Run(std::stop_token stop);
   bool Loop(std::stop_token stop);  // false when the listing failed
   void ReadUntilFailure(std::stop_token stop);
 
   HidDevice& consumer_;
   const std::chrono::milliseconds retry_;
   const ValueHandler handler_;
-  std::atomic<WorkerState> state_{WorkerState::kIdle};
-  std::jthread thread_;  // last: stopped before the rest goes
+  WorkerThread worker_;  // last: stopped before the rest goes
 };
 
 }  // namespace kelvoran::device

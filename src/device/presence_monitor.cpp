@@ -28,25 +28,14 @@ PresenceMonitor::~PresenceMonitor() {
 }
 
 void PresenceMonitor::Start() {
-  if (state_.load() == WorkerState::kRunning) {
-    return;
-  }
-  if (thread_.joinable()) {
-    thread_.join();  // it ended by itself
-  }
-  state_.store(WorkerState::kRunning);
-  thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
+  worker_.Start([this](std::stop_token stop) { return Run(std::move(stop)); });
 }
 
 void PresenceMonitor::Stop() {
-  if (!thread_.joinable()) {
-    return;
-  }
-  thread_.request_stop();
-  thread_.join();
+  worker_.Stop();
 }
 
-void PresenceMonitor::Run(std::stop_token stop) {
+WorkerState PresenceMonitor::Run(std::stop_token stop) {
   // A command waiting for its answer ends at once when the interface closes.
   std::stop_callback cancel(stop, [this] { vendor_.CloseHidInterface(); });
   WorkerState end = WorkerState::kStopped;
@@ -63,7 +52,7 @@ void PresenceMonitor::Run(std::stop_token stop) {
     protocol_.SetConnected(false);
     vendor_.CloseHidInterface();
   }
-  state_.store(end);
+  return end;
 }
 
 void PresenceMonitor::Loop(std::stop_token stop) {

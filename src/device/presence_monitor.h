@@ -3,12 +3,10 @@
 // reports every change of the connection state.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <stop_token>
 #include <string>
-#include <thread>
 
 #include "device/command_protocol.h"
 #include "device/device_worker.h"
@@ -51,10 +49,10 @@ class PresenceMonitor {
   // interface, and joins. On a stop the interface is closed and the connected
   // flag cleared. Returns once a hook in progress has returned.
   void Stop();
-  WorkerState State() const { return state_.load(); }
+  WorkerState State() const { return worker_.State(); }
 
  private:
-  void Run(std::stop_token stop);
+  WorkerState Run(std::stop_token stop);
   void Loop(std::stop_token stop);
   void Probe();
   void CheckExistence(std::stop_token stop);
@@ -68,8 +66,7 @@ class PresenceMonitor {
   const PresenceHooks hooks_;
   // The path of the open vendor interface; monitor thread only.
   std::string vendor_path_;
-  std::atomic<WorkerState> state_{WorkerState::kIdle};
-  std::jthread thread_;  // last: stopped before the rest goes
+  WorkerThread worker_;  // last: stopped before the rest goes
 };
 
 }  // namespace kelvoran::device
