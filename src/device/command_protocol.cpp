@@ -242,27 +242,38 @@ CommandResult CommandProtocol::WriteDeviceInfo(std::span<const uint8_t, kDeviceI
   return Request(CommandFields{Command::kWriteDeviceInfo, kDeviceInfoSize, 0}, info, answer);
 }
 
-CommandResult CommandProtocol::ReadParams(uint16_t offset, uint8_t length,
-                                          std::span<uint8_t, kPayloadSize> payload) {
+CommandResult CommandProtocol::ReadPayload(Command command, uint16_t offset, uint8_t length,
+                                           std::span<uint8_t, kPayloadSize> payload) {
   if (length > kPayloadSize) {
     return CommandResult::kInvalidArgument;
   }
   Report answer{};
-  const CommandResult result =
-      Request(CommandFields{Command::kReadParams, length, offset}, {}, answer);
+  const CommandResult result = Request(CommandFields{command, length, offset}, {}, answer);
   if (result == CommandResult::kSuccess) {
     std::copy_n(PayloadOf(answer).begin(), kPayloadSize, payload.begin());
   }
   return result;
 }
 
-CommandResult CommandProtocol::WriteParams(uint16_t offset, std::span<const uint8_t> bytes) {
-  if (bytes.empty() || bytes.size() > kPayloadSize) {
+CommandResult CommandProtocol::WritePayload(Command command, uint16_t offset,
+                                            std::span<const uint8_t> bytes) {
+  if (bytes.size() > kPayloadSize) {
     return CommandResult::kInvalidArgument;
   }
   Report answer{};
-  return Request(CommandFields{Command::kWriteParams, static_cast<uint8_t>(bytes.size()), offset},
-                 bytes, answer);
+  return Request(CommandFields{command, static_cast<uint8_t>(bytes.size()), offset}, bytes, answer);
+}
+
+CommandResult CommandProtocol::ReadParams(uint16_t offset, uint8_t length,
+                                          std::span<uint8_t, kPayloadSize> payload) {
+  return ReadPayload(Command::kReadParams, offset, length, payload);
+}
+
+CommandResult CommandProtocol::WriteParams(uint16_t offset, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) {
+    return CommandResult::kInvalidArgument;
+  }
+  return WritePayload(Command::kWriteParams, offset, bytes);
 }
 
 CommandResult CommandProtocol::ReadKeyMatrix(int profile, std::span<uint8_t> matrix) {
@@ -307,25 +318,11 @@ CommandResult CommandProtocol::ReadDefaultMatrix(std::span<uint8_t> matrix) {
 
 CommandResult CommandProtocol::ReadColours(uint16_t offset, uint8_t length,
                                            std::span<uint8_t, kPayloadSize> payload) {
-  if (length > kPayloadSize) {
-    return CommandResult::kInvalidArgument;
-  }
-  Report answer{};
-  const CommandResult result =
-      Request(CommandFields{Command::kReadColours, length, offset}, {}, answer);
-  if (result == CommandResult::kSuccess) {
-    std::copy_n(PayloadOf(answer).begin(), kPayloadSize, payload.begin());
-  }
-  return result;
+  return ReadPayload(Command::kReadColours, offset, length, payload);
 }
 
 CommandResult CommandProtocol::WriteColours(uint16_t offset, std::span<const uint8_t> bytes) {
-  if (bytes.size() > kPayloadSize) {
-    return CommandResult::kInvalidArgument;
-  }
-  Report answer{};
-  return Request(CommandFields{Command::kWriteColours, static_cast<uint8_t>(bytes.size()), offset},
-                 bytes, answer);
+  return WritePayload(Command::kWriteColours, offset, bytes);
 }
 
 CommandResult CommandProtocol::TestCommand() {

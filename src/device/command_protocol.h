@@ -136,6 +136,10 @@ class CommandProtocol {
   CommandResult SimpleCommand(Command command);
   CommandResult Request(const CommandFields& fields, std::span<const uint8_t> payload,
                         Report& answer);
+  // One request of at most one payload's worth at `offset`.
+  CommandResult ReadPayload(Command command, uint16_t offset, uint8_t length,
+                            std::span<uint8_t, kPayloadSize> payload);
+  CommandResult WritePayload(Command command, uint16_t offset, std::span<const uint8_t> bytes);
   CommandResult ReadArea(Command command, size_t base, std::span<uint8_t> area);
   CommandResult WriteArea(Command command, size_t base, std::span<const uint8_t> area);
   void Trace(bool sent, const Report& report) const;
