@@ -61,13 +61,13 @@ enum class ConnectOutcome { kConnected, kNobody, kFailed };
 
 // Connects to the instance socket. kNobody when no socket file exists or
 // nobody listens on it (left behind by a crashed instance).
-ConnectOutcome ConnectToInstance(const std::filesystem::path& socket_path, UniqueFd& connection,
-                                 std::string& error) {
+ConnectOutcome ConnectToInstance(const std::filesystem::path& socket_path,
+                                 text::UniqueFd& connection, std::string& error) {
   sockaddr_un address{};
   if (!MakeAddress(socket_path, address, error)) {
     return ConnectOutcome::kFailed;
   }
-  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  text::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
   if (!fd.Valid()) {
     error = SystemError("cannot create a socket");
     return ConnectOutcome::kFailed;
@@ -141,7 +141,7 @@ class ClaimLock {
   // Closing the descriptor releases the lock.
 
  private:
-  UniqueFd fd_;
+  text::UniqueFd fd_;
 };
 
 // Removes whatever a crashed instance left at `socket_path`, but only a socket.
@@ -171,7 +171,7 @@ std::unique_ptr<InstanceServer> Listen(const std::filesystem::path& socket_path,
   if (!MakeAddress(socket_path, address, error)) {
     return nullptr;
   }
-  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  text::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.Valid()) {
     error = SystemError("cannot create a socket");
     return nullptr;
@@ -204,7 +204,7 @@ DirectoryResult FallbackDirectory(uid_t uid, const std::filesystem::path& fallba
     return result;
   }
   // O_NOFOLLOW: a link planted under this name by someone else is refused.
-  UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  text::UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) {
     result.error = SystemError(result.path.native() + " is not a usable directory");
@@ -273,8 +273,8 @@ std::optional<PrivateMessage> DecodeWireMessage(std::span<const uint8_t> bytes) 
   return message;
 }
 
-InstanceServer::InstanceServer(UniqueFd listen_fd, std::filesystem::path socket_path, dev_t device,
-                               ino_t inode)
+InstanceServer::InstanceServer(text::UniqueFd listen_fd, std::filesystem::path socket_path,
+                               dev_t device, ino_t inode)
     : listen_fd_(std::move(listen_fd)),
       socket_path_(std::move(socket_path)),
       device_(device),
@@ -291,7 +291,7 @@ InstanceServer::Accepted InstanceServer::AcceptOne() {
   if (!listen_fd_.Valid()) {
     return accepted;
   }
-  UniqueFd connection;
+  text::UniqueFd connection;
   do {
     connection.Reset(::accept4(listen_fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   } while (!connection.Valid() && errno == EINTR);
@@ -355,7 +355,7 @@ ClaimResult ClaimInstance(const std::filesystem::path& dir,
     return result;
   }
   const auto socket_path = dir / kInstanceSocketName;
-  UniqueFd connection;
+  text::UniqueFd connection;
   switch (ConnectToInstance(socket_path, connection, result.error)) {
     case ConnectOutcome::kConnected: {
       // It listens, so it is the instance even if it fails to acknowledge.
@@ -382,7 +382,7 @@ ClaimResult ClaimInstance(const std::filesystem::path& dir,
 SignalStatus SignalRunningInstance(const std::filesystem::path& dir, const PrivateMessage& message,
                                    std::string* error) {
   std::string reason;
-  UniqueFd connection;
+  text::UniqueFd connection;
   SignalStatus status = SignalStatus::kFailed;
   switch (ConnectToInstance(dir / kInstanceSocketName, connection, reason)) {
     case ConnectOutcome::kNobody:

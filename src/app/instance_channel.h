@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/private_messages.h"
-#include "app/unique_fd.h"
+#include "text/unique_fd.h"
 
 namespace kelvoran::app {
 
@@ -75,7 +75,8 @@ class InstanceServer {
     std::string reason;
   };
 
-  InstanceServer(UniqueFd listen_fd, std::filesystem::path socket_path, dev_t device, ino_t inode);
+  InstanceServer(text::UniqueFd listen_fd, std::filesystem::path socket_path, dev_t device,
+                 ino_t inode);
   InstanceServer(const InstanceServer&) = delete;
   InstanceServer& operator=(const InstanceServer&) = delete;
   ~InstanceServer();
@@ -96,7 +97,7 @@ class InstanceServer {
   void SetCredentialReader(CredentialReader reader) { read_credential_ = std::move(reader); }
 
  private:
-  UniqueFd listen_fd_;
+  text::UniqueFd listen_fd_;
   std::filesystem::path socket_path_;
   dev_t device_;
   ino_t inode_;

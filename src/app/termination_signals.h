@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/unique_fd.h"
+#include "text/unique_fd.h"
 
 namespace kelvoran::app {
 
@@ -29,8 +29,8 @@ class TerminationSignals {
   void StopWatching() { notifier_.reset(); }
 
  private:
-  UniqueFd read_end_;
-  UniqueFd write_end_;
+  text::UniqueFd read_end_;
+  text::UniqueFd write_end_;
   bool installed_ = false;
   std::unique_ptr<QSocketNotifier> notifier_;
 };

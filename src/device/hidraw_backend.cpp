@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "device/report_descriptor.h"
+#include "text/unique_fd.h"
 
 namespace kelvoran::device {
 namespace {
@@ -26,35 +27,6 @@ using std::chrono::steady_clock;
 constexpr std::string_view kNodePrefix = "hidraw";
 constexpr size_t kMaxUeventBytes = 16384;
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { Reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);  // nothing useful to do when close fails on a device node
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
-
 std::error_code LastErrno() {
   return std::error_code(errno, std::generic_category());
 }
@@ -63,14 +35,14 @@ std::error_code LastErrno() {
 // `max_bytes` bytes. sysfs attributes report a size that is not their length,
 // so read to the end instead of trusting stat.
 std::optional<std::vector<uint8_t>> ReadSmallFile(const fs::path& path, size_t max_bytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
+  text::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
     return std::nullopt;
   }
   std::vector<uint8_t> bytes;
   uint8_t chunk[1024];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -145,7 +117,7 @@ std::optional<std::vector<uint8_t>> DescriptorFromNode(int fd) {
 
 class HidrawConnection final : public HidConnection {
  public:
-  HidrawConnection(UniqueFd fd, UniqueFd cancel, HidAttributes attributes,
+  HidrawConnection(text::UniqueFd fd, text::UniqueFd cancel, HidAttributes attributes,
                    std::vector<uint8_t> descriptor)
       : fd_(std::move(fd)),
         cancel_(std::move(cancel)),
@@ -162,7 +134,7 @@ class HidrawConnection final : public HidConnection {
       if (wait != TransferStatus::kOk) {
         return {wait, 0};
       }
-      const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
+      const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
       if (n > 0) {
         return {TransferStatus::kOk, static_cast<size_t>(n)};
       }
@@ -188,7 +160,7 @@ class HidrawConnection final : public HidConnection {
       if (wait != TransferStatus::kOk) {
         return {wait, 0};
       }
-      const ssize_t n = ::write(fd_.get(), report.data(), report.size());
+      const ssize_t n = ::write(fd_.Get(), report.data(), report.size());
       if (n >= 0) {
         // hidraw writes a report whole or not at all.
         if (static_cast<size_t>(n) == report.size()) {
@@ -207,7 +179,7 @@ class HidrawConnection final : public HidConnection {
     const uint64_t one = 1;
     // The counter stays set, so every later wait sees it at once; a full
     // counter (EAGAIN) is just as set.
-    [[maybe_unused]] const ssize_t n = ::write(cancel_.get(), &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(cancel_.Get(), &one, sizeof one);
   }
 
  private:
@@ -242,7 +214,7 @@ class HidrawConnection final : public HidConnection {
       return TransferStatus::kCancelled;
     }
     for (;;) {
-      pollfd fds[2] = {{fd_.get(), events, 0}, {cancel_.get(), POLLIN, 0}};
+      pollfd fds[2] = {{fd_.Get(), events, 0}, {cancel_.Get(), POLLIN, 0}};
       const int ready = ::poll(fds, 2, deadline.PollTimeout());
       if (ready < 0) {
         if (errno == EINTR) {
@@ -265,8 +237,8 @@ class HidrawConnection final : public HidConnection {
     }
   }
 
-  UniqueFd fd_;
-  UniqueFd cancel_;
+  text::UniqueFd fd_;
+  text::UniqueFd cancel_;
   HidAttributes attributes_;
   std::vector<uint8_t> descriptor_;
   std::atomic<bool> cancelled_{false};
@@ -399,28 +371,28 @@ std::unique_ptr<HidConnection> HidrawBackend::Open(const std::string& path, HidO
     return nullptr;
   }
   const int flags = OpenFlags(mode);
-  UniqueFd fd(options_.opener(path, flags));
-  if (!fd.valid()) {
+  text::UniqueFd fd(options_.opener(path, flags));
+  if (!fd.Valid()) {
     error = LastErrno();
     return nullptr;
   }
   std::optional<std::vector<uint8_t>> descriptor = ReadHidrawDescriptor(node_dir);
   if (!descriptor && (flags & O_PATH) == 0) {
-    descriptor = DescriptorFromNode(fd.get());
+    descriptor = DescriptorFromNode(fd.Get());
   }
   if (!descriptor) {
     error = std::make_error_code(std::errc::io_error);
     return nullptr;
   }
   if ((flags & O_PATH) == 0) {
-    const int status = ::fcntl(fd.get(), F_GETFL);
-    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status | O_NONBLOCK) < 0) {
+    const int status = ::fcntl(fd.Get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status | O_NONBLOCK) < 0) {
       error = LastErrno();
       return nullptr;
     }
   }
-  UniqueFd cancel(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!cancel.valid()) {
+  text::UniqueFd cancel(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!cancel.Valid()) {
     error = LastErrno();
     return nullptr;
   }

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "text/unique_fd.h"
+
 namespace kelvoran::text {
 namespace {
 
@@ -24,27 +26,6 @@ std::string Describe(std::string_view what, const fs::path& path, int error_numb
   message += std::strerror(error_number);
   return message;
 }
-
-// Closes the descriptor it holds when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the result, which can carry a delayed write error.
-  int Close() {
-    int result = ::close(std::exchange(fd_, -1));
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes the temporary file unless told the rename has taken it.
 class TemporaryFile {
@@ -110,11 +91,11 @@ FileStatus WriteAll(int fd, std::string_view bytes, const fs::path& path,
 
 FileStatus SyncFolder(const fs::path& folder, const FileSystemCalls& calls) {
   fs::path name = folder.empty() ? fs::path(".") : folder;
-  FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0)
+  UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0)
     return FileStatus::Failure(Describe("cannot open folder", name, errno));
   // Some file systems cannot sync a folder at all; the rename has happened.
-  if (calls.fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+  if (calls.fsync(fd.Get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
     return FileStatus::Failure(Describe("cannot sync folder", name, errno));
   }
   return {};
@@ -140,14 +121,14 @@ FileStatus FileStatus::Failure(std::string message) {
 FileBytes ReadFileBytes(const fs::path& path, size_t max_bytes) {
   FileBytes result;
   // Non-blocking so that a FIFO put in a file's place cannot hang the open.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.Get() < 0) {
     result.missing = errno == ENOENT;
     result.status = FileStatus::Failure(Describe("cannot open", path, errno));
     return result;
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
+  if (::fstat(fd.Get(), &info) != 0) {
     result.status = FileStatus::Failure(Describe("cannot read", path, errno));
     return result;
   }
@@ -158,7 +139,7 @@ FileBytes ReadFileBytes(const fs::path& path, size_t max_bytes) {
   }
   char buffer[16 * 1024];
   for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -201,20 +182,20 @@ FileStatus WriteFileAtomically(const fs::path& path, std::string_view bytes,
   int raw_fd = -1;
   if (FileStatus status = CreateTemporary(target, temp_path, raw_fd); !status)
     return status;
-  FileDescriptor fd(raw_fd);
+  UniqueFd fd(raw_fd);
   TemporaryFile temp(temp_path);
 
   // Replacing a file should not change who may read it.
   struct stat old_info {};
   if (::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode)) {
-    if (::fchmod(fd.get(), old_info.st_mode & 07777) != 0) {
+    if (::fchmod(fd.Get(), old_info.st_mode & 07777) != 0) {
       return FileStatus::Failure(Describe("cannot set permissions of", temp.path(), errno));
     }
   }
 
-  if (FileStatus status = WriteAll(fd.get(), bytes, temp.path(), calls); !status)
+  if (FileStatus status = WriteAll(fd.Get(), bytes, temp.path(), calls); !status)
     return status;
-  if (calls.fsync(fd.get()) != 0) {
+  if (calls.fsync(fd.Get()) != 0) {
     return FileStatus::Failure(Describe("cannot sync", temp.path(), errno));
   }
   if (fd.Close() != 0)
