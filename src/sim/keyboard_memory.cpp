@@ -1,12 +1,6 @@
 #include "sim/keyboard_memory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <system_error>
 
 namespace kelvoran::sim {
 namespace {
@@ -34,51 +28,6 @@ template <typename Range>
 void Take(std::span<const uint8_t> image, size_t& at, Range& out) {
   std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(at), out.size(), out.begin());
   at += out.size();
-}
-
-std::string ErrnoText(int error) {
-  return std::generic_category().message(error);
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  // Closes now so that a failing close (delayed write errors) is seen.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -187,71 +136,6 @@ bool DecodeState(std::span<const uint8_t> image, KeyboardMemory& memory, std::st
     return false;
   }
   memory = std::move(loaded);
-  return true;
-}
-
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                         std::string& error) {
-  std::string temp = path.string() + ".XXXXXX";
-  FileDescriptor fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) {
-    error = "cannot create a temporary file beside " + path.string() + ": " + ErrnoText(errno);
-    return false;
-  }
-  int failure = 0;
-  if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
-    failure = errno != 0 ? errno : EIO;
-  }
-  if (!fd.Close() && failure == 0) {
-    failure = errno;
-  }
-  if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) {
-    failure = errno;
-  }
-  if (failure != 0) {
-    ::unlink(temp.c_str());
-    error = "cannot write " + path.string() + ": " + ErrnoText(failure);
-    return false;
-  }
-  // The rename itself is durable only once the folder is synced; failing
-  // that is not worth failing the save for.
-  std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) {
-    ::fsync(dir.get());
-  }
-  return true;
-}
-
-bool ReadWholeFile(const std::filesystem::path& path, size_t limit, std::vector<uint8_t>& bytes,
-                   std::string& error) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = "cannot open " + path.string() + ": " + ErrnoText(errno);
-    return false;
-  }
-  std::vector<uint8_t> data(limit + 1);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      error = "cannot read " + path.string() + ": " + ErrnoText(errno);
-      return false;
-    }
-    if (n == 0) {
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (done > limit) {
-    error = path.string() + " is too large for a simulated keyboard state file";
-    return false;
-  }
-  data.resize(done);
-  bytes = std::move(data);
   return true;
 }
 

@@ -45,14 +45,6 @@ bool DecodeState(std::span<const uint8_t> image, KeyboardMemory& memory, std::st
 // Largest state file there can be (full macro capacity).
 size_t MaxStateFileSize();
 
-// Temp file beside the target, fsync, rename: the target is either the old
-// or the new file, never a part of one.
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                         std::string& error);
-// Reads at most `limit` bytes; a longer file is reported as too large.
-bool ReadWholeFile(const std::filesystem::path& path, size_t limit, std::vector<uint8_t>& bytes,
-                   std::string& error);
-
 uint32_t Crc32(std::span<const uint8_t> bytes);
 
 }  // namespace kelvoran::sim

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "text/atomic_file.h"
+
 namespace kelvoran::sim {
 namespace {
 
@@ -401,19 +403,25 @@ StateFileResult SimulatedKeyboard::SaveState(const std::filesystem::path& path) 
     image = EncodeState(memory_);
   }
   StateFileResult result;
-  result.ok = WriteFileAtomically(path, image, result.error);
+  const text::FileStatus written = text::WriteFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  result.ok = written.ok();
+  result.error = written.message();
   return result;
 }
 
 StateFileResult SimulatedKeyboard::LoadState(const std::filesystem::path& path) {
   StateFileResult result;
-  std::vector<uint8_t> image;
+  const text::FileBytes file = text::ReadFileBytes(path, MaxStateFileSize());
+  const std::span<const uint8_t> image(reinterpret_cast<const uint8_t*>(file.bytes.data()),
+                                       file.bytes.size());
   KeyboardMemory loaded;
-  if (!ReadWholeFile(path, MaxStateFileSize(), image, result.error) ||
-      !DecodeState(image, loaded, result.error)) {
-    if (result.error.find(path.string()) == std::string::npos) {
-      result.error = path.string() + ": " + result.error;
-    }
+  if (!file.status.ok()) {
+    result.error = file.status.message();
+    return result;
+  }
+  if (!DecodeState(image, loaded, result.error)) {
+    result.error = path.string() + ": " + result.error;
     return result;
   }
   {
