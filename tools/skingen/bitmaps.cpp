@@ -46,16 +46,22 @@ QImage Switch(QSize size, bool on) {
   return image;
 }
 
-QImage ChoiceTile(QSize size, bool selected, Icon icon) {
-  QImage image = Canvas(size);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
+// The face of a selectable tile; returns the tile's rectangle.
+QRectF TileFace(QPainter& p, QSize size, bool selected) {
   QRectF tile(1.5, 1.5, size.width() - 3, size.height() - 3);
   if (selected) {
     Rounded(p, tile, 6, colour::kAccentDeep, colour::kAccent);
   } else {
     Rounded(p, tile, 6, QColor(0x22, 0x25, 0x2d), QColor(0x34, 0x39, 0x45));
   }
+  return tile;
+}
+
+QImage ChoiceTile(QSize size, bool selected, Icon icon) {
+  QImage image = Canvas(size);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF tile = TileFace(p, size, selected);
   DrawIcon(p, tile.adjusted(8, 5, -8, -5), icon, selected ? QColor(Qt::white) : colour::kTextDim,
            2);
   return image;
@@ -145,12 +151,7 @@ QImage ToolTile(QSize size, bool selected, bool bucket) {
   QImage image = Canvas(size);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  QRectF tile(1.5, 1.5, size.width() - 3, size.height() - 3);
-  if (selected) {
-    Rounded(p, tile, 6, colour::kAccentDeep, colour::kAccent);
-  } else {
-    Rounded(p, tile, 6, QColor(0x22, 0x25, 0x2d), QColor(0x34, 0x39, 0x45));
-  }
+  const QRectF tile = TileFace(p, size, selected);
   QColor ink = selected ? QColor(Qt::white) : colour::kTextDim;
   QPointF m = tile.center();
   p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
