@@ -931,36 +931,36 @@ void CKelvoranDlg::closeEvent(QCloseEvent* event) {
   SendCommand(kCommandCancel);
 }
 
+namespace {
+
+// Enter and Esc neither press OK nor Cancel.
+bool IsSwallowedKey(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+}  // namespace
+
 void CKelvoranDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      // Neither presses OK nor Cancel.
-      event->accept();
-      return;
-    case Qt::Key_F1:
-    case Qt::Key_Help:
-      event->accept();
-      if (parts_.open_help) {
-        parts_.open_help();
-      }
-      return;
-    default:
-      CBaseDialog::keyPressEvent(event);
+  if (IsSwallowedKey(event->key())) {
+    event->accept();
+    return;
   }
+  if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Help) {
+    event->accept();
+    if (parts_.open_help) {
+      parts_.open_help();
+    }
+    return;
+  }
+  CBaseDialog::keyPressEvent(event);
 }
 
 void CKelvoranDlg::keyReleaseEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      CBaseDialog::keyReleaseEvent(event);
+  if (IsSwallowedKey(event->key())) {
+    event->accept();
+    return;
   }
+  CBaseDialog::keyReleaseEvent(event);
 }
 
 void CKelvoranDlg::contextMenuEvent(QContextMenuEvent* event) {
