@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "text/language.h"
+
 namespace kelvoran::app {
 
 using TextSource = std::function<std::string(std::string_view key)>;
 
 // What a lookup gives for a missing file or key.
-inline constexpr std::string_view kMissingText = "#Error";
+using text::kMissingText;
 
 // Reads `key` from section "TEXT" of `language_file` afresh on every call, with
 // "#Error" for a missing file or key.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/app_locations.h"
+#include "app/main_window_controller.h"
 #include "app/text_source.h"
 
 namespace kelvoran::app {
@@ -52,7 +53,7 @@ class TrayIcon : public QObject {
 
  public:
   // Three actions in this order; the first is the default (bold) item.
-  static constexpr int kMenuCommands[3] = {32771, 32773, 32774};
+  static constexpr int kMenuCommands[3] = {kCommandOpen, kCommandTrayAbout, kCommandExit};
 
   TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* parent = nullptr);
   ~TrayIcon() override;

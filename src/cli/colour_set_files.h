@@ -1,5 +1,6 @@
-// The per-user colour-set files as the colour command uses them, kept apart
-// from the colour map so the two model headers never meet in one file.
+// The per-user colour-set files as the colour and reset commands use them:
+// which set a profile has selected, its key colours, and the return to the
+// shipped sets.
 #pragma once
 
 #include <span>

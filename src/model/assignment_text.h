@@ -2,8 +2,9 @@
 // and the action words "default", "disabled", "key:KEY", "mouse:BUTTON",
 // "media:NAME|INDEX", "function:N" and "macro:NAME|ID[:CYCLES]". The key
 // editor builds the same records from its pages; both go through
-// BuildAssignment's rules (the key's own key is its default, G keys keep
-// their id, a macro assignment carries the cycle count).
+// ParseAssignmentAction's and StoreAssignment's rules (the key's own key is
+// its default, G keys keep their id, a macro assignment carries the cycle
+// count).
 #pragma once
 
 #include <cstddef>

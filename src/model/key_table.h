@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/language.h"
+
 namespace kelvoran::model {
 
 // 1..127: a set-1 make code without prefix; 0x100 + m: make code m with the E0
@@ -22,7 +24,7 @@ using KeyCode = uint16_t;
 // kMissingText when there is none. Passed in by the caller so the model stays
 // independent of the language files.
 using TextLookup = std::function<std::string(std::string_view key)>;
-inline constexpr std::string_view kMissingText = "#Error";
+using text::kMissingText;
 
 inline constexpr KeyCode kNoKey = 0;
 inline constexpr KeyCode kKeyLeftCtrl = 29;
