@@ -32,6 +32,8 @@ void TakeWarnings(StoreSession& store, Context& ctx) {
 // when the write fails.
 void WriteFactoryMatrix(device::CommandProtocol& protocol, int profile,
                         const model::KeyMatrix& matrix) {
+  const device::TransferFrame frame = protocol.BeginFrame();
+  Check(frame.Result(), "the begin command");
   Check(protocol.BeginWrite(), "the begin command");
   const device::CommandResult written = protocol.WriteKeyMatrix(profile, matrix);
   const device::CommandResult ended = protocol.EndWrite();

@@ -22,6 +22,9 @@ bool IsKeyboardProfile(int profile) {
 }
 
 std::string Describe(std::string_view what, CommandResult result) {
+  if (result == CommandResult::kDeviceBusy) {
+    return std::string(what) + " failed: another program is using the keyboard";
+  }
   return std::string(what) + " failed (" + std::to_string(static_cast<int>(result)) + ")";
 }
 
@@ -118,6 +121,10 @@ StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer)
 
 StoreStatus ProfileStore::SendTransfer(const Transfer& transfer) {
   device::CommandProtocol& protocol = keyboard_.Protocol();
+  // One frame from begin to end: no other program's transfer comes between.
+  const device::TransferFrame frame = protocol.BeginFrame();
+  if (frame.Result() == CommandResult::kDeviceBusy)
+    return StoreStatus::Failure(Describe("the begin command", frame.Result()));
   if (CommandResult begin = protocol.BeginWrite(); begin != CommandResult::kSuccess)
     return StoreStatus::Failure(Describe("the begin command", begin));
 
