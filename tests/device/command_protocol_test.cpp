@@ -126,7 +126,7 @@ class CommandProtocolTest : public ::testing::Test {
   std::shared_ptr<FakeLink> link_;
   MemoryKeyboard keyboard_;
   HidDevice vendor_{backend_};
-  CommandProtocol protocol_{vendor_, TempLockFactory()};
+  CommandProtocol protocol_{vendor_, testing::TempLockFactory()};
 };
 
 struct ChecksumCase {
