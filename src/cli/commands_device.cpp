@@ -53,6 +53,8 @@ void Check(device::CommandResult result, std::string_view what) {
       return;
     case device::CommandResult::kNoAnswer:
       throw Failure("the keyboard did not answer while " + std::string(what));
+    case device::CommandResult::kDeviceBusy:
+      throw Failure("another program is using the keyboard (" + std::string(what) + ")");
     default:
       throw Failure("the keyboard refused " + std::string(what) + " (result " +
                     std::to_string(static_cast<int>(result)) + ")");

@@ -84,7 +84,122 @@ Report BuildCommandReport(const CommandFields& fields, std::span<const uint8_t> 
   return report;
 }
 
-CommandProtocol::CommandProtocol(HidDevice& vendor) : vendor_(vendor) {}
+bool AnswerMatches(const Report& request, std::span<const uint8_t> answer, bool numbered_reports) {
+  // A shorter report is another collection's (a notification on the same
+  // node) or no answer at all.
+  if (answer.size() != kReportSize) {
+    return false;
+  }
+  if (numbered_reports && answer[0] != kCommandReportId) {
+    return false;
+  }
+  return answer[kCommandByte] == request[kCommandByte] &&
+         answer[kLengthByte] == request[kLengthByte] &&
+         answer[kOffsetLow] == request[kOffsetLow] && answer[kOffsetHigh] == request[kOffsetHigh];
+}
+
+TransferFrame::TransferFrame(CommandProtocol* owner, std::unique_lock<std::recursive_mutex> lock)
+    : owner_(owner), lock_(std::move(lock)), result_(CommandResult::kSuccess) {}
+
+TransferFrame::TransferFrame(TransferFrame&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)),
+      lock_(std::move(other.lock_)),
+      result_(other.result_) {}
+
+TransferFrame& TransferFrame::operator=(TransferFrame&& other) noexcept {
+  if (this != &other) {
+    Release();
+    owner_ = std::exchange(other.owner_, nullptr);
+    lock_ = std::move(other.lock_);
+    result_ = other.result_;
+  }
+  return *this;
+}
+
+TransferFrame::~TransferFrame() {
+  Release();
+}
+
+void TransferFrame::Release() {
+  if (owner_ != nullptr) {
+    std::exchange(owner_, nullptr)->EndFrame();
+  }
+  if (lock_.owns_lock()) {
+    lock_.unlock();
+  }
+}
+
+CommandProtocol::CommandProtocol(HidDevice& vendor, DeviceLockFactory locks)
+    : vendor_(vendor), locks_(std::move(locks)) {}
+
+TransferFrame CommandProtocol::BeginFrame() {
+  if (!IsConnected()) {
+    return TransferFrame(CommandResult::kNoAnswer);
+  }
+  std::unique_lock lock(frame_mutex_);
+  if (frame_depth_ == 0) {
+    // The outermost frame of this process takes the other programs' lock.
+    DeviceLock device = locks_.Acquire(vendor_.Path());
+    if (device.Busy()) {
+      return TransferFrame(CommandResult::kDeviceBusy);
+    }
+    device_lock_ = std::move(device);
+  }
+  ++frame_depth_;
+  return TransferFrame(this, std::move(lock));
+}
+
+// Runs on the frame's thread, with frame_mutex_ still held by the frame.
+void CommandProtocol::EndFrame() {
+  if (--frame_depth_ == 0) {
+    device_lock_.Release();
+  }
+}
+
+void CommandProtocol::Discard(DiscardReason reason, std::span<const uint8_t> report) {
+  discarded_.fetch_add(1);
+  if (discard_trace_) {
+    discard_trace_(reason, report);
+  }
+}
+
+// hidraw queues every input report for every open file, whoever asked for
+// it: answers that came after we stopped waiting, and answers to another
+// program's requests. None of them can be ours, so they go before we ask.
+void CommandProtocol::DrainStale() {
+  Report stale{};
+  for (size_t i = 0; i < kMaxDrainedReports; ++i) {
+    const TransferResult read = vendor_.ReadReport(stale, std::chrono::milliseconds::zero());
+    if (!read.ok()) {
+      return;
+    }
+    Discard(DiscardReason::kStale, std::span<const uint8_t>(stale).first(read.bytes));
+  }
+}
+
+bool CommandProtocol::ReadAnswer(const Report& request, bool numbered, Report& answer) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + kReadTimeout;
+  milliseconds timeout = kReadTimeout;
+  for (;;) {
+    Report incoming{};
+    const TransferResult read = vendor_.ReadReport(incoming, timeout);
+    if (!read.ok()) {
+      return false;
+    }
+    const std::span<const uint8_t> bytes = std::span<const uint8_t>(incoming).first(read.bytes);
+    if (AnswerMatches(request, bytes, numbered)) {
+      answer = incoming;
+      return true;
+    }
+    Discard(DiscardReason::kUnmatched, bytes);
+    const Clock::duration left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      return false;
+    }
+    timeout = std::chrono::ceil<milliseconds>(left);
+  }
+}
 
 void CommandProtocol::SetMatrixSizes(MatrixSizes sizes) {
   std::lock_guard lock(sizes_mutex_);
@@ -114,20 +229,25 @@ CommandResult CommandProtocol::TransactCommand(std::span<const uint8_t> request,
   return Exchange(report, answer);
 }
 
-// The whole exchange, retries included, holds the transport lock so that no
-// other request can come between a request and its answer.
+// The whole exchange, retries included, holds the frame (its own, or the
+// caller's on this thread) and the transport lock, so that no other request
+// of this or another process can come between a request and its answer.
+// Answers are still matched: a late answer to an earlier attempt, or one to
+// a program that does not take the lock, may be queued all the same.
 CommandResult CommandProtocol::Exchange(const Report& request, Report& answer) {
+  const TransferFrame frame = BeginFrame();
+  if (frame.Result() != CommandResult::kSuccess) {
+    return frame.Result();
+  }
   std::lock_guard lock(transport_mutex_);
+  const bool numbered = vendor_.Capabilities().uses_report_ids;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    DrainStale();
     if (!vendor_.WriteReport(request, kWriteTimeout).ok()) {
       return CommandResult::kWriteFailed;
     }
     Trace(true, request);
-    // Answers are not matched to requests: the keyboard sends nothing else
-    // on this interface.
-    Report incoming{};
-    if (vendor_.ReadReport(incoming, kReadTimeout).ok()) {
-      answer = incoming;
+    if (ReadAnswer(request, numbered, answer)) {
       Trace(false, answer);
       return CommandResult::kSuccess;
     }
@@ -144,6 +264,10 @@ CommandResult CommandProtocol::SendCommandNoAnswer(std::span<const uint8_t> requ
   }
   Report report{};
   std::copy(request.begin(), request.end(), report.begin());
+  const TransferFrame frame = BeginFrame();
+  if (frame.Result() != CommandResult::kSuccess) {
+    return frame.Result();
+  }
   std::lock_guard lock(transport_mutex_);
   if (!vendor_.WriteReport(report, kWriteTimeout).ok()) {
     return CommandResult::kNoAnswer;

@@ -9,8 +9,11 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string_view>
+#include <thread>
 #include <utility>
 
+#include "device/device_lock.h"
 #include "device/keyboard_facts.h"
 
 namespace kelvoran::device {
@@ -28,6 +31,10 @@ enum class CommandResult : int {
   // A caller's length or area does not fit the report or the 16-bit offsets;
   // nothing sent.
   kInvalidArgument = -202,
+  // Another program (the tray application or another kelvoranctl) held the
+  // keyboard's device lock for the whole kDeviceLockWait; nothing sent. Front
+  // ends say "another program is using the keyboard".
+  kDeviceBusy = -203,
 };
 
 inline constexpr size_t kReportSize = 64;
@@ -83,13 +90,84 @@ Report BuildCommandReport(const CommandFields& fields, std::span<const uint8_t> 
 // Called for every report moved: sent == true for requests.
 using ReportTrace = std::function<void(bool sent, std::span<const uint8_t, kReportSize>)>;
 
-// The command transport over the vendor interface. Thread-safe: every
-// request-and-answer exchange, with its retries, runs under the transport
-// lock. Lock order: the store lock, then the snapshot lock, then this
-// transport lock innermost.
+enum class DiscardReason {
+  kStale,      // queued before the request went out: drained unread
+  kUnmatched,  // read while waiting, but not the answer to this request
+};
+// Called for every input report the transport read and threw away.
+using DiscardTrace = std::function<void(DiscardReason, std::span<const uint8_t> report)>;
+
+// The most reports drained before one request: hidraw keeps at most 64
+// reports per open file (HIDRAW_BUFFER_SIZE), so more are never queued.
+inline constexpr size_t kMaxDrainedReports = 64;
+
+// True when `answer` (`bytes` long as read) is the keyboard's answer to
+// `request`: a whole report, the command report ID first when the node
+// numbers its reports, and the command, length and offset the keyboard
+// echoes from its request.
+bool AnswerMatches(const Report& request, std::span<const uint8_t> answer, bool numbered_reports);
+
+class CommandProtocol;
+
+// A held framed transfer (see "The single-writer rule" below). Move-only; the
+// frame ends when it is destroyed, on the thread that began it.
+class [[nodiscard]] TransferFrame {
+ public:
+  TransferFrame() = default;
+  TransferFrame(TransferFrame&& other) noexcept;
+  TransferFrame& operator=(TransferFrame&& other) noexcept;
+  TransferFrame(const TransferFrame&) = delete;
+  TransferFrame& operator=(const TransferFrame&) = delete;
+  ~TransferFrame();
+
+  // kSuccess while held; kDeviceBusy when another program kept the keyboard
+  // (nothing may be sent: commands would wait for the lock once more);
+  // kNoAnswer when the keyboard is not connected.
+  CommandResult Result() const { return result_; }
+  bool Held() const { return owner_ != nullptr; }
+  // Ends the frame early; safe to call twice.
+  void Release();
+
+ private:
+  friend class CommandProtocol;
+  TransferFrame(CommandProtocol* owner, std::unique_lock<std::recursive_mutex> lock);
+  explicit TransferFrame(CommandResult result) : result_(result) {}
+
+  CommandProtocol* owner_ = nullptr;
+  std::unique_lock<std::recursive_mutex> lock_;
+  CommandResult result_ = CommandResult::kNoAnswer;
+};
+
+// The command transport over the vendor interface. Thread-safe.
+//
+// The single-writer rule. One framed transfer (BeginWrite, the writes,
+// EndWrite; or any sequence of exchanges that must not be split) belongs to
+// one thread of one process from its first report to its last:
+// - Whoever sends a begin command first takes a TransferFrame with
+//   BeginFrame() on the thread that sends the whole frame, and keeps it until
+//   after the end command. Any thread may begin a frame; it must not hand
+//   the frame to another thread or wait inside it for a thread that sends
+//   commands (that thread would wait for the frame).
+// - The frame holds the frame lock: in this process a re-entrant mutex
+//   (other threads' commands wait for the frame to end; commands and nested
+//   frames on the same thread go through), across processes the per-device
+//   lock file (DeviceLockFactory). A single exchange outside a frame takes
+//   both for that exchange only.
+// - Lock order: the store lock, then the snapshot lock (model/), then the
+//   frame lock, then the transport lock innermost (held for one exchange's
+//   reports). Never take the store or snapshot lock inside a frame.
+// - When another program keeps the keyboard's lock past kDeviceLockWait, the
+//   frame (or the single exchange) fails with kDeviceBusy and sends nothing.
 class CommandProtocol {
  public:
-  explicit CommandProtocol(HidDevice& vendor);
+  // `locks` makes the cross-process lock files: the user's runtime
+  // directory unless a test gives its own.
+  explicit CommandProtocol(HidDevice& vendor, DeviceLockFactory locks = DeviceLockFactory());
+
+  // Begins a frame (above). Not connected: an empty frame with kNoAnswer.
+  // Waits for other threads' frames without bound, and for other programs'
+  // for at most the lock factory's wait.
+  TransferFrame BeginFrame();
 
   // The connected flag: written by the presence monitor, read by every sender.
   void SetConnected(bool connected) { connected_.store(connected); }
@@ -101,9 +179,18 @@ class CommandProtocol {
   // Must be set before any command is sent (it is not guarded by the lock).
   // It runs under the transport lock, so it must not send commands itself.
   void SetTrace(ReportTrace trace) { trace_ = std::move(trace); }
+  // Same rules as SetTrace.
+  void SetDiscardTrace(DiscardTrace trace) { discard_trace_ = std::move(trace); }
+  // Input reports read and thrown away since construction (stale or
+  // unmatched).
+  size_t DiscardedReports() const { return discarded_.load(); }
 
-  // One exchange: up to 4 attempts of a 1000 ms write and a 300 ms read.
-  // `answer` receives the raw 64-byte answer; the status byte is not mapped.
+  // One exchange: up to 4 attempts of a 1000 ms write and reads for 300 ms.
+  // Before each attempt whatever is queued on the vendor interface is drained;
+  // only an answer that matches the request (AnswerMatches) is taken, any
+  // other report read is discarded and the read goes on until the 300 ms
+  // have passed. `answer` receives the raw 64-byte answer; the status byte
+  // is not mapped. kDeviceBusy: another program held the keyboard.
   CommandResult TransactCommand(std::span<const uint8_t> request, Report& answer);
   // One write, no answer read.
   CommandResult SendCommandNoAnswer(std::span<const uint8_t> request);
@@ -143,13 +230,29 @@ class CommandProtocol {
   CommandResult ReadArea(Command command, size_t base, std::span<uint8_t> area);
   CommandResult WriteArea(Command command, size_t base, std::span<const uint8_t> area);
   void Trace(bool sent, const Report& report) const;
+  void Discard(DiscardReason reason, std::span<const uint8_t> report);
+  void DrainStale();
+  // Reads until the matching answer or the read time-out.
+  bool ReadAnswer(const Report& request, bool numbered, Report& answer);
+  void EndFrame();
+
+  friend class TransferFrame;
 
   HidDevice& vendor_;
+  const DeviceLockFactory locks_;
   std::atomic<bool> connected_{false};
   mutable std::mutex sizes_mutex_;
   MatrixSizes sizes_;
+  // The frame lock: held by a frame's thread for the whole frame.
+  std::recursive_mutex frame_mutex_;
+  // Guarded by frame_mutex_.
+  int frame_depth_ = 0;
+  DeviceLock device_lock_;
+  // Innermost: one exchange's reports.
   std::mutex transport_mutex_;
   ReportTrace trace_;
+  DiscardTrace discard_trace_;
+  std::atomic<size_t> discarded_{0};
 };
 
 }  // namespace kelvoran::device

@@ -9,6 +9,7 @@ HidCapabilities CapabilitiesOf(const ReportDescriptor& descriptor) {
   HidCapabilities caps;
   caps.usage_page = descriptor.top_level.usage_page;
   caps.usage = descriptor.top_level.usage;
+  caps.uses_report_ids = descriptor.uses_report_ids;
   caps.input_report_length = descriptor.input.report_length;
   caps.output_report_length = descriptor.output.report_length;
   caps.feature_report_length = descriptor.feature.report_length;
@@ -178,6 +179,20 @@ HidAttributes HidDevice::Attributes() const {
 HidCapabilities HidDevice::Capabilities() const {
   std::lock_guard lock(mutex_);
   return open_ ? CapabilitiesOf(open_->descriptor) : HidCapabilities{};
+}
+
+std::vector<TopLevelCollection> HidDevice::Collections() const {
+  std::lock_guard lock(mutex_);
+  return open_ ? open_->descriptor.collections : std::vector<TopLevelCollection>{};
+}
+
+std::optional<TopLevelCollection> HidDevice::FindCollection(CollectionUsage usage) const {
+  std::lock_guard lock(mutex_);
+  if (!open_) {
+    return std::nullopt;
+  }
+  const TopLevelCollection* found = device::FindCollection(open_->descriptor, usage);
+  return found != nullptr ? std::optional<TopLevelCollection>(*found) : std::nullopt;
 }
 
 std::optional<ReportDescriptor> HidDevice::Descriptor() const {

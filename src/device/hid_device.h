@@ -40,6 +40,8 @@ struct HidOpenRequest {
 struct HidCapabilities {
   uint16_t usage_page = 0;  // of the first top-level collection
   uint16_t usage = 0;
+  // The node numbers its reports: the first byte of each is its report ID.
+  bool uses_report_ids = false;
   size_t input_report_length = 0;  // report ID byte included when reports are numbered
   size_t output_report_length = 0;
   size_t feature_report_length = 0;
@@ -97,6 +99,11 @@ class HidDevice {
   HidOpenRequest OpenRequest() const;
   HidAttributes Attributes() const;
   HidCapabilities Capabilities() const;
+  // Every top-level collection of the open node with its report IDs (one
+  // hidraw node may hold several); empty when closed.
+  std::vector<TopLevelCollection> Collections() const;
+  // The top-level collection with `usage`, if the open node has it.
+  std::optional<TopLevelCollection> FindCollection(CollectionUsage usage) const;
   std::optional<ReportDescriptor> Descriptor() const;
   // Why the last OpenHidInterface failed (empty after success).
   std::error_code LastError() const;

@@ -74,9 +74,8 @@ uint16_t TagValue(std::string_view path, std::string_view tag) {
 
 bool IsWanted(const HidDevice& device, const Target& target) {
   const HidAttributes attributes = device.Attributes();
-  const HidCapabilities caps = device.Capabilities();
   return attributes.vendor_id == kKeyboardVendorId && attributes.product_id == kKeyboardProductId &&
-         caps.usage_page == target.usage_page && caps.usage == target.usage;
+         device.FindCollection(CollectionUsage{target.usage_page, target.usage}).has_value();
 }
 
 }  // namespace

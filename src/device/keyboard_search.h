@@ -1,7 +1,7 @@
 // Finding the keyboard's interfaces among the present HID interfaces. Both
 // device threads search the same way, each for its own interface: a cheap
 // pre-filter on what the listing says, then open, look at the attributes and
-// the top-level collection, and close again unless it is the one.
+// the top-level collections, and close again unless it is the one.
 #pragma once
 
 #include <string_view>
@@ -29,7 +29,8 @@ enum class KeyboardInterface {
 enum class SearchResult { kFound, kNotFound, kEnumerationFailed };
 
 // Lists the interfaces into `device` and opens each candidate in turn until
-// one has the keyboard's IDs and the top-level usage of `which`; every other
+// one has the keyboard's IDs and a top-level collection (any of the node's,
+// not only the first) with the usage of `which`; every other
 // candidate is closed again. On kFound the interface stays open in `device`;
 // otherwise `device` is left closed. The path list is freed either way.
 SearchResult SearchKeyboardInterface(HidDevice& device, KeyboardInterface which);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/keyboard_ids.h"
 #include "device/keyboard_search.h"
 
 namespace kelvoran::device {
@@ -82,10 +83,27 @@ bool NotificationListener::Loop(std::stop_token stop) {
   return true;
 }
 
+namespace {
+
+bool IsConsumerReport(const std::optional<TopLevelCollection>& consumer, bool numbered,
+                      std::span<const uint8_t> report) {
+  if (!numbered) {
+    return true;  // one collection, nothing else to tell apart
+  }
+  return !report.empty() && consumer.has_value() && consumer->HasReportId(report[0]);
+}
+
+}  // namespace
+
 // A failed read means the keyboard is gone (or the interface was closed to
-// stop this thread).
+// stop this thread). On a node that holds the vendor collection too, every
+// command answer (of this and every other program) arrives here as well:
+// only the consumer collection's report IDs are decoded.
 void NotificationListener::ReadUntilFailure(std::stop_token stop) {
-  const size_t length = std::max<size_t>(consumer_.Capabilities().input_report_length, 1);
+  const HidCapabilities caps = consumer_.Capabilities();
+  const std::optional<TopLevelCollection> consumer =
+      consumer_.FindCollection(CollectionUsage{kConsumerUsagePage, kConsumerUsage});
+  const size_t length = std::max<size_t>(caps.input_report_length, 1);
   std::vector<uint8_t> report(length);
   // Checked after the interface was opened: a stop requested before then
   // found nothing to close.
@@ -94,7 +112,11 @@ void NotificationListener::ReadUntilFailure(std::stop_token stop) {
     if (!read.ok()) {
       return;
     }
-    consumer_.DecodeInputReport(std::span<const uint8_t>(report).first(read.bytes));
+    const std::span<const uint8_t> bytes = std::span<const uint8_t>(report).first(read.bytes);
+    if (!IsConsumerReport(consumer, caps.uses_report_ids, bytes)) {
+      continue;
+    }
+    consumer_.DecodeInputReport(bytes);
     handler_(NotificationValueOf(consumer_.InputDataItems()));
   }
 }

@@ -131,6 +131,8 @@ class Parser {
   DescriptorError AddVariableCaps(ReportCaps& caps, const FieldPlacement& field,
                                   const std::vector<ResolvedUsage>& usages, bool buttons);
   DescriptorError CountCapability(const ReportCaps& caps, size_t input_slots);
+  // Records that the open top-level collection uses report `id`.
+  void NoteReportId(uint32_t id);
   DescriptorError Finish();
 
   ReportCaps& CapsOf(ReportKind kind) {
@@ -358,6 +360,7 @@ DescriptorError Parser::HandleCollection() {
       return DescriptorError::kTooManyCapabilities;
     }
     result_.top_level_collections.push_back(collection);
+    result_.collections.push_back(TopLevelCollection{collection, {}});
   }
   ++depth_;
   return DescriptorError::kNone;
@@ -392,6 +395,7 @@ DescriptorError Parser::HandleData(ReportKind kind, uint32_t flags) {
     return DescriptorError::kReportTooLong;
   }
   report_bits_[kind_index][id] = static_cast<uint32_t>(end_bits);
+  NoteReportId(id);
 
   if ((flags & kConstantFlag) != 0 || field_bits == 0) {
     return DescriptorError::kNone;  // padding
@@ -481,6 +485,18 @@ DescriptorError Parser::AddVariableCaps(ReportCaps& caps, const FieldPlacement& 
     }
   }
   return DescriptorError::kNone;
+}
+
+// At most 255 IDs per collection, so the lists stay bounded.
+void Parser::NoteReportId(uint32_t id) {
+  if (id == 0 || depth_ == 0 || result_.collections.empty()) {
+    return;
+  }
+  std::vector<uint8_t>& ids = result_.collections.back().report_ids;
+  const auto at = std::lower_bound(ids.begin(), ids.end(), static_cast<uint8_t>(id));
+  if (at == ids.end() || *at != id) {
+    ids.insert(at, static_cast<uint8_t>(id));
+  }
 }
 
 // Counts one more capability of `caps`, whose decoding keeps `input_slots`
@@ -584,6 +600,20 @@ const ReportCaps& ReportDescriptor::Caps(ReportKind kind) const {
 
 DescriptorParse ParseReportDescriptor(std::span<const uint8_t> bytes) {
   return Parser(bytes).Run();
+}
+
+bool TopLevelCollection::HasReportId(uint8_t id) const {
+  return std::binary_search(report_ids.begin(), report_ids.end(), id);
+}
+
+const TopLevelCollection* FindCollection(const ReportDescriptor& descriptor,
+                                         CollectionUsage usage) {
+  for (const TopLevelCollection& collection : descriptor.collections) {
+    if (collection.usage == usage) {
+      return &collection;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace kelvoran::device

@@ -111,10 +111,25 @@ struct ReportCaps {
   std::vector<ValueCaps> values;
 };
 
+// One top-level collection of a node and the report IDs its data items use
+// (any kind, ascending, each once; empty when reports are not numbered). On
+// Linux one hidraw node is one USB interface, which may hold several
+// top-level collections: input is routed to them by report ID.
+struct TopLevelCollection {
+  CollectionUsage usage;
+  std::vector<uint8_t> report_ids;
+
+  bool HasReportId(uint8_t id) const;
+  bool operator==(const TopLevelCollection&) const = default;
+};
+
 struct ReportDescriptor {
-  // The first top-level collection: what an interface is matched by.
+  // The first top-level collection.
   CollectionUsage top_level;
+  // Every top-level collection, in descriptor order; an interface is found
+  // by any of them.
   std::vector<CollectionUsage> top_level_collections;
+  std::vector<TopLevelCollection> collections;  // the same, with report IDs
   bool uses_report_ids = false;
   ReportCaps input;
   ReportCaps output;
@@ -130,5 +145,8 @@ struct DescriptorParse {
 };
 
 DescriptorParse ParseReportDescriptor(std::span<const uint8_t> bytes);
+
+// The first top-level collection with `usage`, or null.
+const TopLevelCollection* FindCollection(const ReportDescriptor& descriptor, CollectionUsage usage);
 
 }  // namespace kelvoran::device

@@ -21,9 +21,14 @@ CommandResult SetKeyColour(device::CommandProtocol& protocol, ColourMap& map, in
     return CommandResult::kBadProfile;
   const std::array<uint8_t, 3> rgb = {RedOf(colour), GreenOf(colour), BlueOf(colour)};
   CommandResult first_failure = CommandResult::kSuccess;
-  Note(first_failure, protocol.BeginWrite());
-  Note(first_failure, protocol.WriteColours(ColourAreaOffset(profile, key_number), rgb));
-  Note(first_failure, protocol.EndWrite());
+  if (const device::TransferFrame frame = protocol.BeginFrame();
+      frame.Result() == CommandResult::kDeviceBusy) {
+    first_failure = frame.Result();
+  } else {
+    Note(first_failure, protocol.BeginWrite());
+    Note(first_failure, protocol.WriteColours(ColourAreaOffset(profile, key_number), rgb));
+    Note(first_failure, protocol.EndWrite());
+  }
   map.StoreKeyColour(profile, key_number, colour);
   return first_failure;
 }
@@ -32,6 +37,9 @@ CommandResult SendColourMap(device::CommandProtocol& protocol, const ColourMap& 
   if (profile < 0 || profile >= kProfileCount)
     return CommandResult::kBadProfile;
   std::span<const uint8_t, kColourSetSize> set = map.Set(profile);
+  const device::TransferFrame frame = protocol.BeginFrame();
+  if (frame.Result() == CommandResult::kDeviceBusy)
+    return frame.Result();
   CommandResult first_failure = CommandResult::kSuccess;
   Note(first_failure, protocol.BeginWrite());
   for (size_t chunk = 0; chunk < kColourChunkCount; ++chunk) {

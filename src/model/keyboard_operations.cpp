@@ -17,6 +17,8 @@ using device::CommandResult;
 StoreStatus Checked(CommandResult result, const std::string& what) {
   if (result == CommandResult::kSuccess)
     return {};
+  if (result == CommandResult::kDeviceBusy)
+    return StoreStatus::Failure(what + " failed: another program is using the keyboard");
   return StoreStatus::Failure(what + " failed (" + std::to_string(static_cast<int>(result)) + ")");
 }
 
@@ -179,7 +181,10 @@ StoreStatus KeyboardOperations::ResetProfile(int profile, const KeyMatrix& facto
     status = reset_lighting(protocol, profile);
   // A configuration write, framed like every other; the frame is closed even
   // when the write fails.
-  StoreStatus matrix = Checked(protocol.BeginWrite(), "the begin command");
+  const device::TransferFrame frame = protocol.BeginFrame();
+  StoreStatus matrix = Checked(frame.Result(), "the begin command");
+  if (matrix)
+    matrix = Checked(protocol.BeginWrite(), "the begin command");
   if (matrix)
     matrix = Checked(protocol.WriteKeyMatrix(profile, factory),
                      "writing the factory key matrix of " + name);

@@ -30,6 +30,10 @@ CommandResult ReadAllProfileParams(device::CommandProtocol& protocol, ParamsCach
   LightingState& lighting = cache.lighting;
   lighting.effect_slots.fill(0);
 
+  // One frame for the whole read: no other program's transfer comes between.
+  const device::TransferFrame frame = protocol.BeginFrame();
+  if (frame.Result() == CommandResult::kDeviceBusy)
+    return frame.Result();
   DeviceInfo info;
   CommandResult result = protocol.ReadDeviceInfo(info.bytes);
   if (result != CommandResult::kSuccess)
@@ -66,6 +70,9 @@ CommandResult WriteProfileParams(device::CommandProtocol& protocol, int profile,
       !std::all_of(writes.begin(), writes.end(), FitsBlock)) {
     return CommandResult::kBadProfile;
   }
+  const device::TransferFrame frame = protocol.BeginFrame();
+  if (frame.Result() == CommandResult::kDeviceBusy)
+    return frame.Result();
   CommandResult first_failure = CommandResult::kSuccess;
   Note(first_failure, protocol.BeginWrite());
   for (const ParamWrite& write : writes) {

@@ -26,6 +26,9 @@ StoreStatus FromFileStatus(const text::FileStatus& status) {
 }
 
 std::string Describe(std::string_view what, CommandResult result) {
+  if (result == CommandResult::kDeviceBusy) {
+    return std::string(what) + " failed: another program is using the keyboard";
+  }
   return std::string(what) + " failed (" + std::to_string(static_cast<int>(result)) + ")";
 }
 
@@ -57,6 +60,8 @@ bool ProfileStore::SetCurrentProfile(int profile) {
   if (!IsKeyboardProfile(profile))
     return false;
   device::CommandProtocol& protocol = keyboard_.Protocol();
+  // Read, change, write back: no other program's write may come between.
+  const device::TransferFrame frame = protocol.BeginFrame();
   DeviceInfo info;
   if (protocol.ReadDeviceInfo(info.bytes) != CommandResult::kSuccess)
     return false;
@@ -126,6 +131,10 @@ StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer)
 
 StoreStatus ProfileStore::SendTransfer(const Transfer& transfer) {
   device::CommandProtocol& protocol = keyboard_.Protocol();
+  // One frame from begin to end: no other program's transfer comes between.
+  const device::TransferFrame frame = protocol.BeginFrame();
+  if (frame.Result() == CommandResult::kDeviceBusy)
+    return StoreStatus::Failure(Describe("the begin command", frame.Result()));
   if (CommandResult begin = protocol.BeginWrite(); begin != CommandResult::kSuccess)
     return StoreStatus::Failure(Describe("the begin command", begin));
 
@@ -171,6 +180,11 @@ StoreStatus ProfileStore::ReadDeviceData(StoreData& data) {
   if (GetCurrentProfile() < 0)
     return StoreStatus::Failure("the keyboard's active profile cannot be read");
   device::CommandProtocol& protocol = keyboard_.Protocol();
+  // The matrices and the macro area of one moment: another program's Apply
+  // cannot come between them.
+  const device::TransferFrame frame = protocol.BeginFrame();
+  if (frame.Result() == CommandResult::kDeviceBusy)
+    return StoreStatus::Failure(Describe("reading the keyboard", frame.Result()));
 
   std::array<KeyMatrix, kProfileCount> matrices{};
   for (int profile = 0; profile < kProfileCount; ++profile) {

@@ -1,5 +1,8 @@
 #include "sim/report_descriptors.h"
 
+#include <algorithm>
+#include <array>
+
 namespace kelvoran::sim {
 namespace {
 
@@ -75,6 +78,14 @@ constexpr uint8_t kBootKeyboardDescriptor[] = {
 };
 // clang-format on
 
+constexpr auto kCombinedDescriptor = [] {
+  std::array<uint8_t, sizeof kConsumerDescriptor + sizeof kVendorDescriptor> bytes{};
+  std::copy(std::begin(kConsumerDescriptor), std::end(kConsumerDescriptor), bytes.begin());
+  std::copy(std::begin(kVendorDescriptor), std::end(kVendorDescriptor),
+            bytes.begin() + sizeof kConsumerDescriptor);
+  return bytes;
+}();
+
 }  // namespace
 
 std::span<const uint8_t> VendorReportDescriptor() {
@@ -85,6 +96,14 @@ std::span<const uint8_t> ConsumerReportDescriptor() {
 }
 std::span<const uint8_t> BootKeyboardReportDescriptor() {
   return kBootKeyboardDescriptor;
+}
+
+}  // namespace kelvoran::sim
+
+namespace kelvoran::sim {
+
+std::span<const uint8_t> CombinedReportDescriptor() {
+  return kCombinedDescriptor;
 }
 
 }  // namespace kelvoran::sim

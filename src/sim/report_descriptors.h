@@ -25,5 +25,9 @@ inline constexpr size_t kBootKeyboardOutputSize = 1;
 std::span<const uint8_t> VendorReportDescriptor();
 std::span<const uint8_t> ConsumerReportDescriptor();
 std::span<const uint8_t> BootKeyboardReportDescriptor();
+// The consumer-control and vendor collections declared by one interface, as
+// keyboards of this kind do when one USB interface carries both: the
+// consumer collection first, then the vendor one; reports 3 and 4 as above.
+std::span<const uint8_t> CombinedReportDescriptor();
 
 }  // namespace kelvoran::sim

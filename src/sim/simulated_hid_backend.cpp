@@ -96,11 +96,20 @@ bool ValidOutputReport(SimInterface interface, std::span<const uint8_t> report) 
 // condition variable that every change wakes. Lock order: this mutex, then
 // the keyboard's memory lock (the keyboard never calls back while holding it).
 struct SimulatedHidBackend::Hub {
-  Hub(std::shared_ptr<SimulatedKeyboard> kb, std::string serial_number)
-      : keyboard(std::move(kb)), serial(std::move(serial_number)) {}
+  Hub(std::shared_ptr<SimulatedKeyboard> kb, std::string serial_number, SimNodeLayout node_layout)
+      : keyboard(std::move(kb)), serial(std::move(serial_number)), layout(node_layout) {}
+
+  // The node that carries an interface's collection.
+  SimInterface NodeOf(SimInterface interface) const {
+    if (layout == SimNodeLayout::kVendorAndConsumerCombined &&
+        interface == SimInterface::kConsumer) {
+      return SimInterface::kVendor;
+    }
+    return interface;
+  }
 
   std::string PathOf(SimInterface interface) const {
-    return "sim://" + serial + "/" + std::string(InterfaceName(interface));
+    return "sim://" + serial + "/" + std::string(InterfaceName(NodeOf(interface)));
   }
 
   bool Alive(const Endpoint& endpoint) const {
@@ -114,12 +123,14 @@ struct SimulatedHidBackend::Hub {
     }
   }
 
-  // Every live reader of the interface gets its own copy, as with hidraw.
+  // Every live reader of the interface's node gets its own copy, as with
+  // hidraw.
   void Deliver(SimInterface interface, const std::vector<uint8_t>& bytes,
                Clock::time_point ready_at) {
     Record(interface, false, bytes);
+    const SimInterface node = NodeOf(interface);
     for (const std::shared_ptr<Endpoint>& endpoint : endpoints) {
-      if (endpoint->interface == interface && endpoint->mode.read && Alive(*endpoint) &&
+      if (endpoint->interface == node && endpoint->mode.read && Alive(*endpoint) &&
           endpoint->input.size() < kInputQueueLimit) {
         endpoint->input.push_back(PendingReport{bytes, ready_at});
       }
@@ -237,8 +248,13 @@ struct SimulatedHidBackend::Hub {
     Record(SimInterface::kVendor, true, report);
     RequestOutcome outcome = Answer(report);
     if (outcome.answer) {
+      Clock::duration late{0};
+      if (delayed_answers > 0) {
+        --delayed_answers;
+        late = answer_delay;
+      }
       Deliver(SimInterface::kVendor, {outcome.answer->begin(), outcome.answer->end()},
-              sent_at + latency);
+              sent_at + latency + late);
     }
     if (outcome.leaves_bus) {
       UnplugLocked();
@@ -277,11 +293,14 @@ struct SimulatedHidBackend::Hub {
   std::condition_variable changed;
   const std::shared_ptr<SimulatedKeyboard> keyboard;
   const std::string serial;
+  const SimNodeLayout layout;
   bool plugged = true;
   uint64_t generation = 1;
   std::vector<std::shared_ptr<Endpoint>> endpoints;
   Clock::duration latency{0};
   int drop_answers = 0;
+  int delayed_answers = 0;
+  Clock::duration answer_delay{0};
   int status_answers = 0;
   uint8_t answer_status = kStatusOutOfRange;
   bool listing_fails = false;
@@ -294,8 +313,9 @@ namespace {
 
 class SimConnection final : public device::HidConnection {
  public:
-  SimConnection(std::shared_ptr<SimulatedHidBackend::Hub> hub, std::shared_ptr<Endpoint> endpoint)
-      : hub_(std::move(hub)), endpoint_(std::move(endpoint)) {}
+  SimConnection(std::shared_ptr<SimulatedHidBackend::Hub> hub, std::shared_ptr<Endpoint> endpoint,
+                SimNodeLayout layout)
+      : hub_(std::move(hub)), endpoint_(std::move(endpoint)), layout_(layout) {}
   ~SimConnection() override { hub_->Detach(endpoint_.get()); }
   SimConnection(const SimConnection&) = delete;
   SimConnection& operator=(const SimConnection&) = delete;
@@ -314,7 +334,9 @@ class SimConnection final : public device::HidConnection {
         descriptor = ConsumerReportDescriptor();
         break;
       case SimInterface::kVendor:
-        descriptor = VendorReportDescriptor();
+        descriptor = layout_ == SimNodeLayout::kVendorAndConsumerCombined
+                         ? CombinedReportDescriptor()
+                         : VendorReportDescriptor();
         break;
     }
     return {descriptor.begin(), descriptor.end()};
@@ -334,14 +356,15 @@ class SimConnection final : public device::HidConnection {
  private:
   std::shared_ptr<SimulatedHidBackend::Hub> hub_;
   std::shared_ptr<Endpoint> endpoint_;
+  SimNodeLayout layout_;
 };
 
 }  // namespace
 
 SimulatedHidBackend::SimulatedHidBackend(std::shared_ptr<SimulatedKeyboard> keyboard,
-                                         std::string serial)
+                                         std::string serial, SimNodeLayout layout)
     : keyboard_(keyboard ? std::move(keyboard) : std::make_shared<SimulatedKeyboard>()),
-      hub_(std::make_shared<Hub>(keyboard_, std::move(serial))) {
+      hub_(std::make_shared<Hub>(keyboard_, std::move(serial), layout)) {
   keyboard_->SetNotificationSink([weak = std::weak_ptr<Hub>(hub_)](uint16_t value) {
     if (std::shared_ptr<Hub> hub = weak.lock()) {
       hub->Notify(value);
@@ -361,6 +384,9 @@ std::optional<std::vector<device::HidInterfaceEntry>> SimulatedHidBackend::ListI
   std::vector<device::HidInterfaceEntry> entries;
   if (hub_->plugged) {
     for (SimInterface interface : kInterfaces) {
+      if (hub_->NodeOf(interface) != interface) {
+        continue;  // its collection lives on another node
+      }
       entries.push_back(device::HidInterfaceEntry{hub_->PathOf(interface), kVendorId, kProductId});
     }
   }
@@ -378,25 +404,26 @@ std::unique_ptr<device::HidConnection> SimulatedHidBackend::Open(const std::stri
     error = std::make_error_code(std::errc::no_such_file_or_directory);
     return nullptr;
   }
+  const SimInterface node = hub_->NodeOf(*known);
   if (!hub_->plugged) {
     error = std::make_error_code(std::errc::no_such_device);
     return nullptr;
   }
   // Other openers may always read; an exclusive one keeps writers out.
   for (const std::shared_ptr<Endpoint>& other : hub_->endpoints) {
-    if (other->interface == *known && hub_->Alive(*other) &&
+    if (other->interface == node && hub_->Alive(*other) &&
         ((other->mode.exclusive && mode.write) || (mode.exclusive && other->mode.write))) {
       error = std::make_error_code(std::errc::device_or_resource_busy);
       return nullptr;
     }
   }
   auto endpoint = std::make_shared<Endpoint>();
-  endpoint->interface = *known;
+  endpoint->interface = node;
   endpoint->mode = mode;
   endpoint->generation = hub_->generation;
   hub_->endpoints.push_back(endpoint);
   error.clear();
-  return std::make_unique<SimConnection>(hub_, std::move(endpoint));
+  return std::make_unique<SimConnection>(hub_, std::move(endpoint), hub_->layout);
 }
 
 std::string SimulatedHidBackend::PathOf(SimInterface interface) const {
@@ -432,6 +459,12 @@ void SimulatedHidBackend::SetLatency(std::chrono::microseconds per_report) {
 void SimulatedHidBackend::DropAnswers(int count) {
   std::lock_guard lock(hub_->mutex);
   hub_->drop_answers = std::max(count, 0);
+}
+
+void SimulatedHidBackend::DelayAnswers(int count, std::chrono::milliseconds delay) {
+  std::lock_guard lock(hub_->mutex);
+  hub_->delayed_answers = std::max(count, 0);
+  hub_->answer_delay = std::max(delay, std::chrono::milliseconds::zero());
 }
 
 void SimulatedHidBackend::AnswerWithStatus(int count, uint8_t status) {

@@ -1,7 +1,13 @@
 // A HID backend whose only device is a SimulatedKeyboard. It lists and opens
 // the keyboard's three interfaces as hidraw would, carries reports between
 // the host code and the keyboard, and lets tests and demos unplug the
-// keyboard, slow it down, lose or refuse answers, and look at every report.
+// keyboard, slow it down, lose, delay or refuse answers, and look at every
+// report.
+//
+// As with hidraw, every open connection of a node gets its own copy of every
+// input report the node sends: a second opener of the vendor node (another
+// program) sees the answers to the first one's requests, and the other way
+// round. Each reader's queue holds at most kInputQueueLimit reports.
 #pragma once
 
 #include <chrono>
@@ -24,6 +30,15 @@ enum class SimInterface {
   kVendor,        // usage page 0xFF1C, usage 0x92: commands
 };
 
+// How the keyboard's collections are spread over nodes.
+enum class SimNodeLayout {
+  kSeparate,  // one node per interface (the default)
+  // The consumer-control and vendor collections on one node (the vendor
+  // path; the consumer path names the same node), reports numbered 3 and 4:
+  // notifications and command answers reach every opener of that node.
+  kVendorAndConsumerCombined,
+};
+
 struct ReportLogEntry {
   SimInterface interface;
   bool to_device;  // true for a report the host wrote
@@ -40,7 +55,8 @@ class SimulatedHidBackend : public device::HidBackend {
   // A fresh factory keyboard when `keyboard` is null. The backend becomes
   // the keyboard's notification sink; one backend per keyboard.
   explicit SimulatedHidBackend(std::shared_ptr<SimulatedKeyboard> keyboard = nullptr,
-                               std::string serial = "KV0001");
+                               std::string serial = "KV0001",
+                               SimNodeLayout layout = SimNodeLayout::kSeparate);
   ~SimulatedHidBackend() override;
   SimulatedHidBackend(const SimulatedHidBackend&) = delete;
   SimulatedHidBackend& operator=(const SimulatedHidBackend&) = delete;
@@ -54,7 +70,8 @@ class SimulatedHidBackend : public device::HidBackend {
 
   SimulatedKeyboard& Keyboard() const { return *keyboard_; }
   std::shared_ptr<SimulatedKeyboard> SharedKeyboard() const { return keyboard_; }
-  // "sim://<serial>/vendor", ".../consumer", ".../keyboard".
+  // "sim://<serial>/vendor", ".../consumer", ".../keyboard"; with the
+  // combined layout the consumer path is the vendor node's.
   std::string PathOf(SimInterface interface) const;
 
   // Unplugging fails every pending and later transfer of the open
@@ -69,6 +86,10 @@ class SimulatedHidBackend : public device::HidBackend {
   void SetLatency(std::chrono::microseconds per_report);
   // The next `count` vendor requests are carried out but their answers lost.
   void DropAnswers(int count);
+  // The answers to the next `count` vendor requests are carried out and
+  // answered, but the answer becomes readable `delay` later than it would
+  // (a busy keyboard). Answers queue in order, so later ones wait behind it.
+  void DelayAnswers(int count, std::chrono::milliseconds delay);
   // The next `count` vendor requests are refused with `status` (0xFE, 0xFF)
   // and not carried out. Dropping takes precedence when both are pending.
   void AnswerWithStatus(int count, uint8_t status);

@@ -104,6 +104,14 @@ class CommandProtocolTest : public ::testing::Test {
     return reports;
   }
 
+  // The read time-outs of the waits for an answer; zero-time reads are the
+  // drains before each request.
+  std::vector<std::chrono::milliseconds> AnswerReadTimeouts() const {
+    std::vector<std::chrono::milliseconds> waits = link_->ReadTimeouts();
+    std::erase(waits, std::chrono::milliseconds::zero());
+    return waits;
+  }
+
   // Every request carries report ID 4, status 0 and a matching checksum.
   void ExpectWellFormed() const {
     for (const Bytes& report : Written()) {
@@ -118,7 +126,7 @@ class CommandProtocolTest : public ::testing::Test {
   std::shared_ptr<FakeLink> link_;
   MemoryKeyboard keyboard_;
   HidDevice vendor_{backend_};
-  CommandProtocol protocol_{vendor_};
+  CommandProtocol protocol_{vendor_, testing::TempLockFactory()};
 };
 
 struct ChecksumCase {
@@ -345,7 +353,8 @@ TEST_F(CommandProtocolTest, SilentKeyboardGetsFourAttempts) {
   EXPECT_EQ(protocol_.TransactCommand(BuildCommandReport({Command::kTestCommand}, {}), answer),
             CommandResult::kNoAnswer);
   EXPECT_EQ(link_->WriteTimeouts(), std::vector<std::chrono::milliseconds>(4, 1000ms));
-  EXPECT_EQ(link_->ReadTimeouts(), std::vector<std::chrono::milliseconds>(4, 300ms));
+  // Each attempt first drains what is queued (zero-time reads), then waits.
+  EXPECT_EQ(AnswerReadTimeouts(), std::vector<std::chrono::milliseconds>(4, 300ms));
 }
 
 TEST_F(CommandProtocolTest, LateAnswerWithinFourAttemptsSucceeds) {
@@ -359,7 +368,7 @@ TEST_F(CommandProtocolTest, WriteFailureEndsTheExchangeAtOnce) {
   link_->SetFailWrites(true);
   EXPECT_EQ(protocol_.BeginWrite(), CommandResult::kWriteFailed);
   EXPECT_EQ(link_->WriteTimeouts().size(), 1u);
-  EXPECT_EQ(link_->ReadCount(), 0u);
+  EXPECT_TRUE(AnswerReadTimeouts().empty());  // only the drain before the request
   // The interface closed under a connected flag: the write fails the same way.
   link_->SetFailWrites(false);
   vendor_.CloseHidInterface();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 namespace kelvoran::device::testing {
@@ -205,6 +207,14 @@ std::unique_ptr<HidConnection> FakeBackend::Open(const std::string& path, HidOpe
   }
   error = std::make_error_code(std::errc::no_such_device);
   return nullptr;
+}
+
+DeviceLockFactory TempLockFactory(std::chrono::milliseconds wait) {
+  std::string folder = (std::filesystem::temp_directory_path() / "kelvoran-locks-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    std::abort();  // no temporary folder: no test can run
+  }
+  return DeviceLockFactory(folder, wait);
 }
 
 }  // namespace kelvoran::device::testing

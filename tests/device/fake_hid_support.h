@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device_lock.h"
 #include "device/hid_backend.h"
 
 namespace kelvoran::device::testing {
@@ -91,5 +92,10 @@ class FakeBackend final : public HidBackend {
   std::shared_ptr<std::atomic<int>> live_ = std::make_shared<std::atomic<int>>(0);
   std::vector<HidOpenMode> open_modes_;
 };
+
+// Device locks in a fresh private folder of their own (under the system's
+// temporary folder), so that tests never meet a running program's locks or
+// each other's. The folder is left for the system to clean.
+DeviceLockFactory TempLockFactory(std::chrono::milliseconds wait = kDeviceLockWait);
 
 }  // namespace kelvoran::device::testing

@@ -1,6 +1,7 @@
 #include "device/hidraw_backend.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,10 +12,16 @@
 #include <atomic>
 #include <csignal>
 #include <future>
+#include <mutex>
 #include <thread>
 
+#include "device/command_protocol.h"
+#include "device/fake_hid_support.h"
 #include "device/fake_sysfs_support.h"
 #include "device/hid_device.h"
+#include "device/keyboard_search.h"
+#include "device/link_support.h"
+#include "device/notification_listener.h"
 #include "device/table_rows.h"
 #include "device/test_descriptors.h"
 
@@ -294,6 +301,108 @@ TEST_F(HidrawBackendTest, DecoyInterfaceOpensWithItsOwnDescriptor) {
   EXPECT_EQ(device.Capabilities().usage_page, 0xFF00);
   EXPECT_EQ(device.Capabilities().usage, 0x01);
   EXPECT_EQ(device.Capabilities().input_report_length, 33u);
+}
+
+
+// One node, two top-level collections with numbered reports: both searches
+// find it, commands are answered although notifications arrive in between,
+// and the listener decodes only the consumer collection's reports.
+class HidrawCombinedNodeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+
+  HidrawCombinedNodeTest() {
+    sysfs_.AddNode("hidraw0", FakeSysfs::Uevent(0x320F, 0x5000), testing::kBootKeyboardDescriptor);
+    sysfs_.AddNode("hidraw4", FakeSysfs::Uevent(0x320F, 0x5000), testing::kCombinedDescriptor);
+  }
+  void Send(const std::string& node, const Bytes& report) {
+    ASSERT_EQ(::send(sysfs_.Peer(node), report.data(), report.size(), 0),
+              static_cast<ssize_t>(report.size()));
+  }
+  Bytes Receive(const std::string& node) {
+    Bytes buffer(128);
+    const ssize_t n = ::recv(sysfs_.Peer(node), buffer.data(), buffer.size(), MSG_DONTWAIT);
+    buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return buffer;
+  }
+  // The device's side: waits for one request and returns it.
+  Bytes AwaitRequest() {
+    pollfd fd{sysfs_.Peer("hidraw4"), POLLIN, 0};
+    if (::poll(&fd, 1, 5000) != 1) {
+      return {};
+    }
+    return Receive("hidraw4");
+  }
+
+  FakeSysfs sysfs_;
+  HidrawBackend backend_{sysfs_.BackendOptions()};
+};
+
+TEST_F(HidrawCombinedNodeTest, BothSearchesFindTheNode) {
+  HidDevice vendor(backend_);
+  HidDevice consumer(backend_);
+  ASSERT_EQ(SearchKeyboardInterface(vendor, KeyboardInterface::kVendor), SearchResult::kFound);
+  ASSERT_EQ(SearchKeyboardInterface(consumer, KeyboardInterface::kConsumer),
+            SearchResult::kFound);
+  EXPECT_EQ(vendor.Path(), sysfs_.DevPath("hidraw4"));
+  EXPECT_EQ(consumer.Path(), sysfs_.DevPath("hidraw4"));
+  // The first collection is the consumer one: the vendor search used to miss it.
+  EXPECT_EQ(vendor.Capabilities().usage_page, 0x000C);
+  ASSERT_TRUE(vendor.FindCollection({0xFF1C, 0x92}));
+  EXPECT_EQ(vendor.FindCollection({0xFF1C, 0x92})->report_ids, Bytes{4});
+  EXPECT_EQ(consumer.FindCollection({0x000C, 0x01})->report_ids, Bytes{3});
+}
+
+TEST_F(HidrawCombinedNodeTest, CommandsTakeOnlyTheirAnswers) {
+  HidDevice vendor(backend_);
+  ASSERT_EQ(SearchKeyboardInterface(vendor, KeyboardInterface::kVendor), SearchResult::kFound);
+  CommandProtocol protocol(vendor, testing::TempLockFactory());
+  protocol.SetConnected(true);
+  std::thread keyboard([this] {
+    for (int i = 0; i < 2; ++i) {
+      Bytes answer = AwaitRequest();
+      if (answer.size() != 64) {
+        return;
+      }
+      Send("hidraw4", {3, 0x11, 0x18});  // a notification first
+      Bytes other = answer;  // an answer to another command, e.g. another program's
+      other[3] = 0x42;
+      Send("hidraw4", other);
+      std::fill(answer.begin() + 8, answer.end(), static_cast<uint8_t>(0x50 + i));
+      Send("hidraw4", answer);
+    }
+  });
+  std::array<uint8_t, kDeviceInfoSize> info{};
+  EXPECT_EQ(protocol.ReadDeviceInfo(info), CommandResult::kSuccess);
+  EXPECT_EQ(info[0], 0x50);
+  std::array<uint8_t, kPayloadSize> params{};
+  EXPECT_EQ(protocol.ReadParams(42, 56, params), CommandResult::kSuccess);
+  EXPECT_EQ(params[0], 0x51);
+  keyboard.join();
+  EXPECT_EQ(protocol.DiscardedReports(), 4u);
+}
+
+TEST_F(HidrawCombinedNodeTest, ListenerDecodesOnlyConsumerReports) {
+  HidDevice consumer(backend_);
+  std::mutex mutex;
+  std::vector<uint16_t> values;
+  NotificationListener listener(consumer, 10ms, [&](uint16_t value) {
+    std::lock_guard lock(mutex);
+    values.push_back(value);
+  });
+  listener.Start();
+  ASSERT_TRUE(testing::Eventually([&] { return consumer.IsOpen(); }));
+  Bytes answer(64, 0x01);  // its bytes 1..2 would read as 0x0101
+  answer[0] = 4;
+  Send("hidraw4", answer);
+  Send("hidraw4", {3, 0x01, 0x04});
+  ASSERT_TRUE(testing::Eventually([&] {
+    std::lock_guard lock(mutex);
+    return !values.empty();
+  }));
+  listener.Stop();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(values, std::vector<uint16_t>{kNotifyLightingChanged});
 }
 
 }  // namespace

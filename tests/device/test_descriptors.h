@@ -121,4 +121,12 @@ inline const std::vector<uint8_t> kScaledAxesDescriptor = {
 
 // clang-format on
 
+// One node with two top-level collections: consumer control (report 3), then
+// the vendor commands (report 4), as one USB interface may declare them.
+inline const std::vector<uint8_t> kCombinedDescriptor = [] {
+  std::vector<uint8_t> bytes = kConsumerDescriptor;
+  bytes.insert(bytes.end(), kVendorDescriptor.begin(), kVendorDescriptor.end());
+  return bytes;
+}();
+
 }  // namespace kelvoran::device::testing

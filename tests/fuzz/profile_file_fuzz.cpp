@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   Check(store->macros.size() <= kMaxMacros);
 
-  StoreData copy = *store;
+  // Encoding rewrites the text offsets and the header in place: what it
+  // wrote is what must come back (no second copy of the ~100 KiB store).
+  StoreData& copy = *store;
   std::string file = EncodeProfileFile(copy);
   Check(file.size() >= kMainBlockSize);
   std::optional<StoreData> again = DecodeProfileFile(

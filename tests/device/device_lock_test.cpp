@@ -1,0 +1,115 @@
+// The per-device lock shared by the programs: private lock files, no
+// symlinks followed, exclusion between holders with a bounded wait.
+#include "device/device_lock.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <string>
+
+#include "device/fake_hid_support.h"
+
+namespace kelvoran::device {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kNode = "/dev/hidraw3";
+
+fs::path FreshFolder() {
+  std::string folder = (fs::temp_directory_path() / "kelvoran-lock-test-XXXXXX").string();
+  EXPECT_NE(::mkdtemp(folder.data()), nullptr);
+  return folder;
+}
+
+TEST(DeviceLockTest, NameIsAHashOfTheDevicePath) {
+  EXPECT_EQ(DeviceLockFileName(kNode), DeviceLockFileName(kNode));
+  EXPECT_NE(DeviceLockFileName(kNode), DeviceLockFileName("/dev/hidraw4"));
+  const std::string name = DeviceLockFileName("sim://KV0001/vendor");
+  EXPECT_TRUE(name.starts_with("kelvoran-device-")) << name;
+  EXPECT_TRUE(name.ends_with(".lock")) << name;
+  EXPECT_EQ(name.size(), std::string("kelvoran-device-.lock").size() + 16);
+  EXPECT_EQ(name.find('/'), std::string::npos);
+}
+
+TEST(DeviceLockTest, LockFileIsPrivateToTheUser) {
+  const fs::path folder = FreshFolder();
+  const DeviceLockFactory locks(folder);
+  DeviceLock lock = locks.Acquire(kNode);
+  ASSERT_EQ(lock.GetState(), DeviceLock::State::kHeld);
+  struct stat info {};
+  ASSERT_EQ(::stat(locks.LockFilePath(kNode).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+}
+
+TEST(DeviceLockTest, MissingFolderIsCreatedPrivate) {
+  const fs::path folder = FreshFolder() / "locks";
+  DeviceLock lock = DeviceLockFactory(folder).Acquire(kNode);
+  EXPECT_EQ(lock.GetState(), DeviceLock::State::kHeld);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+struct RefusedCase {
+  std::string name;
+  // Spoils the folder (or the lock file's place in it) before the lock.
+  std::function<void(const fs::path& folder, const fs::path& lock_file)> spoil;
+};
+
+class RefusedLockTest : public ::testing::TestWithParam<RefusedCase> {};
+
+// An unsafe place gives no lock (transfers go on unlocked) and is never
+// written through.
+TEST_P(RefusedLockTest, GivesNoLockAndWritesNothing) {
+  const fs::path folder = FreshFolder();
+  const DeviceLockFactory locks(folder);
+  GetParam().spoil(folder, locks.LockFilePath(kNode));
+  EXPECT_EQ(locks.Acquire(kNode).GetState(), DeviceLock::State::kUnavailable);
+  EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Places, RefusedLockTest, ::testing::Values(
+    RefusedCase{"SymlinkAtTheName", [](const fs::path& folder, const fs::path& file) {
+      fs::create_symlink(folder / "elsewhere", file);
+    }},
+    RefusedCase{"FolderOthersCanEnter", [](const fs::path& folder, const fs::path&) {
+      fs::permissions(folder, fs::perms(0755));
+    }},
+    RefusedCase{"DirectoryAtTheName", [](const fs::path&, const fs::path& file) {
+      fs::create_directory(file);
+    }}),
+    [](const auto& row) { return row.param.name; });
+// clang-format on
+
+TEST(DeviceLockTest, HoldersExcludeEachOtherWithinTheBound) {
+  const fs::path folder = FreshFolder();
+  const DeviceLockFactory locks(folder, 100ms);
+  DeviceLock first = locks.Acquire(kNode);
+  ASSERT_EQ(first.GetState(), DeviceLock::State::kHeld);
+  // Another device is another lock.
+  EXPECT_EQ(locks.Acquire("/dev/hidraw4").GetState(), DeviceLock::State::kHeld);
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(locks.Acquire(kNode).Busy());
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 100ms);
+
+  first.Release();
+  EXPECT_EQ(locks.Acquire(kNode).GetState(), DeviceLock::State::kHeld);
+}
+
+TEST(DeviceLockTest, EmptyPathHoldsNothing) {
+  EXPECT_EQ(DeviceLockFactory(FreshFolder()).Acquire("").GetState(),
+            DeviceLock::State::kUnavailable);
+}
+
+}  // namespace
+}  // namespace kelvoran::device
