@@ -81,6 +81,7 @@ struct Fixture {
         std::move(parts), prompter, ui::MainWindowSeams{&panel, &editor, nullptr, nullptr});
     window->SetCommandSink([this](int command) { commands.push_back(command); });
     store = std::make_unique<FakeStore>(window->thread());
+    store->on_apply_changed = [this](bool) { window->ShowApplyPending(); };
     if (keyboard) {
       sim = std::make_unique<SimKeyboard>();
     }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <type_traits>
 
 namespace kelvoran::ui {
 
@@ -38,16 +39,20 @@ class DeviceTasks : public QObject {
   // (not after Finish()). An exception from either is caught and dropped.
   void Post(Work work, Done done = {});
 
-  // Typed form: `done` gets what `work` returned (a default value when it threw).
-  template <typename R>
-  void PostFor(std::function<R(std::stop_token)> work, std::function<void(R)> done) {
-    auto result = std::make_shared<R>();
-    Post([work = std::move(work), result](std::stop_token stop) { *result = work(stop); },
-         [done = std::move(done), result] {
-           if (done) {
-             done(std::move(*result));
-           }
-         });
+  // The one way to post work with a result: `work(stop)` runs on the worker,
+  // then `done` gets what it returned on the window thread (a
+  // value-initialised result when `work` threw). For work returning void,
+  // `done` takes nothing. Either may be empty-bodied; neither may be null.
+  template <typename Work, typename Then>
+  void Run(Work work, Then done) {
+    using R = std::invoke_result_t<Work&, std::stop_token>;
+    if constexpr (std::is_void_v<R>) {
+      Post(Work(std::move(work)), Done(std::move(done)));
+    } else {
+      auto result = std::make_shared<R>();
+      Post([work = std::move(work), result](std::stop_token stop) mutable { *result = work(stop); },
+           [done = std::move(done), result]() mutable { done(std::move(*result)); });
+    }
   }
 
   // Tasks queued or running, or results not yet handed back.

@@ -57,6 +57,10 @@ std::filesystem::path ProfileStoreBridge::WorkingProfileFile() const {
   return store_ != nullptr ? store_->WorkingFile() : std::filesystem::path();
 }
 
+bool ProfileStoreBridge::ApplyPending() const {
+  return store_ != nullptr && store_->ApplyPending();
+}
+
 void ProfileStoreBridge::SetApplyPending(bool pending) {
   if (store_ != nullptr) {
     store_->SetApplyPending(pending);
@@ -117,8 +121,9 @@ void ProfileStoreBridge::KeyButtonsChanged() {
       &window_, [this] { window_.RefreshKeyButtons(); }, Qt::QueuedConnection);
 }
 
-void ProfileStoreBridge::ApplyEnabledChanged(bool enabled) {
-  window_.ShowApplyEnabled(enabled);
+void ProfileStoreBridge::ApplyEnabledChanged(bool /*enabled*/) {
+  // The flag lives in the store; the window reads it again.
+  window_.ShowApplyPending();
 }
 
 // ---- StoreHost ----
