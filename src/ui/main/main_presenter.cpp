@@ -318,12 +318,11 @@ void MainPresenter::OnKeyboardReset() {
         }
         const int target = params_.lighting.profile;
         StoreAccess& current = *store_;
-        tasks_.Run(
-            [&current, target](std::stop_token) { return current.ActivateProfile(target); },
-            [this, target](bool activated) {
-              FinishKeyboardReset(target, activated);
-              ReloadLighting();
-            });
+        tasks_.Run([&current, target](std::stop_token) { return current.ActivateProfile(target); },
+                   [this, target](bool activated) {
+                     FinishKeyboardReset(target, activated);
+                     ReloadLighting();
+                   });
       });
 }
 

@@ -128,9 +128,7 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
 
   // Runs `callback` on the window thread once no device work is pending
   // (at once when none is).
-  void WhenDeviceIdle(std::function<void()> callback) {
-    presenter_.WhenIdle(std::move(callback));
-  }
+  void WhenDeviceIdle(std::function<void()> callback) { presenter_.WhenIdle(std::move(callback)); }
   bool DeviceBusy() const { return presenter_.Busy(); }
   // Set once the device worker is being finished: waits on the worker for
   // this window give up then.
