@@ -1,8 +1,10 @@
 // Device work off the window thread: a worker that runs one task at a time,
 // in the order posted, and hands each result back to the window thread, so
 // the window keeps painting (and its busy indicator turning) while the
-// keyboard is busy. Also the way back: a worker-side call that runs something
-// on the window thread and waits for it, giving up when the worker stops.
+// keyboard is busy. Also the way back: a call from the worker (or a device
+// thread) that runs something on the window thread and waits for it, giving
+// up when stopped. The window thread itself never waits for the worker; the
+// map of threads and locks is in main_presenter.h.
 #pragma once
 
 #include <QObject>
@@ -91,7 +93,9 @@ class DeviceTasks : public QObject {
 };
 
 // Runs `call` on `context`'s thread and returns its result, waiting for it;
-// directly when already on that thread. Returns `fallback` without running
+// directly when already on that thread. For the worker and the device
+// threads: the caller must hold no lock that `call` or the window thread
+// may take (the store's included), or the two wait for each other. Returns `fallback` without running
 // it once `stop` is requested or when `context` is gone before it ran.
 template <typename R>
 R CallOnThreadOf(QObject* context, std::stop_token stop, std::function<R()> call, R fallback) {
