@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,8 +58,6 @@ class DeviceTasks : public QObject {
 
   // Tasks queued or running, or results not yet handed back.
   bool Busy() const { return pending_ > 0; }
-  // Tasks queued or running on the worker (any thread).
-  bool WorkerActive() const { return in_worker_.load() > 0; }
   bool Finished() const { return finished_; }
   // Set once Finish() was asked (any thread).
   std::stop_token StopToken() const { return worker_.get_stop_token(); }
@@ -87,7 +84,6 @@ class DeviceTasks : public QObject {
   std::condition_variable_any wake_;
   std::deque<Task> queue_;
   int pending_ = 0;  // window thread only
-  std::atomic<int> in_worker_{0};
   bool finished_ = false;
   std::jthread worker_;  // last: ends before the queue goes
 };
