@@ -522,6 +522,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.panel.refreshes, refreshes + 1);
   }
 
+  // Detached from its store, the window runs on a stand-in: keys show their
+  // defaults, nothing can be pending, and no flow reaches the old store.
+  void WithoutAStoreNothingIsPending() {
+    Fixture f(QString(), /*keyboard=*/false);
+    f.window->SetDevice(nullptr, nullptr);
+    f.window->SetApplyEnabled(true);
+    QVERIFY(!f.window->ApplyPending());
+    QVERIFY(!f.Button(mc::kApply)->isEnabled());
+    f.prompter.QueueAnswer(true);
+    f.window->RestoreDefaults();
+    QVERIFY(WaitForIdle(*f.window));
+    f.window->OnKeyboardReset();
+    QVERIFY(WaitForIdle(*f.window));
+    f.window->SelectProfile(1);
+    QVERIFY(WaitForIdle(*f.window));
+    QVERIFY(f.store->Calls().empty());
+    QVERIFY(!f.window->ApplyPending());
+    QVERIFY(!f.Button(1022)->IsActive());
+    QCOMPARE(f.Button(mc::kProfiles)->text(), BuiltText("DEFAULT_PROFILE_NAME"));
+    QVERIFY(f.Button(1022)->isEnabled());
+  }
+
   void WithoutAKeyboardNothingIsSent() {
     Fixture f(QString(), /*keyboard=*/false);
     f.prompter.QueueAnswer(true);
