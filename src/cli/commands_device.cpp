@@ -60,11 +60,12 @@ void Check(device::CommandResult result, std::string_view what) {
 }
 
 int ReadActiveProfile(device::CommandProtocol& protocol) {
-  const int profile = ReadInfo(protocol).CurrentProfile();
-  if (profile >= model::kProfileCount) {
-    throw Failure("the keyboard reports an unknown active profile " + std::to_string(profile));
+  const model::ActiveProfileRead read = model::ReadActiveProfile(protocol);
+  Check(read.result, "reading the information block");
+  if (read.profile < 0) {
+    throw Failure("the keyboard reports an unknown active profile");
   }
-  return profile;
+  return read.profile;
 }
 
 void RunDevices(const Args& args, Context& ctx) {

@@ -28,20 +28,9 @@ void TakeWarnings(StoreSession& store, Context& ctx) {
   }
 }
 
-// Begin, the factory matrix for `profile`, end: the frame is closed even
-// when the write fails.
-void WriteFactoryMatrix(device::CommandProtocol& protocol, int profile,
-                        const model::KeyMatrix& matrix) {
-  Check(protocol.BeginWrite(), "the begin command");
-  const device::CommandResult written = protocol.WriteKeyMatrix(profile, matrix);
-  const device::CommandResult ended = protocol.EndWrite();
-  Check(written, "writing the factory key matrix of profile " + std::to_string(profile + 1));
-  Check(ended, "the end command");
-}
-
 // The profile's colour-set file back to the shipped sets, and its selected
 // set sent to the keyboard.
-void ResetColours(Context& ctx, device::CommandProtocol& protocol, int profile) {
+model::StoreStatus ResetColours(Context& ctx, device::CommandProtocol& protocol, int profile) {
   std::vector<int> numbers(model::kMaxKeyNumber + 1);
   std::iota(numbers.begin(), numbers.end(), 0);
   const auto colours = ResetColourSets(ctx.env, ctx.program_paths, profile, numbers);
@@ -49,8 +38,13 @@ void ResetColours(Context& ctx, device::CommandProtocol& protocol, int profile) 
   for (const auto& [number, colour] : colours.keys) {
     map.StoreKeyColour(profile, static_cast<size_t>(number), colour);
   }
-  Check(model::SendColourMap(protocol, map, profile),
-        "sending the colours of profile " + std::to_string(profile + 1));
+  if (const auto sent = model::SendColourMap(protocol, map, profile);
+      sent != device::CommandResult::kSuccess) {
+    return model::StoreStatus::Failure("sending the colours of profile " +
+                                       std::to_string(profile + 1) + " failed (" +
+                                       std::to_string(static_cast<int>(sent)) + ")");
+  }
+  return {};
 }
 
 }  // namespace
@@ -101,25 +95,16 @@ void RunReset(const Args& args, Context& ctx) {
   }
   StoreSession store(ctx);
   store.Load();
-  auto& protocol = ctx.session.Protocol();
   model::DeviceInfo info;
-  Check(protocol.ReadDeviceInfo(info.bytes), "reading the information block");
-  const bool per_key_colours = model::OffersEffect(info.EffectSlots(), model::kPerKeyColourEffect);
-  const model::KeyMatrix factory = store.Keyboard().DefaultMatrix();
-
-  for (int profile = 0; profile < model::kProfileCount; ++profile) {
-    store.Store().ResetProfileAssignments(profile);
-    if (per_key_colours) {
-      ResetColours(ctx, protocol, profile);
-    }
-    WriteFactoryMatrix(protocol, profile, factory);
-    Check(model::WriteDefaultProfileParams(protocol, profile),
-          "writing the default lighting of profile " + std::to_string(profile + 1));
+  Check(ctx.session.Protocol().ReadDeviceInfo(info.bytes), "reading the information block");
+  model::ProfileLightingReset reset_colours;
+  if (model::OffersEffect(info.EffectSlots(), model::kPerKeyColourEffect)) {
+    reset_colours = [&ctx](device::CommandProtocol& protocol, int profile) {
+      return ResetColours(ctx, protocol, profile);
+    };
   }
-  // Apply: the macros stay, the store's reset records go out.
-  store.SaveAndWrite(false);
-  if (!store.Store().SetCurrentProfile(0)) {
-    throw Failure("the keyboard did not switch to profile 1");
+  if (const model::StoreStatus reset = store.Operations().RestoreDefaults(reset_colours); !reset) {
+    store.Fail(reset.reason());
   }
   TakeWarnings(store, ctx);
   ctx.out += FormatDone("all three profiles are back to factory settings; profile 1 is active",

@@ -45,7 +45,7 @@ void RunKeys(const Args& args, Context& ctx) {
   for (uint16_t record = 0; record < model::kRecordsPerProfile; ++record) {
     if (records[record].type != model::AssignmentType::kDefault) {
       result.keys.push_back(
-          DescribeKey(profile, record, records[record], data.macros, ctx.texts, store.Lookup()));
+          DescribeKey(profile, record, records[record], data.macros, store.Lookup()));
     }
   }
   ctx.out += FormatKeys(result, ctx.globals.json);
@@ -87,7 +87,7 @@ void RunAssign(const Args& args, Context& ctx) {
   const model::StoreData data = store.Store().Data();
   ctx.out += FormatAssignment(
       DescribeKey(profile, record, data.profiles[static_cast<size_t>(profile)][record], data.macros,
-                  ctx.texts, lookup),
+                  lookup),
       ctx.globals.json);
   for (auto& message : store.TakeMessages()) {
     ctx.warnings.push_back(std::move(message));

@@ -15,8 +15,8 @@ namespace kelvoran::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: macro list | show NAME | add NAME ACTIONS [--cycles N] | delete NAME | "
-    "rename OLD NEW";
+    "usage: macro list | show NAME | add NAME ACTIONS [--cycles N] [--drop-names] | "
+    "delete NAME | rename OLD NEW [--drop-names]";
 
 MacroSummary Summary(const model::Macro& macro) {
   return {macro.Id(), text::Utf16ToUtf8(macro.Name()), macro.CycleCount(), macro.ActionCount()};
@@ -55,7 +55,7 @@ void Operands(const std::vector<std::string>& words, size_t count, std::string_v
 std::string KeyOfRecord(size_t global_index, const model::TextLookup& lookup) {
   const auto record = static_cast<uint16_t>(global_index % model::kRecordsPerProfile);
   return "profile " + std::to_string(global_index / model::kRecordsPerProfile + 1) + " " +
-         KeyDisplayName(model::RowToKeyCode(record), lookup);
+         model::KeyDisplayName(model::RowToKeyCode(record), lookup);
 }
 
 void List(StoreSession& store, Context& ctx) {
@@ -80,8 +80,9 @@ void Show(StoreSession& store, const std::string& name, Context& ctx) {
       // The store's fourth profile is no keyboard profile.
       if (key < model::kProfileCount * model::kRecordsPerProfile) {
         const auto record = static_cast<uint16_t>(key % model::kRecordsPerProfile);
-        detail.played_by.emplace_back(static_cast<int>(key / model::kRecordsPerProfile) + 1,
-                                      KeyDisplayName(model::RowToKeyCode(record), store.Lookup()));
+        detail.played_by.emplace_back(
+            static_cast<int>(key / model::kRecordsPerProfile) + 1,
+            model::KeyDisplayName(model::RowToKeyCode(record), store.Lookup()));
       }
     }
   });
@@ -92,6 +93,7 @@ struct AddRequest {
   std::string name;
   std::vector<model::MacroAction> actions;
   int cycles = 1;
+  bool drop_names = false;
 };
 
 // Checks everything the keyboard need not be asked about.
@@ -114,6 +116,20 @@ AddRequest ParseAdd(const CommandArgs& parsed, Context& ctx) {
   return request;
 }
 
+// The keyboard stores names only while there is room for them; without room
+// the name would turn into a default one at the next read. Refused unless the
+// user says the names may go.
+void KeepNameOrRefuse(StoreSession& store, const model::MacroList& macros,
+                      const std::string& name, bool drop_names) {
+  if (drop_names || model::PlanMacroArea(macros, store.Keyboard().MacroCapacity()) !=
+                        model::MacroAreaPlan::kWithoutNames) {
+    return;
+  }
+  throw Failure("the keyboard has no room left for macro names, so '" + name +
+                "' would not be kept (nothing was changed); delete or shorten macros, or add "
+                "--drop-names to store the macros without their names");
+}
+
 void Add(StoreSession& store, const AddRequest& request, Context& ctx) {
   model::MacroList macros = store.Store().Macros();
   const std::u16string name = MacroName(request.name, macros, std::nullopt);
@@ -122,6 +138,7 @@ void Add(StoreSession& store, const AddRequest& request, Context& ctx) {
     throw Failure(ctx.texts.FormatNumber("MACRO_ERR_MAX", model::kMaxMacros,
                                          ctx.texts.CurrentLanguageSlot()));
   }
+  KeepNameOrRefuse(store, macros, request.name, request.drop_names);
   store.Store().Edit([&](model::StoreData& data) { data.macros = std::move(macros); });
   store.SaveAndWrite(false);
   ctx.out += FormatDone("added macro " + std::to_string(added.id) + ": " + request.name + " (" +
@@ -150,10 +167,13 @@ void Delete(StoreSession& store, const std::string& name, Context& ctx) {
 }
 
 void Rename(StoreSession& store, const std::string& old_name, const std::string& new_name,
-            Context& ctx) {
+            bool drop_names, Context& ctx) {
   model::MacroList macros = store.Store().Macros();
   const size_t index = FindOrFail(macros, old_name);
   const std::u16string name = MacroName(new_name, macros, index);
+  model::MacroList renamed = macros;
+  renamed[index].SetName(name);
+  KeepNameOrRefuse(store, renamed, new_name, drop_names);
   store.Store().Edit([&](model::StoreData& data) { data.macros[index].SetName(name); });
   store.SaveAndWrite(false);
   ctx.out += FormatDone("renamed macro " + std::to_string(macros[index].Id()) + " to " + new_name,
@@ -163,11 +183,15 @@ void Rename(StoreSession& store, const std::string& old_name, const std::string&
 }  // namespace
 
 void RunMacro(const Args& args, Context& ctx) {
-  const auto parsed = SplitCommandArgs(args, {"cycles"}, {});
+  const auto parsed = SplitCommandArgs(args, {"cycles"}, {"drop-names"});
   const auto& words = parsed.operands;
   const std::string sub = words.empty() ? "" : words[0];
   if (sub != "add" && parsed.Option("cycles")) {
     throw UsageError("--cycles goes with 'macro add' only");
+  }
+  const bool drop_names = parsed.Flag("drop-names");
+  if (drop_names && sub != "add" && sub != "rename") {
+    throw UsageError("--drop-names goes with 'macro add' and 'macro rename' only");
   }
   if (sub == "list") {
     Operands(words, 1, "list");
@@ -179,7 +203,8 @@ void RunMacro(const Args& args, Context& ctx) {
   } else if (sub != "add") {
     throw UsageError(std::string(kUsage));
   }
-  const AddRequest request = sub == "add" ? ParseAdd(parsed, ctx) : AddRequest{};
+  AddRequest request = sub == "add" ? ParseAdd(parsed, ctx) : AddRequest{};
+  request.drop_names = drop_names;
 
   StoreSession store(ctx);
   store.Load();
@@ -192,7 +217,7 @@ void RunMacro(const Args& args, Context& ctx) {
   } else if (sub == "delete") {
     Delete(store, words[1], ctx);
   } else {
-    Rename(store, words[1], words[2], ctx);
+    Rename(store, words[1], words[2], drop_names, ctx);
   }
   for (auto& message : store.TakeMessages()) {
     ctx.warnings.push_back(std::move(message));

@@ -62,15 +62,17 @@ constexpr std::array<HelpEntry, 13> kCommandHelp = {{
     {"macro",
      "usage: kelvoranctl macro list\n"
      "       kelvoranctl macro show NAME\n"
-     "       kelvoranctl macro add NAME ACTIONS [--cycles N]\n"
+     "       kelvoranctl macro add NAME ACTIONS [--cycles N] [--drop-names]\n"
      "       kelvoranctl macro delete NAME\n"
-     "       kelvoranctl macro rename OLD NEW\n"
+     "       kelvoranctl macro rename OLD NEW [--drop-names]\n"
      "The macros are shared by the three profiles; NAME is a macro's name or its id.\n"
      "ACTIONS: comma-separated KEY down|up [DELAY_MS], the delay (0..40000, in steps\n"
      "of 10) being the wait after the action, e.g.\n"
      "  \"LCTRL down 100, C down 20, C up, LCTRL up\"\n"
      "At most 100 macros of 4000 actions each, as far as the keyboard has room.\n"
-     "Deleting a macro returns the keys that play it to their default function.\n"},
+     "Deleting a macro returns the keys that play it to their default function.\n"
+     "When the keyboard has no room left for the names, add and rename are refused;\n"
+     "--drop-names stores the macros without their names instead.\n"},
     {"backup",
      "usage: kelvoranctl backup FILE\n"
      "Save the key assignments of all profiles and the macros in a profile file.\n"},

@@ -1,6 +1,6 @@
 #include "cli/key_words.h"
 
-#include "cli/store_session.h"
+#include "model/keyboard_operations.h"
 #include "text/unicode.h"
 
 namespace kelvoran::cli {
@@ -10,52 +10,34 @@ std::string Quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
-std::string MacroDescription(const model::KeyAssignment& assignment,
-                             const model::MacroList& macros) {
-  for (const auto& macro : macros) {
-    if (macro.Id() == assignment.value) {
-      return "macro " + text::Utf16ToUtf8(macro.Name()) + ", plays " +
-             std::to_string(macro.CycleCount()) + (macro.CycleCount() == 1 ? " time" : " times");
+// The words after the key: what it does, and how often a macro plays.
+std::string Description(const model::KeyAssignment& assignment, const model::MacroList& macros,
+                        const model::TextLookup& lookup) {
+  const std::vector<model::MacroLabel> labels = model::MacroLabels(macros);
+  const std::string target = model::AssignmentTargetName(assignment, labels, lookup);
+  if (assignment.type != model::AssignmentType::kPlayMacro) {
+    return target;
+  }
+  for (const model::MacroLabel& macro : labels) {
+    if (macro.id == assignment.value) {
+      return "macro " + target + ", plays " + std::to_string(macro.cycles) +
+             (macro.cycles == 1 ? " time" : " times");
     }
   }
   return "no such macro";
 }
 
-std::string Description(const model::KeyAssignment& assignment, const model::MacroList& macros,
-                        const text::Texts& texts, const model::TextLookup& lookup) {
-  using model::AssignmentType;
-  switch (assignment.type) {
-    case AssignmentType::kKey:
-      return model::KeyName(static_cast<model::KeyCode>(assignment.value), lookup);
-    case AssignmentType::kPlayMacro:
-      return MacroDescription(assignment, macros);
-    case AssignmentType::kMedia:
-      if (assignment.value < model::kMediaKeyCount) {
-        return model::KeyName(model::MediaKeyList()[assignment.value].key_code, lookup);
-      }
-      return {};
-    case AssignmentType::kFunction:
-      if (assignment.value < static_cast<uint32_t>(model::kFunctionCount)) {
-        return texts.Text("FUNC_KEY_DESC" + std::to_string(assignment.value + 1));
-      }
-      return {};
-    default:
-      return {};
-  }
-}
-
 }  // namespace
 
 AssignmentEntry DescribeKey(int profile, uint16_t record, const model::KeyAssignment& assignment,
-                            const model::MacroList& macros, const text::Texts& texts,
-                            const model::TextLookup& lookup) {
+                            const model::MacroList& macros, const model::TextLookup& lookup) {
   const model::KeyCode code = model::RowToKeyCode(record);
   AssignmentEntry entry;
   entry.profile = profile + 1;
-  entry.key = KeyDisplayName(code, lookup);
+  entry.key = model::KeyDisplayName(code, lookup);
   entry.key_token = model::KeyToken(code);
   entry.action = model::FormatAssignmentAction(assignment);
-  entry.description = Description(assignment, macros, texts, lookup);
+  entry.description = Description(assignment, macros, lookup);
   return entry;
 }
 

@@ -14,8 +14,7 @@ namespace kelvoran::cli {
 
 // The key at `record` of `profile` (0..3) and what its record does.
 AssignmentEntry DescribeKey(int profile, uint16_t record, const model::KeyAssignment& assignment,
-                            const model::MacroList& macros, const text::Texts& texts,
-                            const model::TextLookup& lookup);
+                            const model::MacroList& macros, const model::TextLookup& lookup);
 
 std::string DescribeAssignmentError(const model::AssignmentParse& parsed);
 std::string DescribeMacroActionsError(const model::MacroActionsParse& parsed,

@@ -7,27 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "model/keyboard_operations.h"
 #include "model/rgb.h"
 
 namespace kelvoran::cli {
 
-enum class LightingField {
-  kEffect,
-  kBrightness,
-  kSpeed,
-  kDirection,
-  kColour,
-  kMulticolour,
-  kRate,
-  kPreset
-};
-
-struct LightingSetting {
-  LightingField field = LightingField::kEffect;
-  // effect number, brightness, slider speed 0..4, direction byte (0 or 255),
-  // multicolour 0/1, rate 0..3, preset 0..3, or the colour word.
-  uint32_t value = 0;
-};
+// The words become the same changes the lighting panel makes.
+using LightingField = model::LightingField;
+using LightingSetting = model::LightingChange;
 
 std::vector<LightingSetting> ParseLightingSettings(const std::vector<std::string>& words);
 

@@ -35,6 +35,10 @@ StoreSession::StoreSession(Context& ctx)
       lookup_([&texts = ctx.texts](std::string_view key) { return texts.Text(key); }) {
   Check(keyboard_.ReadKeyboardFacts(), "reading the factory key matrix and the macro capacity");
   store_ = std::make_unique<model::ProfileStore>(keyboard_, UserPaths(ctx), ctx.texts, *prompt_);
+  // One run reads, changes and writes; a refused change must not linger in
+  // the working file for the next run (or the tray program) to pick up.
+  store_->SetKeepsEditsInWorkingFile(false);
+  operations_ = std::make_unique<model::KeyboardOperations>(*store_, keyboard_);
 }
 
 StoreSession::~StoreSession() = default;
@@ -55,19 +59,10 @@ int StoreSession::ActiveProfile() {
 }
 
 void StoreSession::SaveAndWrite(bool all_profiles) {
-  if (model::PlanMacroArea(store_->Macros(), keyboard_.MacroCapacity()) ==
-      model::MacroAreaPlan::kTooLong) {
-    throw Failure(ctx_.texts.Text("EXTRA_MACRO_TOO_LONG") + " (nothing was changed)");
+  const model::StoreStatus applied = operations_->Apply(all_profiles);
+  if (!applied) {
+    Fail(applied.reason());
   }
-  const model::StoreStatus saved = store_->SaveWorkingFile();
-  if (!saved) {
-    throw Failure("cannot save the working profile file: " + saved.reason());
-  }
-  const model::StoreStatus written = store_->WriteAll(all_profiles);
-  if (!written) {
-    Fail(written.reason());
-  }
-  store_->SetApplyPending(false);
 }
 
 std::vector<std::string> StoreSession::TakeMessages() {
@@ -79,13 +74,6 @@ void StoreSession::Fail(const std::string& reason) {
     throw Failure(prompt_->messages.back());
   }
   throw Failure(reason);
-}
-
-std::string KeyDisplayName(model::KeyCode code, const model::TextLookup& lookup) {
-  if (model::IsGKey(code)) {
-    return "G" + std::to_string(code - model::kKeyFirstGKey + 1);
-  }
-  return model::KeyName(code, lookup);
 }
 
 }  // namespace kelvoran::cli

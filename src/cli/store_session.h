@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "model/key_table.h"
 #include "model/keyboard_access.h"
+#include "model/keyboard_operations.h"
 #include "model/profile_store.h"
 
 namespace kelvoran::cli {
@@ -26,6 +27,7 @@ class StoreSession {
   StoreSession& operator=(const StoreSession&) = delete;
 
   model::ProfileStore& Store() { return *store_; }
+  model::KeyboardOperations& Operations() { return *operations_; }
   model::DirectKeyboard& Keyboard() { return keyboard_; }
   const model::TextLookup& Lookup() const { return lookup_; }
 
@@ -34,9 +36,9 @@ class StoreSession {
   void Load();
   // The keyboard's active profile 0..2.
   int ActiveProfile();
-  // Saves the working file and writes the macros and the key matrix of the
-  // active profile, or of all three. Macros that do not fit the keyboard are
-  // refused before anything is saved or sent.
+  // Apply: saves the working file and writes the macros and the key matrix
+  // of the active profile, or of all three. Macros that do not fit the
+  // keyboard are refused before anything is saved or sent.
   void SaveAndWrite(bool all_profiles);
 
   // Messages of successful steps, for stderr.
@@ -51,10 +53,8 @@ class StoreSession {
   model::DirectKeyboard keyboard_;
   std::unique_ptr<Prompt> prompt_;
   std::unique_ptr<model::ProfileStore> store_;
+  std::unique_ptr<model::KeyboardOperations> operations_;
   model::TextLookup lookup_;
 };
-
-// What a key is called on screen: its display name, or "G1".."G9".
-std::string KeyDisplayName(model::KeyCode code, const model::TextLookup& lookup);
 
 }  // namespace kelvoran::cli

@@ -32,7 +32,6 @@ constexpr size_t kChecksumStart = 3;
 constexpr uint8_t kStatusError = 0xFF;
 constexpr uint8_t kStatusRefused = 0xFE;
 constexpr uint8_t kBootLoaderMarker = 0xEE;
-constexpr int kProfiles = 3;
 // Area offsets are 16 bits: no transfer may reach past 0xFFFF.
 constexpr size_t kAddressSpace = 0x10000;
 
@@ -52,7 +51,7 @@ std::span<const uint8_t, kPayloadSize> PayloadOf(const Report& report) {
 }
 
 bool ValidProfile(int profile) {
-  return profile >= 0 && profile < kProfiles;
+  return profile >= 0 && profile < kProfileCount;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <span>
 #include <utility>
 
+#include "device/keyboard_facts.h"
+
 namespace kelvoran::device {
 
 class HidDevice;
@@ -54,8 +56,6 @@ enum class Command : uint8_t {
   kWriteColours = 17,
   kEnterBootLoader = 0xEE,
 };
-
-inline constexpr size_t kDeviceInfoSize = 44;
 
 // Set on every connection; 512, 512, 144 for the supported keyboard.
 struct MatrixSizes {

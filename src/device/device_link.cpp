@@ -1,6 +1,5 @@
 #include "device/device_link.h"
 
-#include <array>
 #include <utility>
 
 namespace kelvoran::device {
@@ -11,7 +10,6 @@ DeviceLink::DeviceLink(HidBackend& backend, DeviceLinkEvents& events, DeviceLink
       vendor_(backend),
       consumer_(backend),
       protocol_(vendor_),
-      default_matrix_(model::BuiltInDefaultMatrix()),
       auto_show_done_(options.auto_show_done),
       listener_(consumer_, options.listener_retry,
                 [this](uint16_t value) { OnNotification(value); }),
@@ -33,11 +31,6 @@ void DeviceLink::Start() {
 void DeviceLink::Stop() {
   monitor_.Stop();
   listener_.Stop();
-}
-
-model::KeyMatrix DeviceLink::DefaultMatrix() const {
-  std::lock_guard lock(default_matrix_mutex_);
-  return default_matrix_;
 }
 
 // Runs the application's side of a change once per change. A stop in the
@@ -67,8 +60,7 @@ void DeviceLink::OnFirstSearchDone(bool found) {
 }
 
 bool DeviceLink::OnArrival(std::stop_token stop) {
-  ReadDefaultMatrix(stop);
-  ReadMacroCapacity();
+  ReadKeyboardFacts(stop);
   if (stop.stop_requested()) {
     return false;
   }
@@ -86,25 +78,13 @@ bool DeviceLink::OnRemoval(std::stop_token stop) {
   return true;
 }
 
-// A failed read keeps the matrix the link already has (the built-in one, or
-// the last one read) and tells the user.
-void DeviceLink::ReadDefaultMatrix(std::stop_token stop) {
-  model::KeyMatrix matrix{};
-  if (protocol_.ReadDefaultMatrix(matrix) == CommandResult::kSuccess) {
-    std::lock_guard lock(default_matrix_mutex_);
-    default_matrix_ = matrix;
-    return;
-  }
-  if (!stop.stop_requested()) {
+// A failed read keeps what the link already has (nothing, or the last facts
+// read); a failed matrix read tells the user.
+void DeviceLink::ReadKeyboardFacts(std::stop_token stop) {
+  const KeyboardFacts facts = device::ReadKeyboardFacts(protocol_);
+  facts_.Take(facts);
+  if (!facts.default_matrix && !stop.stop_requested()) {
     events_.ShowDefaultMatrixPrompt(stop);
-  }
-}
-
-// A failed read leaves the capacity as it was.
-void DeviceLink::ReadMacroCapacity() {
-  std::array<uint8_t, kDeviceInfoSize> info{};
-  if (protocol_.ReadDeviceInfo(info) == CommandResult::kSuccess) {
-    macro_capacity_.store(size_t{info[kInfoMacroCapacityByte]} * kMacroCapacityUnit);
   }
 }
 

@@ -16,9 +16,9 @@
 #include "device/device_worker.h"
 #include "device/hid_backend.h"
 #include "device/hid_device.h"
+#include "device/keyboard_facts_reader.h"
 #include "device/notification_listener.h"
 #include "device/presence_monitor.h"
-#include "model/key_matrix.h"
 
 namespace kelvoran::device {
 
@@ -26,9 +26,6 @@ namespace kelvoran::device {
 inline constexpr int kTrayIconDisconnected = 128;
 inline constexpr int kTrayIconConnected = 141;
 inline constexpr int kTrayIconOverride = 142;
-
-inline constexpr size_t kMacroCapacityUnit = 128;
-inline constexpr size_t kInfoMacroCapacityByte = 11;
 
 // What the device threads ask of the application. Calls come from two
 // threads at once (the presence monitor and the notification listener), never
@@ -102,10 +99,10 @@ class DeviceLink {
   // The connection state last reported to the application.
   bool LastState() const { return last_state_.load(); }
 
-  // The keyboard's factory key matrix as last read (built-in until then).
-  model::KeyMatrix DefaultMatrix() const;
+  // The keyboard's factory key matrix as last read; none until then.
+  std::optional<FactoryMatrix> DefaultMatrix() const { return facts_.DefaultMatrix(); }
   // Bytes the keyboard offers for the macro area; 0 until first read.
-  size_t MacroCapacity() const { return macro_capacity_.load(); }
+  size_t MacroCapacity() const { return facts_.MacroCapacity(); }
   // The keyboard's active profile as last read or written; -1 when unknown.
   int CachedProfile() const { return cached_profile_.load(); }
   void SetCachedProfile(int profile) { cached_profile_.store(profile); }
@@ -125,8 +122,7 @@ class DeviceLink {
   // false when stopped before it could finish.
   bool OnArrival(std::stop_token stop);
   bool OnRemoval(std::stop_token stop);
-  void ReadDefaultMatrix(std::stop_token stop);
-  void ReadMacroCapacity();
+  void ReadKeyboardFacts(std::stop_token stop);
   // Listener thread.
   void OnNotification(uint16_t value);
 
@@ -136,9 +132,7 @@ class DeviceLink {
   HidDevice consumer_;
   CommandProtocol protocol_;
 
-  mutable std::mutex default_matrix_mutex_;
-  model::KeyMatrix default_matrix_;
-  std::atomic<size_t> macro_capacity_{0};
+  KeyboardFactsHolder facts_;
   std::atomic<int> cached_profile_{-1};
   std::atomic<int> tray_state_icon_{kTrayIconDisconnected};
   // Written by the presence monitor only.

@@ -131,7 +131,7 @@ std::optional<KeyCode> ResolveKeyName(std::string_view text, const TextLookup& l
 
 std::string KeyToken(KeyCode code) {
   if (IsGKey(code))
-    return "G" + std::to_string(code - kKeyFirstGKey + 1);
+    return GKeyName(code - kKeyFirstGKey + 1);
   std::optional<uint16_t> row = KeyCodeToRow(code);
   if (row && *row < kKeyTableRows) {
     std::string_view name = KeyTable()[*row].name_key;

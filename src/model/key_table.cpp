@@ -415,6 +415,10 @@ KeyCode ListIndexToKeyCode(uint16_t list_index) {
   return kNoKey;
 }
 
+std::string GKeyName(int number) {
+  return "G" + std::to_string(number);
+}
+
 bool IsGKey(KeyCode code) {
   return code >= kKeyFirstGKey && code < kKeyFirstGKey + kGKeyCount;
 }
@@ -537,7 +541,7 @@ std::optional<KeyCode> FindKeyByName(std::string_view name, const TextLookup& lo
     }
   }
   for (int n = 1; n <= kGKeyCount; ++n) {
-    if (text::EqualsIgnoreCase(name, "G" + std::to_string(n))) {
+    if (text::EqualsIgnoreCase(name, GKeyName(n))) {
       return static_cast<KeyCode>(kKeyFirstGKey + n - 1);
     }
   }

@@ -76,6 +76,8 @@ uint16_t KeyCodeToListIndex(KeyCode code);
 KeyCode ListIndexToKeyCode(uint16_t list_index);
 
 bool IsGKey(KeyCode code);
+// "G1".."G9" for G key `number` 1..9.
+std::string GKeyName(int number);
 
 // Consumer-page usages behind the device usage bytes 192 + i; entries 18..31
 // hold no usage (0).

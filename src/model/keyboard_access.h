@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "device/command_protocol.h"
+#include "device/keyboard_facts_reader.h"
 #include "model/key_matrix.h"
 
 namespace kelvoran::model {
@@ -36,7 +37,9 @@ class LinkKeyboardAccess final : public KeyboardAccess {
   explicit LinkKeyboardAccess(Link& link) : link_(link) {}
 
   device::CommandProtocol& Protocol() override { return link_.Protocol(); }
-  KeyMatrix DefaultMatrix() const override { return link_.DefaultMatrix(); }
+  KeyMatrix DefaultMatrix() const override {
+    return link_.DefaultMatrix().value_or(BuiltInDefaultMatrix());
+  }
   size_t MacroCapacity() const override { return link_.MacroCapacity(); }
   int CachedProfile() const override { return link_.CachedProfile(); }
   void SetCachedProfile(int profile) override { link_.SetCachedProfile(profile); }
@@ -49,26 +52,23 @@ class DirectKeyboard final : public KeyboardAccess {
  public:
   explicit DirectKeyboard(device::CommandProtocol& protocol) : protocol_(protocol) {}
 
-  // Reads the factory matrix (command 15) and the macro capacity (byte 11 of
-  // the information block) as the presence monitor does when the keyboard
-  // arrives. A failed read keeps the previous value; the first failure is
-  // returned.
+  // Reads the factory matrix and the macro capacity as the device link does
+  // when the keyboard arrives. A failed read keeps the previous value; the
+  // first failure is returned.
   device::CommandResult ReadKeyboardFacts();
 
-  void SetDefaultMatrix(const KeyMatrix& matrix);
-  void SetMacroCapacity(size_t bytes) { macro_capacity_.store(bytes); }
+  void SetDefaultMatrix(const KeyMatrix& matrix) { facts_.SetDefaultMatrix(matrix); }
+  void SetMacroCapacity(size_t bytes) { facts_.SetMacroCapacity(bytes); }
 
   device::CommandProtocol& Protocol() override { return protocol_; }
   KeyMatrix DefaultMatrix() const override;
-  size_t MacroCapacity() const override { return macro_capacity_.load(); }
+  size_t MacroCapacity() const override { return facts_.MacroCapacity(); }
   int CachedProfile() const override { return cached_profile_.load(); }
   void SetCachedProfile(int profile) override { cached_profile_.store(profile); }
 
  private:
   device::CommandProtocol& protocol_;
-  mutable std::mutex matrix_mutex_;
-  KeyMatrix default_matrix_ = BuiltInDefaultMatrix();
-  std::atomic<size_t> macro_capacity_{0};
+  device::KeyboardFactsHolder facts_;
   std::atomic<int> cached_profile_{-1};
 };
 

@@ -29,6 +29,9 @@ constexpr size_t kStringSizeOffset = 16;
 constexpr size_t kFlagOffset = 30;
 constexpr size_t kChecksumOffset = 31;
 constexpr uint8_t kMaxFlag = 1;
+// The one value readers accept besides 0: the working file holds edits the
+// keyboard has not got yet. Backups and new profiles always carry 0.
+constexpr uint8_t kEditsPendingFlag = 1;
 
 // Key header fields.
 constexpr uint16_t kKeyMagic = 0x484B;
@@ -216,10 +219,14 @@ std::vector<uint8_t> BuildStringArea(StoreData& data) {
   return area;
 }
 
-std::string EncodeProfileFile(StoreData& data) {
+std::string EncodeProfileFile(StoreData& data, bool edits_pending) {
   std::vector<uint8_t> strings = BuildStringArea(data);
   const uint16_t macro_count = static_cast<uint16_t>(std::min(data.macros.size(), kMaxMacros));
   RewriteFileHeader(data.file_header, macro_count, static_cast<uint32_t>(strings.size()));
+  if (edits_pending) {
+    data.file_header[kFlagOffset] = kEditsPendingFlag;
+    data.file_header[kChecksumOffset] = FileHeaderChecksum(data.file_header);
+  }
 
   std::string file(kMainBlockSize + macro_count * kMacroSize + strings.size(), '\0');
   auto out = file.begin();
@@ -236,6 +243,10 @@ std::string EncodeProfileFile(StoreData& data) {
   }
   std::copy(strings.begin(), strings.end(), out);
   return file;
+}
+
+bool MarksEditsPending(std::span<const uint8_t> bytes) {
+  return bytes.size() >= kFileHeaderSize && bytes[kFlagOffset] == kEditsPendingFlag;
 }
 
 ProfileFormat CheckProfileFile(std::span<const uint8_t> bytes) {

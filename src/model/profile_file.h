@@ -11,7 +11,8 @@
 //
 // File header: 0 magic 46 44, 2 header size 32, 4 version 3, 6 1, 8 total
 // size u32, 12 record count 2048, 14 macro count (at most 100), 16 string area
-// size u32, 20 ten zero bytes, 30 0 (1 accepted), 31 sum of bytes 0..30.
+// size u32, 20 ten zero bytes, 30 0 (1 in a working file that holds edits
+// not yet on the keyboard), 31 sum of bytes 0..30.
 //
 // Pure data and functions: no locking, no keyboard. The store adds both.
 #pragma once
@@ -102,7 +103,11 @@ std::vector<uint8_t> BuildStringArea(StoreData& data);
 
 // The whole file. Rewrites the store's file header for its macro count and
 // text total, and sets the text records' offsets, as saving does.
-std::string EncodeProfileFile(StoreData& data);
+// `edits_pending` sets header byte 30 to 1: the working file holds edits the
+// keyboard has not got yet (every reader accepts 0 and 1 there).
+std::string EncodeProfileFile(StoreData& data, bool edits_pending = false);
+// Header byte 30 of a profile file's bytes says edits are pending.
+bool MarksEditsPending(std::span<const uint8_t> bytes);
 
 // ---- Reading ----
 

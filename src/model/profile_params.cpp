@@ -6,7 +6,7 @@ namespace kelvoran::model {
 
 std::array<uint8_t, kEffectSlotCount> DeviceInfo::EffectSlots() const {
   std::array<uint8_t, kEffectSlotCount> slots{};
-  std::copy_n(bytes.begin() + kEffectSlotsOffset, kEffectSlotCount, slots.begin());
+  std::copy_n(bytes.begin() + device::kInfoEffectSlotsByte, kEffectSlotCount, slots.begin());
   return slots;
 }
 

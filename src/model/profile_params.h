@@ -17,9 +17,9 @@
 
 namespace kelvoran::model {
 
-inline constexpr int kProfileCount = 3;
+using device::kProfileCount;
 inline constexpr size_t kProfileParamsSize = 42;
-inline constexpr size_t kEffectSlotCount = 32;
+using device::kEffectSlotCount;
 inline constexpr uint8_t kPerKeyColourEffect = 20;
 
 // Field offsets within a block; the block of profile P starts at P × 42.
@@ -59,17 +59,14 @@ constexpr uint16_t ParamAreaOffset(int profile, uint8_t field) {
 
 // The 44-byte information block.
 struct DeviceInfo {
-  static constexpr size_t kCurrentProfileOffset = 10;
-  static constexpr size_t kMacroCapacityOffset = 11;
-  static constexpr size_t kEffectSlotsOffset = 12;
-  static constexpr size_t kMacroCapacityUnit = 128;
-
   std::array<uint8_t, device::kDeviceInfoSize> bytes{};
 
-  uint8_t CurrentProfile() const { return bytes[kCurrentProfileOffset]; }
-  void SetCurrentProfile(uint8_t profile) { bytes[kCurrentProfileOffset] = profile; }
+  uint8_t CurrentProfile() const { return bytes[device::kInfoCurrentProfileByte]; }
+  void SetCurrentProfile(uint8_t profile) { bytes[device::kInfoCurrentProfileByte] = profile; }
   // Bytes the keyboard offers for its macro area.
-  size_t MacroCapacity() const { return bytes[kMacroCapacityOffset] * kMacroCapacityUnit; }
+  size_t MacroCapacity() const {
+    return bytes[device::kInfoMacroCapacityByte] * device::kMacroCapacityUnit;
+  }
   // Effect numbers in display order; 0 marks an empty slot.
   std::array<uint8_t, kEffectSlotCount> EffectSlots() const;
 };
@@ -141,6 +138,14 @@ device::CommandResult WriteProfileParam(device::CommandProtocol& protocol, int p
 device::CommandResult WriteEffectColour(device::CommandProtocol& protocol, int profile,
                                         RgbWord colour);
 // kDefaultParamsPrefix at the start of the profile's block, framed.
+// The keyboard's active profile from its information block: 0..2, or -1
+// when the block cannot be read (`result` says why) or names no profile.
+struct ActiveProfileRead {
+  device::CommandResult result = device::CommandResult::kNoAnswer;
+  int profile = -1;
+};
+ActiveProfileRead ReadActiveProfile(device::CommandProtocol& protocol);
+
 device::CommandResult WriteDefaultProfileParams(device::CommandProtocol& protocol, int profile);
 
 }  // namespace kelvoran::model

@@ -91,6 +91,16 @@ CommandResult WriteEffectColour(device::CommandProtocol& protocol, int profile, 
   return WriteProfileParams(protocol, profile, writes);
 }
 
+ActiveProfileRead ReadActiveProfile(device::CommandProtocol& protocol) {
+  ActiveProfileRead read;
+  DeviceInfo info;
+  read.result = protocol.ReadDeviceInfo(info.bytes);
+  // A byte that names no profile would index past every profile table.
+  if (read.result == CommandResult::kSuccess && info.CurrentProfile() < kProfileCount)
+    read.profile = info.CurrentProfile();
+  return read;
+}
+
 CommandResult WriteDefaultProfileParams(device::CommandProtocol& protocol, int profile) {
   return WriteProfileParam(protocol, profile, 0, kDefaultParamsPrefix);
 }

@@ -29,8 +29,8 @@ StoreStatus FromFileStatus(const text::FileStatus& status) {
 
 }  // namespace
 
-void StoreHost::RunApply(ProfileStore& store) {
-  store.Apply();
+StoreStatus StoreHost::RunApply(ProfileStore& store) {
+  return store.Apply();
 }
 
 StoreStatus StoreStatus::Failure(std::string reason) {
@@ -91,7 +91,31 @@ void ProfileStore::Edit(const std::function<void(StoreData&)>& editor) {
     auto lock = LockStore();
     editor(working_);
   }
-  SetApplyPending(true);
+  MarkEdited();
+}
+
+void ProfileStore::MarkEdited() {
+  {
+    auto lock = LockStore();
+    ++generation_;
+    // A failed save still leaves the edits in memory with Apply on; the next
+    // edit or Apply saves again.
+    if (keeps_edits_in_file_)
+      (void)SaveWorkingFileMarked(true);
+  }
+  apply_pending_.store(true);
+  Observer().ApplyEnabledChanged(true);
+}
+
+void ProfileStore::TransferTaken(uint64_t generation) {
+  {
+    auto lock = LockStore();
+    if (generation != generation_)
+      return;
+    (void)SaveWorkingFileMarked(false);
+  }
+  apply_pending_.store(false);
+  Observer().ApplyEnabledChanged(false);
 }
 
 KeyAssignment ProfileStore::Assignment(int profile, size_t record) const {
@@ -107,8 +131,12 @@ MacroList ProfileStore::Macros() const {
 }
 
 void ProfileStore::SetApplyPending(bool pending) {
-  apply_pending_.store(pending);
-  Observer().ApplyEnabledChanged(pending);
+  if (pending) {
+    MarkEdited();
+    return;
+  }
+  apply_pending_.store(false);
+  Observer().ApplyEnabledChanged(false);
 }
 
 fs::path ProfileStore::WorkingFile() const {
@@ -156,6 +184,10 @@ StoreStatus ProfileStore::SaveStoreToFile(const fs::path& path) {
 }
 
 StoreStatus ProfileStore::SaveWorkingFile() {
+  return SaveWorkingFileMarked(ApplyPending());
+}
+
+StoreStatus ProfileStore::SaveWorkingFileMarked(bool edits_pending) {
   auto lock = LockStore();
   const fs::path file = WorkingFile();
   std::error_code error;
@@ -164,7 +196,30 @@ StoreStatus ProfileStore::SaveWorkingFile() {
       return StoreStatus::Failure("cannot look at " + file.string() + ": " + error.message());
     return {};
   }
-  return SaveStoreToFile(file);
+  return FromFileStatus(text::WriteFileAtomically(
+      file, EncodeProfileFile(working_, edits_pending && keeps_edits_in_file_)));
+}
+
+bool ProfileStore::TakeMarkedWorkingFile() {
+  if (!keeps_edits_in_file_)
+    return false;
+  ProfileFileRead read = ReadProfileFile(WorkingFile());
+  if (read.check != ProfileFileCheck::kValid || !MarksEditsPending(read.bytes))
+    return false;
+  std::optional<StoreData> data = DecodeProfileFile(read.bytes);
+  if (!data)
+    return false;
+  {
+    auto lock = LockStore();
+    working_ = std::move(*data);
+    ++generation_;
+    NotifyKeyButtons();
+  }
+  // The file was read from the keyboard before it was edited.
+  keyboard_state_known_.store(true);
+  apply_pending_.store(true);
+  Observer().ApplyEnabledChanged(true);
+  return true;
 }
 
 StoreStatus ProfileStore::EnsureUserFolder() {
@@ -207,13 +262,20 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
                                                     : read.reason);
   }
 
-  auto lock = LockStore();
-  working_ = std::move(*data);
-  StoreStatus saved = SaveWorkingFile();
+  StoreStatus saved;
+  {
+    auto lock = LockStore();
+    working_ = std::move(*data);
+    // Chosen on purpose: this store may be written to the keyboard.
+    keyboard_state_known_.store(true);
+    ++generation_;
+    saved = SaveWorkingFileMarked(true);
+    NotifyKeyButtons();
+  }
+  apply_pending_.store(true);
+  Observer().ApplyEnabledChanged(true);
+  // The store now differs from the keyboard until the keyboard takes it.
   StoreStatus written = WriteAll(true);
-  NotifyKeyButtons();
-  // The store now differs from the keyboard unless the keyboard took it.
-  SetApplyPending(!written);
   return saved ? written : saved;
 }
 
@@ -225,7 +287,7 @@ bool ProfileStore::ResetProfileAssignments(int profile) {
     model::ResetProfileAssignments(working_.profiles[static_cast<size_t>(profile)]);
     NotifyKeyButtons();
   }
-  SetApplyPending(true);
+  MarkEdited();
   return true;
 }
 

@@ -6,9 +6,20 @@
 //
 // The store reaches the user only through the interfaces below: StorePrompt
 // for messages and questions, StoreObserver for what the main window shows,
-// StoreHost for the windows that profile switching asks about. Everything is
-// meant for one thread (the window thread in the application); the locks
-// keep the working store whole when another thread reads it.
+// StoreHost for the windows that profile switching asks about.
+//
+// Threads: any thread may read or edit the working store; each call takes
+// the store lock for a short copy or change only. The lock is never held
+// across a keyboard transfer, a file write of a transfer's outcome or a
+// prompt, so a window thread reading assignments never waits for the
+// keyboard. Operations that talk to the keyboard (WriteAll, Apply, Restore,
+// ReloadFromDevice, ActivateProfile, GetCurrentProfile) run on one thread at
+// a time: the device worker in the application, the main thread in the
+// command-line tool. Frames on the keyboard are begun only there.
+//
+// Nothing lost: edits are saved to the working profile file as they are made,
+// marked as not yet on the keyboard; they survive a failed Apply, a failed
+// reload, an unplug and a restart until the keyboard has taken them.
 #pragma once
 
 #include <atomic>
@@ -16,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "model/key_matrix.h"
@@ -54,24 +66,6 @@ class StoreObserver {
   virtual void ApplyEnabledChanged(bool /*enabled*/) {}
 };
 
-// The windows around the store that a profile switch asks about. The
-// defaults stand for no editor and no profile manager, with Apply run
-// directly.
-class StoreHost {
- public:
-  virtual ~StoreHost() = default;
-  virtual bool KeyEditorOpen() const { return false; }
-  virtual bool ProfileManagerHasUnappliedChanges() const { return false; }
-  // After a switch without a question: when the profile manager is open,
-  // select row `profile` in its list and disable its apply button.
-  virtual void ProfileManagerSwitched(int /*profile*/) {}
-  // Runs the Apply command as the main window does (busy indicator and all)
-  // and returns once it has finished.
-  virtual void RunApply(ProfileStore& store);
-  // Show the current profile's name again.
-  virtual void RefreshProfileDisplay() {}
-};
-
 // Success, or failure with a reason for logs and the command-line tool (the
 // user-facing messages go through StorePrompt).
 class StoreStatus {
@@ -87,10 +81,30 @@ class StoreStatus {
   std::string reason_;
 };
 
+// The windows around the store that a profile switch asks about. The
+// defaults stand for no editor and no profile manager, with Apply run
+// directly.
+class StoreHost {
+ public:
+  virtual ~StoreHost() = default;
+  virtual bool KeyEditorOpen() const { return false; }
+  virtual bool ProfileManagerHasUnappliedChanges() const { return false; }
+  // After a switch without a question: when the profile manager is open,
+  // select row `profile` in its list and disable its apply button.
+  virtual void ProfileManagerSwitched(int /*profile*/) {}
+  // Runs the Apply command as the main window does (busy indicator and all)
+  // and returns its outcome once it has finished.
+  virtual StoreStatus RunApply(ProfileStore& store);
+  // Show the current profile's name again.
+  virtual void RefreshProfileDisplay() {}
+};
+
 enum class ActivateResult {
   kSwitched,        // the keyboard now runs the profile
   kRefused,         // the key editor is open: nothing happened
   kKeyboardFailed,  // asked and repainted, but the keyboard did not switch
+  kApplyFailed,     // the pending changes could not be applied: no switch,
+                    // the changes and Apply stay
 };
 
 // The working profile file in the per-user folder; it holds all profiles.
@@ -105,6 +119,13 @@ class ProfileStore {
                StorePrompt& prompt);
   ProfileStore(const ProfileStore&) = delete;
   ProfileStore& operator=(const ProfileStore&) = delete;
+
+  // Whether edits are saved to the working file as they are made (marked as
+  // not yet on the keyboard) and taken back from it after a restart: what a
+  // long-running program wants. A one-shot tool that reads, changes and
+  // writes in one run says false: its edits live only as long as the run.
+  // Set before use.
+  void SetKeepsEditsInWorkingFile(bool keeps) { keeps_edits_in_file_ = keeps; }
 
   // Null for none. Set them before use; they are not guarded.
   void SetObserver(StoreObserver* observer);
@@ -128,7 +149,14 @@ class ProfileStore {
 
   // The store differs from the keyboard: mirrored by the Apply button.
   bool ApplyPending() const { return apply_pending_.load(); }
+  // true: the store holds edits (saved to the working file, marked as not
+  // on the keyboard yet); false: the user dropped them or the keyboard has
+  // them.
   void SetApplyPending(bool pending);
+  // The store was read from this keyboard (or restored from a file on
+  // purpose): only such a store may be written to it. A store that was never
+  // read would erase what the keyboard holds.
+  bool KeyboardStateKnown() const { return keyboard_state_known_.load(); }
   // Makes the next successful WriteAll send the key matrices of all three
   // profiles (set when a macro that keys still play is deleted).
   void RequestAllProfiles() { all_profiles_request_.store(true); }
@@ -196,17 +224,23 @@ class ProfileStore {
   // cannot be read or its macro area is damaged.
   StoreStatus ReadDeviceToFile(const std::filesystem::path& path);
   // When the keyboard arrives: the store becomes what the keyboard holds
-  // (and the working profile file its copy), or an empty store when the
-  // keyboard cannot be read; the key buttons are repainted and, unless
-  // `keep_apply`, Apply is disabled.
+  // (and the working profile file its copy); the key buttons are repainted
+  // and, unless `keep_apply`, Apply is disabled. Edits not yet applied win
+  // over the keyboard: kept in memory, or taken from a working file marked
+  // as holding them (after a restart), with Apply on. A keyboard that cannot
+  // be read leaves the store and the working file as they were and says so
+  // once ("STORE_RELOAD_FAILED") until a reload succeeds.
   StoreStatus ReloadFromDevice(bool keep_apply);
-  // The Apply command: when changes are pending, saves the working file and
-  // writes the current profile; Apply is disabled when both succeed.
-  StoreStatus Apply();
+  // The Apply command: when changes are pending, checks that the macros fit
+  // (nothing saved or sent otherwise), saves the working file and writes the
+  // current profile (or all three). Apply is disabled when the keyboard took
+  // it and nothing was edited meanwhile.
+  StoreStatus Apply(bool all_profiles = false);
   // Switches the keyboard to `profile` (0..2; anything else is 0). Refused,
   // after "PROFILE_SEELCT_PROMPT2", while the key editor is open. With
-  // changes pending, asks "PROFILE_SELECT_PROMPT": Yes applies them, No
-  // drops them by reloading the working file. Repaints the key buttons.
+  // changes pending, asks "PROFILE_SELECT_PROMPT": Yes applies them (a
+  // failed Apply stops the switch after "PROFILE_SWITCH_APPLY_FAILED"), No
+  // drops them for what the keyboard holds. Repaints the key buttons.
   ActivateResult ActivateProfile(int profile);
   // Returns `profile`'s (0..3) key buttons and G keys to their factory
   // functions, repaints and enables Apply. False for a profile out of range.
@@ -226,6 +260,20 @@ class ProfileStore {
   StoreStatus ReadDeviceData(StoreData& data);
   StoreStatus PrepareTransfer(bool all_profiles, Transfer& transfer);
   StoreStatus SendTransfer(const Transfer& transfer);
+  // An edit happened: Apply on, the working file saved with the edit mark.
+  void MarkEdited();
+  // The working file as the store now is; `edits_pending` marks it as
+  // holding edits the keyboard has not got.
+  StoreStatus SaveWorkingFileMarked(bool edits_pending);
+  // The keyboard took the store as it was at `generation`: Apply goes off
+  // unless the store was edited since.
+  void TransferTaken(uint64_t generation);
+  // Drops the edits for what the keyboard holds (the last store read from or
+  // written to it, or a fresh read).
+  StoreStatus DiscardEdits();
+  // After a restart: the working file still holds edits the keyboard has not
+  // got. Loads them; false when there are none.
+  bool TakeMarkedWorkingFile();
 
   KeyboardAccess& keyboard_;
   const text::AppPaths paths_;
@@ -239,14 +287,23 @@ class ProfileStore {
   // WriteAll with the store lock held, and WriteAll takes both again.
   mutable std::recursive_mutex store_mutex_;
   mutable std::recursive_mutex snapshot_mutex_;
-  StoreData working_;   // guarded by store_mutex_
+  StoreData working_;  // guarded by store_mutex_
+  // Counts edits of working_; guarded by store_mutex_.
+  uint64_t generation_ = 0;
   StoreData snapshot_;  // guarded by snapshot_mutex_: what the last WriteAll sent
+  // What the keyboard holds as far as this store knows: the last store read
+  // from it or written to it whole. Guarded by snapshot_mutex_.
+  std::optional<StoreData> keyboard_copy_;
 
+  bool keeps_edits_in_file_ = true;
   std::atomic<bool> apply_pending_{false};
+  std::atomic<bool> keyboard_state_known_{false};
+  // "STORE_RELOAD_FAILED" was shown and no reload has succeeded since.
+  std::atomic<bool> reload_failure_told_{false};
   std::atomic<bool> all_profiles_request_{false};
   // The switch question is on screen (its message loop may run another
-  // switch); window thread only.
-  bool asking_switch_ = false;
+  // switch).
+  std::atomic<bool> asking_switch_{false};
 };
 
 }  // namespace kelvoran::model

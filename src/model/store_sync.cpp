@@ -21,6 +21,10 @@ bool IsKeyboardProfile(int profile) {
   return profile >= kFirstProfile && profile < kProfileCount;
 }
 
+StoreStatus FromFileStatus(const text::FileStatus& status) {
+  return status ? StoreStatus() : StoreStatus::Failure(status.message());
+}
+
 std::string Describe(std::string_view what, CommandResult result) {
   return std::string(what) + " failed (" + std::to_string(static_cast<int>(result)) + ")";
 }
@@ -31,20 +35,17 @@ struct ProfileStore::Transfer {
   MacroArea area;
   bool names_dropped = false;
   std::vector<std::pair<int, KeyMatrix>> matrices;
+  // The store's edit count when it was copied for sending.
+  uint64_t generation = 0;
 };
 
 int ProfileStore::GetCurrentProfile() {
   if (int known = KnownCurrentProfile(); known >= 0)
     return known;
-  DeviceInfo info;
-  if (keyboard_.Protocol().ReadDeviceInfo(info.bytes) != CommandResult::kSuccess)
-    return -1;
-  // A byte that names no profile would index past the store's profiles.
-  const int profile = info.CurrentProfile();
-  if (!IsKeyboardProfile(profile))
-    return -1;
-  keyboard_.SetCachedProfile(profile);
-  return profile;
+  const ActiveProfileRead read = ReadActiveProfile(keyboard_.Protocol());
+  if (read.profile >= 0)
+    keyboard_.SetCachedProfile(read.profile);
+  return read.profile;
 }
 
 int ProfileStore::KnownCurrentProfile() const {
@@ -69,10 +70,17 @@ bool ProfileStore::SetCurrentProfile(int profile) {
 }
 
 StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer) {
+  if (!KeyboardStateKnown()) {
+    prompt_.Inform(Text("STORE_NOT_READ"));
+    return StoreStatus::Failure(
+        "the keyboard's key assignments and macros were never read, so writing this store "
+        "would erase them");
+  }
   MacroAreaPlan plan = MacroAreaPlan::kTooLong;
   {
     auto store_lock = LockStore();
     std::lock_guard snapshot_lock(snapshot_mutex_);
+    transfer.generation = generation_;
     // The string area itself goes nowhere; building it keeps the text
     // records' offsets what a file saved now would hold.
     const std::vector<uint8_t> strings = BuildStringArea(working_);
@@ -146,10 +154,16 @@ StoreStatus ProfileStore::WriteAll(bool all_profiles) {
   if (StoreStatus prepared = PrepareTransfer(all_profiles, transfer); !prepared)
     return prepared;
   StoreStatus sent = SendTransfer(transfer);
-  if (transfer.names_dropped && sent)
+  if (!sent)
+    return sent;
+  {
+    std::lock_guard snapshot_lock(snapshot_mutex_);
+    keyboard_copy_ = snapshot_;
+  }
+  all_profiles_request_.store(false);
+  TransferTaken(transfer.generation);
+  if (transfer.names_dropped)
     prompt_.Inform(Text("EXTRA_PROFILE_SPACE_TIGHT"));
-  if (sent)
-    all_profiles_request_.store(false);
   return sent;
 }
 
@@ -210,38 +224,82 @@ StoreStatus ProfileStore::ReadDeviceToFile(const std::filesystem::path& path) {
 
 StoreStatus ProfileStore::ReloadFromDevice(bool keep_apply) {
   StoreStatus status = EnsureUserFolder();
-  StoreData data;
-  StoreStatus read = ReadDeviceData(data);
-  if (read) {
-    if (text::FileStatus written =
-            text::WriteFileAtomically(WorkingFile(), EncodeProfileFile(data));
-        !written && status) {
-      status = StoreStatus::Failure(written.message());
-    }
-  } else {
-    status = read;
+  // Edits the keyboard has not got win over what it holds: they stay, with
+  // Apply on, whether they are in memory or (after a restart) in the file.
+  if (KeyboardStateKnown() && ApplyPending()) {
+    NotifyKeyButtons();
+    return status;
   }
+  if (!ApplyPending() && TakeMarkedWorkingFile())
+    return status;
+
+  StoreData data;
+  if (StoreStatus read = ReadDeviceData(data); !read) {
+    // The previous store and file stay; a store never read stays unwritable.
+    if (!reload_failure_told_.exchange(true))
+      prompt_.Inform(Text("STORE_RELOAD_FAILED"));
+    return read;
+  }
+  reload_failure_told_.store(false);
   {
     auto lock = LockStore();
-    // What was read is what the working file now holds; a keyboard that
-    // cannot be read leaves an empty store.
-    working_ = read ? std::move(data) : EmptyStore();
+    working_ = data;
+    ++generation_;
+    keyboard_state_known_.store(true);
     NotifyKeyButtons();
+  }
+  {
+    std::lock_guard snapshot_lock(snapshot_mutex_);
+    keyboard_copy_ = std::move(data);
   }
   if (!keep_apply)
     SetApplyPending(false);
+  // The first successful read creates the working file.
+  StoreStatus saved;
+  {
+    auto lock = LockStore();
+    saved = FromFileStatus(text::WriteFileAtomically(
+        WorkingFile(), EncodeProfileFile(working_, ApplyPending() && keeps_edits_in_file_)));
+  }
+  if (!saved && status)
+    status = saved;
   return status;
 }
 
-StoreStatus ProfileStore::Apply() {
-  auto lock = LockStore();
+StoreStatus ProfileStore::Apply(bool all_profiles) {
   if (!ApplyPending())
     return {};
-  StoreStatus saved = SaveWorkingFile();
-  StoreStatus written = WriteAll(false);
-  if (saved && written)
-    SetApplyPending(false);
-  return saved ? written : saved;
+  // Checked before anything is saved: a store the keyboard cannot take is
+  // not worth a half-done Apply.
+  if (PlanMacroArea(Macros(), keyboard_.MacroCapacity()) == MacroAreaPlan::kTooLong) {
+    prompt_.Inform(Text("EXTRA_MACRO_TOO_LONG"));
+    return StoreStatus::Failure("the macros do not fit the keyboard's macro area");
+  }
+  if (StoreStatus saved = SaveWorkingFileMarked(true); !saved)
+    return StoreStatus::Failure("cannot save the working profile file: " + saved.reason());
+  return WriteAll(all_profiles);
+}
+
+StoreStatus ProfileStore::DiscardEdits() {
+  std::optional<StoreData> keyboard_state;
+  {
+    std::lock_guard snapshot_lock(snapshot_mutex_);
+    keyboard_state = keyboard_copy_;
+  }
+  if (!keyboard_state) {
+    StoreData read;
+    if (StoreStatus status = ReadDeviceData(read); !status)
+      return status;
+    keyboard_state = std::move(read);
+  }
+  {
+    auto lock = LockStore();
+    working_ = std::move(*keyboard_state);
+    ++generation_;
+    keyboard_state_known_.store(true);
+  }
+  SetApplyPending(false);
+  return SaveWorkingFileMarked(false);
 }
 
 ActivateResult ProfileStore::ActivateProfile(int profile) {
@@ -254,17 +312,21 @@ ActivateResult ProfileStore::ActivateProfile(int profile) {
   }
 
   bool switched = false;
-  if ((host.ProfileManagerHasUnappliedChanges() || ApplyPending()) && !asking_switch_) {
-    asking_switch_ = true;
+  if ((host.ProfileManagerHasUnappliedChanges() || ApplyPending()) && !asking_switch_.load()) {
+    asking_switch_.store(true);
     const bool apply = prompt_.AskYesNo(Text("PROFILE_SELECT_PROMPT"));
-    asking_switch_ = false;
+    asking_switch_.store(false);
     if (apply) {
-      host.RunApply(*this);
-    } else {
-      SetApplyPending(false);
-      auto lock = LockStore();
-      // A missing or damaged working file leaves an empty store.
-      (void)LoadStoreFromFile(WorkingFile());
+      // Switching after a failed Apply would leave the edits behind on a
+      // profile the keyboard no longer shows.
+      if (StoreStatus applied = host.RunApply(*this); !applied) {
+        prompt_.Inform(Text("PROFILE_SWITCH_APPLY_FAILED"));
+        return ActivateResult::kApplyFailed;
+      }
+    } else if (StoreStatus dropped = DiscardEdits(); !dropped) {
+      // Without the keyboard's state the edits are all there is: keep them.
+      prompt_.Inform(Text("STORE_RELOAD_FAILED"));
+      return ActivateResult::kApplyFailed;
     }
     switched = SetCurrentProfile(profile);
   } else {
@@ -272,11 +334,8 @@ ActivateResult ProfileStore::ActivateProfile(int profile) {
     host.ProfileManagerSwitched(profile);
   }
 
-  {
-    auto lock = LockStore();
-    NotifyKeyButtons();
-    host.RefreshProfileDisplay();
-  }
+  NotifyKeyButtons();
+  host.RefreshProfileDisplay();
   return switched ? ActivateResult::kSwitched : ActivateResult::kKeyboardFailed;
 }
 

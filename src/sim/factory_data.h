@@ -9,18 +9,21 @@
 #include <span>
 #include <string_view>
 
+#include "device/keyboard_facts.h"
+
 namespace kelvoran::sim {
 
 inline constexpr uint16_t kVendorId = 0x320F;
 inline constexpr uint16_t kProductId = 0x5000;
 inline constexpr uint16_t kDeviceVersion = 0x0103;
 
-inline constexpr size_t kProfileCount = 3;
-inline constexpr size_t kInfoSize = 44;
-inline constexpr size_t kInfoActiveProfile = 10;
-inline constexpr size_t kInfoMacroCapacity = 11;
-inline constexpr size_t kInfoEffectSlots = 12;
-inline constexpr size_t kEffectSlotCount = 32;
+// The information block's layout is the host's, read from the same place.
+inline constexpr size_t kProfileCount = device::kProfileCount;
+inline constexpr size_t kInfoSize = device::kDeviceInfoSize;
+inline constexpr size_t kInfoActiveProfile = device::kInfoCurrentProfileByte;
+inline constexpr size_t kInfoMacroCapacity = device::kInfoMacroCapacityByte;
+inline constexpr size_t kInfoEffectSlots = device::kInfoEffectSlotsByte;
+inline constexpr size_t kEffectSlotCount = device::kEffectSlotCount;
 
 inline constexpr size_t kParamBlockSize = 42;
 // One storage page. Reads of 56 bytes at any block start (the host reads
@@ -36,7 +39,7 @@ inline constexpr size_t kColourSetSize = 512;
 // controllers erase at a time. It holds 100 short macros without names, and a
 // dozen long recorded ones with names.
 inline constexpr uint8_t kDefaultMacroCapacityUnits = 32;
-inline constexpr size_t kMacroCapacityUnit = 128;
+inline constexpr size_t kMacroCapacityUnit = device::kMacroCapacityUnit;
 
 // Effects the keyboard offers, in the order its information block lists them.
 inline constexpr std::array<uint8_t, 19> kOfferedEffects = {1,  2,  3,  4,  5,  6,  7,  8,  9, 10,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/keyboard_facts.h"
 #include "text/atomic_file.h"
 #include "text/environment.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::string_view kUserFolderName = "Brannox";
 inline constexpr std::string_view kColourSetPrefix = "UserDengColor_";
 inline constexpr std::string_view kColourSetExtension = ".userd";
 inline constexpr int kColourSetTemplateNumber = 3;
-inline constexpr int kProfileCount = 3;
+using device::kProfileCount;
 
 struct AppPaths {
   std::filesystem::path program_folder;

@@ -203,6 +203,26 @@ TEST(MacroCommand, MoreThanTheKeyboardHoldsChangesNothing) {
   EXPECT_EQ(MustRun(box, {"macro", "list"}).out, "");
 }
 
+// A name the keyboard has no room for would come back as a default name at
+// the next command: refused unless the user lets the names go.
+TEST(MacroCommand, NameWithoutRoomIsRefusedNotReplaced) {
+  CliSandbox box;
+  std::string actions = "A down";
+  for (int i = 0; i < 1016; ++i)
+    actions += ", A up";  // 1,017 actions: 4,090 bytes without the name, 4,098 with it
+  const Memory before = ReadMemory(box);
+  const RunResult refused = box.Run({"macro", "add", "Long", actions});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(LineCount(refused.err), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("no room left for macro names"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadMemory(box), before);
+
+  const RunResult dropped = box.Run({"macro", "add", "Long", actions, "--drop-names"});
+  EXPECT_EQ(dropped.status, 0) << dropped.err;
+  EXPECT_NE(dropped.err.find("macro names were not stored"), std::string::npos) << dropped.err;
+  EXPECT_EQ(MustRun(box, {"macro", "list"}).out, "1: Macro 1 (1017 actions, plays 1 time)\n");
+}
+
 TEST(MacroCommand, NamesAreUnique) {
   CliSandbox box;
   MustRun(box, {"macro", "add", "Copy", "A down, A up"});

@@ -310,7 +310,7 @@ TEST_F(DeviceLinkTest, FailedDefaultMatrixReadPromptsAndKeepsThePreviousMatrix) 
   EXPECT_EQ(link_->MacroCapacity(), sim_.Keyboard().MacroCapacity());
 }
 
-TEST_F(DeviceLinkTest, FailedReadsOnTheFirstArrivalKeepTheBuiltInMatrixAndNoCapacity) {
+TEST_F(DeviceLinkTest, FailedReadsOnTheFirstArrivalLeaveNoMatrixAndNoCapacity) {
   MarkKeyboardDefaultMatrix(0x33);
   sim_.Unplug();
   Start();
@@ -321,7 +321,8 @@ TEST_F(DeviceLinkTest, FailedReadsOnTheFirstArrivalKeepTheBuiltInMatrixAndNoCapa
   ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
 
   EXPECT_EQ(events_.Calls(), (Calls{"prompt", "reload", "icon 141"}));
-  EXPECT_EQ(link_->DefaultMatrix(), model::BuiltInDefaultMatrix());
+  // The store falls back to the built-in matrix (LinkKeyboardAccess).
+  EXPECT_EQ(link_->DefaultMatrix(), std::nullopt);
   EXPECT_EQ(link_->MacroCapacity(), 0u);
   EXPECT_EQ(VendorCommands(), (std::vector<uint8_t>{kReadDefaultMatrix, kReadInfo}));
 }

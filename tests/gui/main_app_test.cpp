@@ -211,8 +211,9 @@ class MainAppTest : public QObject {
     QVERIFY(app.Window().ApplyPending());
     QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
     QVERIFY(app.Idle());
-    const model::KeyMatrix expected = model::EncodeKeyMatrix(
-        app.Store().Data().profiles[1], app.tray->Link().DefaultMatrix(), app.Store().Macros());
+    const model::KeyMatrix expected =
+        model::EncodeKeyMatrix(app.Store().Data().profiles[1],
+                               app.tray->Link().DefaultMatrix().value(), app.Store().Macros());
     const std::vector<uint8_t> written = app.Matrix(1);
     QVERIFY(std::equal(expected.begin(), expected.end(), written.begin()));
     QVERIFY(app.Matrix(1) != other);

@@ -49,9 +49,9 @@ TEST_P(ReadAllParamsTest, ReadsEveryBlockAndDecodesTheShownOne) {
   const int shown = GetParam();
   KeyboardRig rig;
   const Bytes slots = {1, 2, 0, 20};
-  Bytes info(device::kDeviceInfoSize - DeviceInfo::kEffectSlotsOffset, 0);
+  Bytes info(device::kDeviceInfoSize - device::kInfoEffectSlotsByte, 0);
   std::copy(slots.begin(), slots.end(), info.begin());
-  ASSERT_TRUE(rig.keyboard().PokeArea(Area::kInfo, DeviceInfo::kEffectSlotsOffset, info));
+  ASSERT_TRUE(rig.keyboard().PokeArea(Area::kInfo, device::kInfoEffectSlotsByte, info));
   for (int p = 0; p < kProfileCount; ++p) {
     const Bytes fields = {static_cast<uint8_t>(3 + p), static_cast<uint8_t>(p), 4};
     ASSERT_TRUE(rig.keyboard().PokeArea(Area::kParams, ParamAreaOffset(p, 0), fields));

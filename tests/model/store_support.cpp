@@ -26,6 +26,9 @@ constexpr std::string_view kLanguageFile =
     "EXTRA_PROFILE_SPACE_TIGHT=EXTRA_PROFILE_SPACE_TIGHT\n"
     "PROFILE_SELECT_PROMPT=PROFILE_SELECT_PROMPT\n"
     "PROFILE_SEELCT_PROMPT2=PROFILE_SEELCT_PROMPT2\n"
+    "PROFILE_SWITCH_APPLY_FAILED=PROFILE_SWITCH_APPLY_FAILED\n"
+    "STORE_RELOAD_FAILED=STORE_RELOAD_FAILED\n"
+    "STORE_NOT_READ=STORE_NOT_READ\n"
     "MACRO_NEW_PREFIX=\"Macro \"\n";
 
 constexpr std::string_view kColourTemplate = "[colour set template]\n";
@@ -194,6 +197,15 @@ StoreRig::StoreRig(sim::KeyboardOptions options)
   store.SetHost(&host);
   rig.backend.ClearLog();
   keyboard().ResetStats();
+}
+
+void StoreRig::ReadKeyboard() {
+  if (!store.ReloadFromDevice(false))
+    throw std::runtime_error("cannot read the simulated keyboard's store");
+  rig.backend.ClearLog();
+  keyboard().ResetStats();
+  prompt.informs.clear();
+  observer = RecordingObserver();
 }
 
 std::string TextOf(std::string_view key) {

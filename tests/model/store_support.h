@@ -67,9 +67,9 @@ class ScriptedHost : public StoreHost {
   bool KeyEditorOpen() const override { return key_editor_open; }
   bool ProfileManagerHasUnappliedChanges() const override { return manager_unapplied; }
   void ProfileManagerSwitched(int profile) override { manager_rows.push_back(profile); }
-  void RunApply(ProfileStore& store) override {
+  StoreStatus RunApply(ProfileStore& store) override {
     ++applies;
-    StoreHost::RunApply(store);
+    return StoreHost::RunApply(store);
   }
   void RefreshProfileDisplay() override { ++display_refreshes; }
 
@@ -129,6 +129,9 @@ struct StoreRig {
   ProfileStore store;
 
   sim::SimulatedKeyboard& keyboard() { return rig.keyboard(); }
+  // Reads the keyboard into the store, as its arrival does, so the store may
+  // be written; then forgets the reports, prompts and repaints of the read.
+  void ReadKeyboard();
 };
 
 // What the test language file says for a key, and for the format message.

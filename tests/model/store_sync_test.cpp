@@ -65,6 +65,7 @@ TEST(StoreSyncTest, WriteAllThenReadBackGivesTheSameStore) {
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     StoreRig rig(kFullCapacity);
+    rig.ReadKeyboard();
     const StoreData data = testing::RandomStore(random, rig.access.DefaultMatrix());
     rig.store.Edit([&](StoreData& working) { working = data; });
     ASSERT_TRUE(rig.store.WriteAll(true));
@@ -87,6 +88,7 @@ TEST(StoreSyncTest, WriteAllThenReadBackGivesTheSameStore) {
 
 TEST(StoreSyncTest, TooLittleCapacitySendsNothing) {
   StoreRig rig({.macro_capacity_units = 1});  // 128 bytes
+  rig.ReadKeyboard();
   const std::vector<Bytes> before = {rig.keyboard().AreaBytes(Area::kMatrix1),
                                      rig.keyboard().AreaBytes(Area::kMacros)};
   rig.store.Edit([](StoreData& data) {
@@ -104,6 +106,7 @@ TEST(StoreSyncTest, TooLittleCapacitySendsNothing) {
 
 TEST(StoreSyncTest, NamesLeftOutWhenOnlyTheActionsFit) {
   StoreRig rig({.macro_capacity_units = 1});
+  rig.ReadKeyboard();
   // 16 + 2 + 4 + 100 = 122 bytes without the name, 130 with it.
   rig.store.Edit([](StoreData& data) { data.macros = {MakeMacro(1, u"Name", 25)}; });
 
@@ -140,6 +143,7 @@ class WriteAllProfilesTest : public ::testing::TestWithParam<ProfilesCase> {};
 TEST_P(WriteAllProfilesTest, SendsTheMacroAreaAndTheChosenMatrices) {
   const ProfilesCase& c = GetParam();
   StoreRig rig;
+  rig.ReadKeyboard();
   SwitchKeyboard(rig, 1);
   rig.store.Edit([](StoreData& data) {
     for (int p = 0; p < 3; ++p)
@@ -190,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, WriteAllProfilesTest, ::testing::Values(
 
 TEST(StoreSyncTest, UnknownActiveProfileSendsNothingAndKeepsApply) {
   StoreRig rig;
+  rig.ReadKeyboard();
+  rig.access.SetCachedProfile(-1);
   rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
   rig.rig.backend.AnswerWithStatus(1, 0xFF);  // the information block cannot be read
 
@@ -203,6 +209,7 @@ TEST(StoreSyncTest, UnknownActiveProfileSendsNothingAndKeepsApply) {
 
 TEST(StoreSyncTest, FailedTransferKeepsTheAllProfilesRequest) {
   StoreRig rig;
+  rig.ReadKeyboard();
   rig.store.RequestAllProfiles();
   rig.rig.backend.AnswerWithStatus(1, 0xFF);  // the begin command
   EXPECT_FALSE(rig.store.WriteAll(false));
@@ -213,6 +220,7 @@ TEST(StoreSyncTest, FailedTransferKeepsTheAllProfilesRequest) {
 
 TEST(StoreSyncTest, RefusedMatrixFailsTheWholeTransfer) {
   StoreRig rig;
+  rig.ReadKeyboard();
   // The first matrix report after the macro area is refused; later ones
   // would be accepted.
   rig.rig.protocol.SetTrace([&](bool sent, std::span<const uint8_t, device::kReportSize> report) {
@@ -276,6 +284,7 @@ TEST(StoreSyncTest, ReloadFromDeviceTakesTheKeyboardsStore) {
   StoreRig rig(kFullCapacity);
   // Put something on the keyboard through a second store.
   StoreRig writer(kFullCapacity);
+  writer.ReadKeyboard();
   writer.store.Edit([](StoreData& data) {
     data.macros = {MakeMacro(1, u"One", 4)};
     data.profiles[2][kRecordA] = {AssignmentType::kPlayMacro, 1, 1};
@@ -302,14 +311,49 @@ TEST(StoreSyncTest, ReloadFromDeviceTakesTheKeyboardsStore) {
   EXPECT_TRUE(std::filesystem::exists(rig.folders.paths.UserColourSetFile(2)));
 }
 
-TEST(StoreSyncTest, ReloadWithoutKeyboardLeavesAnEmptyStore) {
-  StoreRig rig;
-  rig.store.Edit([](StoreData& data) { data.macros = {MakeMacro(1, u"M", 2)}; });
+// A failed reload must not leave an empty store behind: the next Apply would
+// erase every macro and assignment on the keyboard.
+TEST(StoreSyncTest, FailedReloadKeepsStoreAndFileAndSaysSoOnce) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  const StoreData before = rig.store.Data();
+  const Bytes file_before = ReadBytes(rig.store.WorkingFile());
   rig.rig.protocol.SetConnected(false);
-  EXPECT_FALSE(rig.store.ReloadFromDevice(true));
-  EXPECT_TRUE(rig.store.Data() == EmptyStore());
-  EXPECT_TRUE(rig.store.ApplyPending());  // kept as asked
-  EXPECT_FALSE(std::filesystem::exists(rig.store.WorkingFile()));
+
+  EXPECT_FALSE(rig.store.ReloadFromDevice(false));
+  EXPECT_FALSE(rig.store.ReloadFromDevice(false));
+  EXPECT_EQ(rig.prompt.informs, std::vector<std::string>{TextOf("STORE_RELOAD_FAILED")});
+  EXPECT_TRUE(rig.store.Data() == before);
+  EXPECT_EQ(ReadBytes(rig.store.WorkingFile()), file_before);
+
+  // Once a reload succeeds, the next failure is told again.
+  rig.rig.protocol.SetConnected(true);
+  ASSERT_TRUE(rig.store.ReloadFromDevice(false));
+  rig.rig.protocol.SetConnected(false);
+  EXPECT_FALSE(rig.store.ReloadFromDevice(false));
+  EXPECT_EQ(rig.prompt.informs.size(), 2u);
+}
+
+TEST(StoreSyncTest, StoreNeverReadIsNotWritten) {
+  StoreRig rig(kFullCapacity);
+  const Bytes matrix_before = rig.keyboard().AreaBytes(Area::kMatrix1);
+  rig.rig.protocol.SetConnected(false);
+  EXPECT_FALSE(rig.store.ReloadFromDevice(false));
+  rig.rig.protocol.SetConnected(true);
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+
+  const StoreStatus applied = rig.store.Apply();
+  EXPECT_FALSE(applied);
+  EXPECT_TRUE(rig.store.ApplyPending());
+  EXPECT_EQ(rig.prompt.informs.back(), TextOf("STORE_NOT_READ"));
+  EXPECT_TRUE(RequestsOf(rig.rig.Requests(), kBegin).empty());
+  EXPECT_EQ(rig.keyboard().AreaBytes(Area::kMatrix1), matrix_before);
+
+  // A later successful read makes the store writable again.
+  ASSERT_TRUE(rig.store.ReloadFromDevice(false));
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+  EXPECT_TRUE(rig.store.Apply());
+  EXPECT_FALSE(rig.store.ApplyPending());
 }
 
 TEST(StoreSyncTest, CurrentProfileIsCachedAndSetOnTheKeyboard) {
@@ -348,7 +392,7 @@ TEST(ActivateProfileTest, SwitchesTheKeyboardAndRepaints) {
   StoreRig rig;
   EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kSwitched);
   Bytes info = rig.keyboard().AreaBytes(Area::kInfo);
-  EXPECT_EQ(info[DeviceInfo::kCurrentProfileOffset], 1);
+  EXPECT_EQ(info[device::kInfoCurrentProfileByte], 1);
   EXPECT_EQ(rig.store.GetCurrentProfile(), 1);
   EXPECT_EQ(rig.observer.repaints, 1);
   EXPECT_EQ(rig.host.display_refreshes, 1);
@@ -416,10 +460,11 @@ TEST_P(ActivateWithPendingChangesTest, AsksThenAppliesOrDiscards) {
   ASSERT_TRUE(file);
   if (c.answer_yes) {
     EXPECT_EQ(rig.host.applies, 1);
-    // Apply runs only for Apply's own pending changes.
+    // Apply runs only for Apply's own pending changes; the working file
+    // has held the edit since it was made.
     const bool applied = !c.manager_unapplied;
     EXPECT_EQ(rig.store.Assignment(0, kRecordA), Disabled());
-    EXPECT_EQ(file->profiles[0][kRecordA] == Disabled(), applied);
+    EXPECT_EQ(file->profiles[0][kRecordA], Disabled());
     EXPECT_EQ(rig.keyboard().AreaBytes(Area::kMatrix1) != matrix_before, applied);
   } else {
     EXPECT_EQ(rig.host.applies, 0);
@@ -438,12 +483,16 @@ INSTANTIATE_TEST_SUITE_P(Answers, ActivateWithPendingChangesTest, ::testing::Val
     [](const ::testing::TestParamInfo<PendingCase>& case_info) { return case_info.param.name; });
 // clang-format on
 
-TEST(ActivateProfileTest, NoWithoutWorkingFileLeavesAnEmptyStore) {
+// No drops the edits for what the keyboard holds, read afresh when the store
+// never was.
+TEST(ActivateProfileTest, NoWithoutWorkingFileTakesTheKeyboardsStore) {
   StoreRig rig;
   rig.store.Edit([](StoreData& data) { data.macros = {MakeMacro(1, u"M", 2)}; });
   rig.prompt.answers = {false};
   EXPECT_EQ(rig.store.ActivateProfile(2), ActivateResult::kSwitched);
-  EXPECT_TRUE(rig.store.Data() == EmptyStore());
+  EXPECT_TRUE(rig.store.Macros().empty());
+  EXPECT_FALSE(rig.store.ApplyPending());
+  EXPECT_TRUE(rig.store.KeyboardStateKnown());
 }
 
 // The question's message loop may start another switch: it is not asked

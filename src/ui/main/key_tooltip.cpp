@@ -9,8 +9,6 @@ namespace kelvoran::ui {
 
 namespace {
 
-constexpr uint32_t kFunctionRows = 11;
-
 std::optional<int> GKeyNumber(uint16_t button_id) {
   const auto& ids = model::kGKeyButtonIds;
   const auto found = std::find(ids.begin(), ids.end(), button_id);
@@ -20,47 +18,28 @@ std::optional<int> GKeyNumber(uint16_t button_id) {
   return static_cast<int>(found - ids.begin()) + 1;
 }
 
-// A stored value names a key code; values beyond 16 bits name no key.
-std::string KeyValueName(uint32_t value, const model::TextLookup& text) {
-  if (value > 0xFFFF) {
-    return kelvoran::text::FormatNumber(text("UNKNOWN_KEY"), value);
-  }
-  return model::KeyName(static_cast<model::KeyCode>(value), text);
-}
-
+// The kind of assignment, then what it does, in the tooltip's words.
 std::string WhatItDoes(const model::KeyAssignment& assignment,
                        const std::vector<MacroLabel>& macros, const model::TextLookup& text) {
   using model::AssignmentType;
+  std::string_view kind;
   switch (assignment.type) {
     case AssignmentType::kKey:
-      return text("KEY_PROMPT_SINGLE") + KeyValueName(assignment.value, text) + ")";
-    case AssignmentType::kPlayMacro: {
-      std::string name;
-      const auto found = std::find_if(macros.begin(), macros.end(), [&](const MacroLabel& macro) {
-        return macro.id == assignment.value;
-      });
-      if (found != macros.end()) {
-        name = found->name;
-      }
-      return text("KEY_PROMPT_MACRO") + name + ")";
-    }
-    case AssignmentType::kMedia: {
-      std::string name;
-      if (assignment.value < model::kMediaKeyCount) {
-        name = model::KeyName(model::MediaKeyList()[assignment.value].key_code, text);
-      }
-      return text("KEY_PROMPT_MEDIA") + name + ")";
-    }
-    case AssignmentType::kFunction: {
-      std::string name;
-      if (assignment.value < kFunctionRows) {
-        name = text("FUNC_KEY_DESC" + std::to_string(assignment.value + 1));
-      }
-      return text("KEY_PROMPT_FUNCTION") + name + ")";
-    }
+      kind = "KEY_PROMPT_SINGLE";
+      break;
+    case AssignmentType::kPlayMacro:
+      kind = "KEY_PROMPT_MACRO";
+      break;
+    case AssignmentType::kMedia:
+      kind = "KEY_PROMPT_MEDIA";
+      break;
+    case AssignmentType::kFunction:
+      kind = "KEY_PROMPT_FUNCTION";
+      break;
     default:
       return std::string();
   }
+  return text(kind) + model::AssignmentTargetName(assignment, macros, text) + ")";
 }
 
 }  // namespace
@@ -78,7 +57,7 @@ std::optional<uint16_t> RecordOfButton(uint16_t button_id) {
 
 std::string ButtonName(uint16_t button_id, const model::TextLookup& text) {
   if (const std::optional<int> g = GKeyNumber(button_id)) {
-    return "G" + std::to_string(*g);
+    return model::GKeyName(*g);
   }
   const std::optional<model::KeyButton> button = model::FindKeyButton(button_id);
   return button ? model::KeyName(button->key_code, text) : std::string();

@@ -10,14 +10,11 @@
 
 #include "model/key_matrix.h"
 #include "model/key_table.h"
+#include "model/keyboard_operations.h"
 
 namespace kelvoran::ui {
 
-// A macro as a tooltip names it.
-struct MacroLabel {
-  uint32_t id = 0;
-  std::string name;  // UTF-8
-};
+using model::MacroLabel;
 
 struct KeyTooltip {
   std::string text;

@@ -1,0 +1,218 @@
+#include "model/keyboard_operations.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "model/assignment_text.h"
+#include "model/key_buttons.h"
+#include "text/language.h"
+#include "text/unicode.h"
+
+namespace kelvoran::model {
+namespace {
+
+using device::CommandResult;
+
+StoreStatus Checked(CommandResult result, const std::string& what) {
+  if (result == CommandResult::kSuccess)
+    return {};
+  return StoreStatus::Failure(what + " failed (" + std::to_string(static_cast<int>(result)) + ")");
+}
+
+// A stored value names a key code; values beyond 16 bits name no key.
+std::string KeyValueName(uint32_t value, const TextLookup& lookup) {
+  if (value > 0xFFFF)
+    return text::FormatNumber(lookup("UNKNOWN_KEY"), value);
+  return KeyName(static_cast<KeyCode>(value), lookup);
+}
+
+StoreStatus WriteByte(device::CommandProtocol& protocol, int profile, uint8_t offset, int value,
+                      const std::string& what) {
+  const std::array<uint8_t, 1> byte = {static_cast<uint8_t>(value)};
+  return Checked(WriteProfileParam(protocol, profile, offset, byte), what);
+}
+
+StoreStatus SelectEffect(device::CommandProtocol& protocol, LightingState& state, int effect) {
+  if (effect < 0 || effect > 0xFF ||
+      !OffersEffect(state.effect_slots, static_cast<uint8_t>(effect))) {
+    return StoreStatus::Failure("the keyboard does not offer effect " + std::to_string(effect));
+  }
+  const std::array<uint8_t, 1> effect_byte = {static_cast<uint8_t>(effect)};
+  const std::array<uint8_t, 1> multicolour_byte = {static_cast<uint8_t>(state.multicolour)};
+  std::vector<ParamWrite> writes = {{kParamEffect, effect_byte}};
+  if (EffectSelectionWritesMulticolour(effect))
+    writes.push_back({kParamMulticolour, multicolour_byte});
+  StoreStatus written =
+      Checked(WriteProfileParams(protocol, state.profile, writes), "writing the effect");
+  if (written)
+    state.effect = effect;
+  return written;
+}
+
+}  // namespace
+
+std::vector<MacroLabel> MacroLabels(const MacroList& macros) {
+  std::vector<MacroLabel> labels;
+  labels.reserve(macros.size());
+  for (const Macro& macro : macros)
+    labels.push_back(MacroLabel{macro.Id(), text::Utf16ToUtf8(macro.Name()), macro.CycleCount()});
+  return labels;
+}
+
+std::string KeyDisplayName(KeyCode code, const TextLookup& lookup) {
+  if (IsGKey(code))
+    return GKeyName(code - kKeyFirstGKey + 1);
+  return KeyName(code, lookup);
+}
+
+std::string AssignmentTargetName(const KeyAssignment& assignment,
+                                 std::span<const MacroLabel> macros, const TextLookup& lookup) {
+  switch (assignment.type) {
+    case AssignmentType::kKey:
+      return KeyValueName(assignment.value, lookup);
+    case AssignmentType::kPlayMacro: {
+      const auto found = std::find_if(macros.begin(), macros.end(), [&](const MacroLabel& macro) {
+        return macro.id == assignment.value;
+      });
+      return found != macros.end() ? found->name : std::string();
+    }
+    case AssignmentType::kMedia:
+      if (assignment.value < kMediaKeyCount)
+        return KeyName(MediaKeyList()[assignment.value].key_code, lookup);
+      return {};
+    case AssignmentType::kFunction:
+      if (assignment.value < static_cast<uint32_t>(kFunctionCount))
+        return lookup("FUNC_KEY_DESC" + std::to_string(assignment.value + 1));
+      return {};
+    default:
+      return {};
+  }
+}
+
+bool EffectSelectionWritesMulticolour(int effect) {
+  switch (effect) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 13:
+    case 14:
+    case 15:
+      return true;
+    default:
+      return false;
+  }
+}
+
+StoreStatus WriteLightingChange(device::CommandProtocol& protocol, LightingState& state,
+                                const LightingChange& change) {
+  const int value = static_cast<int>(change.value);
+  StoreStatus written;
+  switch (change.field) {
+    case LightingField::kEffect:
+      return SelectEffect(protocol, state, value);
+    case LightingField::kBrightness:
+      if (value == state.brightness)
+        return {};
+      written = WriteByte(protocol, state.profile, kParamBrightness, value, "writing brightness");
+      if (written)
+        state.brightness = value;
+      return written;
+    case LightingField::kSpeed:
+      if (SpeedFromSlider(value) == state.speed)
+        return {};
+      written =
+          WriteByte(protocol, state.profile, kParamSpeed, SpeedFromSlider(value), "writing speed");
+      if (written)
+        state.speed = SpeedFromSlider(value);
+      return written;
+    case LightingField::kDirection:
+      written = WriteByte(protocol, state.profile, kParamDirection, value, "writing direction");
+      if (written)
+        state.direction = value;
+      return written;
+    case LightingField::kMulticolour:
+      written = WriteByte(protocol, state.profile, kParamMulticolour, value, "writing multicolour");
+      if (written)
+        state.multicolour = value != 0;
+      return written;
+    case LightingField::kColour:
+      written = Checked(WriteEffectColour(protocol, state.profile, change.value), "writing colour");
+      if (written) {
+        state.multicolour = false;
+        state.colour = change.value;
+      }
+      return written;
+    case LightingField::kRate:
+      written =
+          WriteByte(protocol, state.profile, kParamReportRate, value, "writing the report rate");
+      if (written)
+        state.report_rate = value;
+      return written;
+    case LightingField::kPreset:
+      written = WriteByte(protocol, state.profile, kParamPresetColour, value, "writing the preset");
+      if (written)
+        state.preset_colour = value;
+      return written;
+  }
+  return StoreStatus::Failure("unknown lighting field");
+}
+
+KeyboardOperations::KeyboardOperations(ProfileStore& store, KeyboardAccess& keyboard)
+    : store_(store), keyboard_(keyboard) {}
+
+StoreStatus KeyboardOperations::Apply(bool all_profiles) {
+  return store_.Apply(all_profiles);
+}
+
+StoreStatus KeyboardOperations::ResetProfile(int profile, const KeyMatrix& factory,
+                                             const ProfileLightingReset& reset_lighting) {
+  store_.ResetProfileAssignments(profile);
+  device::CommandProtocol& protocol = keyboard_.Protocol();
+  const std::string name = "profile " + std::to_string(profile + 1);
+  StoreStatus status;
+  if (reset_lighting)
+    status = reset_lighting(protocol, profile);
+  // A configuration write, framed like every other; the frame is closed even
+  // when the write fails.
+  StoreStatus matrix = Checked(protocol.BeginWrite(), "the begin command");
+  if (matrix)
+    matrix = Checked(protocol.WriteKeyMatrix(profile, factory),
+                     "writing the factory key matrix of " + name);
+  StoreStatus ended = Checked(protocol.EndWrite(), "the end command");
+  StoreStatus params = Checked(WriteDefaultProfileParams(protocol, profile),
+                               "writing the default lighting of " + name);
+  for (const StoreStatus* step : {&matrix, &ended, &params}) {
+    if (status && !*step)
+      status = *step;
+  }
+  return status;
+}
+
+StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& reset_lighting) {
+  const KeyMatrix factory = keyboard_.DefaultMatrix();
+  StoreStatus status;
+  for (int profile = 0; profile < kProfileCount; ++profile) {
+    StoreStatus reset = ResetProfile(profile, factory, reset_lighting);
+    if (status && !reset)
+      status = reset;
+  }
+  // The macros stay; the store's reset records go out.
+  if (StoreStatus applied = store_.Apply(); status && !applied)
+    status = applied;
+  if (!store_.SetCurrentProfile(0) && status)
+    status = StoreStatus::Failure("the keyboard did not switch to profile 1");
+  return status;
+}
+
+int KeyboardOperations::FollowKeyboardReset() {
+  for (int profile = 0; profile < kProfileCount; ++profile)
+    store_.ResetProfileAssignments(profile);
+  return ReadActiveProfile(keyboard_.Protocol()).profile;
+}
+
+}  // namespace kelvoran::model

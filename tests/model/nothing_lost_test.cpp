@@ -1,0 +1,176 @@
+// A user's edits survive every fault between the store and the keyboard: a
+// failed Apply before a profile switch, an unplug in the middle of a
+// transfer and the arrival after it, and a restart of the program. Each test
+// is written from the user's side: wrong data on the keyboard or lost edits
+// are the failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "model/keyboard_operations.h"
+#include "model/profile_store.h"
+#include "sim/factory_data.h"
+#include "store_support.h"
+
+namespace kelvoran::model {
+namespace {
+
+using sim::Area;
+using testing::Bytes;
+using testing::MakeMacro;
+using testing::ReadBytes;
+using testing::StoreRig;
+using testing::TextOf;
+
+constexpr uint8_t kWriteMatrix = 8;
+constexpr sim::KeyboardOptions kFullCapacity{.macro_capacity_units = 255};
+// Row of the A key: the sim's factory matrix places it.
+constexpr uint16_t kRecordA = 30;
+
+KeyAssignment Disabled() {
+  return {AssignmentType::kDisabled, 0, 0};
+}
+
+// The edit a user makes in every test: A disabled on profile 1, and a macro.
+void EditOneKey(ProfileStore& store) {
+  store.Edit([](StoreData& data) {
+    data.profiles[0][kRecordA] = Disabled();
+    data.macros = {MakeMacro(1, u"Kept", 3)};
+  });
+}
+
+// The edit is what the keyboard holds.
+bool KeyboardHoldsTheEdit(StoreRig& rig) {
+  const Bytes bytes = rig.keyboard().AreaBytes(Area::kMatrix1);
+  KeyMatrix matrix{};
+  std::copy_n(bytes.begin(), matrix.size(), matrix.begin());
+  const DecodedMacroArea macros = DecodeMacroArea(rig.keyboard().AreaBytes(Area::kMacros), "M");
+  return DecodeKeyMatrix(matrix, rig.access.DefaultMatrix())[kRecordA] == Disabled() &&
+         macros.ok() && macros.macros.size() == 1;
+}
+
+// The working file holds the edit and says it is not on the keyboard yet.
+bool FileHoldsPendingEdit(const ProfileStore& store) {
+  const Bytes bytes = ReadBytes(store.WorkingFile());
+  std::optional<StoreData> data = DecodeProfileFile(bytes);
+  return data && MarksEditsPending(bytes) && data->profiles[0][kRecordA] == Disabled() &&
+         data->macros.size() == 1;
+}
+
+// Fails every write of a key matrix, as a keyboard that refuses it would.
+void RefuseMatrixWrites(StoreRig& rig) {
+  rig.rig.protocol.SetTrace([&rig](bool sent, std::span<const uint8_t, device::kReportSize> r) {
+    if (sent && r[3] == 10)  // the macro area: the matrix that follows is refused
+      rig.rig.backend.AnswerWithStatus(1, 0xFE);
+  });
+}
+
+TEST(NothingLostTest, FailedApplyStopsTheProfileSwitchAndKeepsTheEdits) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  EditOneKey(rig.store);
+  RefuseMatrixWrites(rig);
+  rig.prompt.answers = {true};
+
+  EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kApplyFailed);
+  EXPECT_EQ(rig.keyboard().ActiveProfile(), 0);
+  EXPECT_EQ(rig.prompt.informs.back(), TextOf("PROFILE_SWITCH_APPLY_FAILED"));
+  EXPECT_TRUE(rig.store.ApplyPending());
+  EXPECT_EQ(rig.store.Assignment(0, kRecordA), Disabled());
+  EXPECT_TRUE(FileHoldsPendingEdit(rig.store));
+
+  // Once the keyboard takes writes again, the same switch applies and goes.
+  rig.rig.protocol.SetTrace({});
+  rig.prompt.answers = {true};
+  EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kSwitched);
+  EXPECT_EQ(rig.keyboard().ActiveProfile(), 1);
+  EXPECT_FALSE(rig.store.ApplyPending());
+  EXPECT_TRUE(KeyboardHoldsTheEdit(rig));
+  EXPECT_FALSE(MarksEditsPending(ReadBytes(rig.store.WorkingFile())));
+}
+
+// Unplugged in the middle of Apply, plugged in again: the arrival's reload
+// keeps the edits (not the half-written keyboard) and Apply then completes.
+TEST(NothingLostTest, EditsSurviveAnUnplugDuringApplyAndTheArrivalAfterIt) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  EditOneKey(rig.store);
+  int matrix_reports = 0;
+  rig.rig.protocol.SetTrace([&](bool sent, std::span<const uint8_t, device::kReportSize> r) {
+    if (sent && r[3] == kWriteMatrix && ++matrix_reports == 3)
+      rig.rig.backend.Unplug();
+  });
+
+  EXPECT_FALSE(rig.store.Apply());
+  EXPECT_TRUE(rig.store.ApplyPending());
+  rig.rig.protocol.SetTrace({});
+  rig.rig.backend.Plug();
+  ASSERT_TRUE(rig.rig.vendor.OpenHidInterface(rig.rig.backend.PathOf(sim::SimInterface::kVendor),
+                                              {.read = true, .write = true}));
+
+  EXPECT_TRUE(rig.store.ReloadFromDevice(false));
+  EXPECT_TRUE(rig.store.ApplyPending());
+  EXPECT_EQ(rig.store.Assignment(0, kRecordA), Disabled());
+  EXPECT_TRUE(FileHoldsPendingEdit(rig.store));
+
+  ASSERT_TRUE(rig.store.Apply());
+  EXPECT_FALSE(rig.store.ApplyPending());
+  EXPECT_TRUE(KeyboardHoldsTheEdit(rig));
+}
+
+// The program ends with edits not applied; the next start finds them in the
+// working file, keeps Apply on and never overwrites them with the keyboard.
+TEST(NothingLostTest, EditsSurviveARestartOfTheProgram) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  EditOneKey(rig.store);
+
+  testing::ScriptedPrompt prompt;
+  ProfileStore restarted(rig.access, rig.folders.paths, rig.folders.texts, prompt);
+  ASSERT_TRUE(restarted.ReloadFromDevice(false));
+  EXPECT_TRUE(restarted.ApplyPending());
+  EXPECT_TRUE(restarted.KeyboardStateKnown());
+  EXPECT_EQ(restarted.Assignment(0, kRecordA), Disabled());
+  ASSERT_EQ(restarted.Macros().size(), 1u);
+  EXPECT_FALSE(KeyboardHoldsTheEdit(rig));
+
+  ASSERT_TRUE(restarted.Apply());
+  EXPECT_TRUE(KeyboardHoldsTheEdit(rig));
+  EXPECT_FALSE(MarksEditsPending(ReadBytes(restarted.WorkingFile())));
+}
+
+// Edits made while Apply's transfer runs are not turned off with it.
+TEST(NothingLostTest, EditDuringApplyKeepsApplyOn) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  EditOneKey(rig.store);
+  bool edited = false;
+  rig.rig.protocol.SetTrace([&](bool sent, std::span<const uint8_t, device::kReportSize> r) {
+    if (sent && r[3] == kWriteMatrix && !edited) {
+      edited = true;
+      rig.store.Edit([](StoreData& data) { data.profiles[1][kRecordA] = Disabled(); });
+    }
+  });
+  ASSERT_TRUE(rig.store.Apply());
+  EXPECT_TRUE(rig.store.ApplyPending());
+  EXPECT_TRUE(MarksEditsPending(ReadBytes(rig.store.WorkingFile())));
+}
+
+// Apply refuses macros that cannot fit before it saves or sends anything.
+TEST(NothingLostTest, MacrosThatCannotFitAreRefusedBeforeAnythingIsSaved) {
+  StoreRig rig({.macro_capacity_units = 1});
+  rig.ReadKeyboard();
+  rig.store.SetKeepsEditsInWorkingFile(false);
+  const Bytes file_before = ReadBytes(rig.store.WorkingFile());
+  rig.store.Edit([](StoreData& data) { data.macros = {MakeMacro(1, u"Long", 28)}; });
+
+  EXPECT_FALSE(rig.store.Apply());
+  EXPECT_EQ(rig.prompt.informs, std::vector<std::string>{TextOf("EXTRA_MACRO_TOO_LONG")});
+  EXPECT_EQ(ReadBytes(rig.store.WorkingFile()), file_before);
+  EXPECT_TRUE(rig.rig.Requests().empty());
+  EXPECT_TRUE(rig.store.ApplyPending());
+}
+
+}  // namespace
+}  // namespace kelvoran::model
