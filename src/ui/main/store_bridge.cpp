@@ -23,6 +23,7 @@ ProfileStoreBridge::~ProfileStoreBridge() {
 
 void ProfileStoreBridge::Attach(model::ProfileStore& store) {
   store_ = &store;
+  operations_.emplace(store, keyboard_);
   store_->SetObserver(this);
   store_->SetHost(this);
 }
@@ -78,7 +79,7 @@ void ProfileStoreBridge::ReloadFromDevice(bool keep_apply) {
 }
 
 bool ProfileStoreBridge::SaveAndWrite() {
-  return store_ != nullptr && store_->Apply().ok();
+  return operations_ && operations_->Apply().ok();
 }
 
 bool ProfileStoreBridge::ActivateProfile(int profile) {

@@ -7,7 +7,10 @@
 // waits. What it reports (repaints, the Apply flag) is queued, never awaited.
 #pragma once
 
+#include <optional>
+
 #include "model/keyboard_access.h"
+#include "model/keyboard_operations.h"
 #include "model/profile_store.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/main_prompter.h"
@@ -68,6 +71,8 @@ class ProfileStoreBridge final : public StoreAccess,
   KeyEditorLauncher& key_editor_;
   ProfileManagerLauncher& profile_manager_;
   model::ProfileStore* store_ = nullptr;
+  // Apply as the command-line tool runs it; set by Attach.
+  std::optional<model::KeyboardOperations> operations_;
 };
 
 }  // namespace kelvoran::ui
