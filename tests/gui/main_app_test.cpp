@@ -5,7 +5,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -261,6 +263,63 @@ class MainAppTest : public QObject {
     QVERIFY(!app.Window().ApplyPending());
     QCOMPARE(app.Matrix(0) != before, answer);
     QCOMPARE(app.Store().Assignment(0, kEscRecord) == KeyA(), answer);
+  }
+
+  void KeyReaderRunsDuringApply_data() {
+    QTest::addColumn<bool>("names_fit");
+    QTest::newRow("the macros fit with their names") << true;
+    // The store tells the user after the transfer, on the window thread.
+    QTest::newRow("names left out: a message after the transfer") << false;
+  }
+
+  // A key editor reads the store on the window thread while Apply's long
+  // transfer runs on the worker: the reads never wait for the transfer, and
+  // a message the store shows after it still gets through.
+  void KeyReaderRunsDuringApply() {
+    QFETCH(bool, names_fit);
+    model::Macro macro;
+    macro.SetName(std::u16string(200, u'm'));
+    macro.SetId(1);
+    QVERIFY(macro.SetActions(std::vector<model::MacroAction>(
+        3000, model::MacroAction{10, 0x1E, model::MacroAction::kPress})));
+    const model::MacroAreaSizeChoice sizes = model::MacroAreaSizes({macro});
+    const size_t units = names_fit ? 255 : sizes.without_names / 128 + 1;
+    QVERIFY(units <= 255);
+    QCOMPARE(sizes.with_names <= units * 128, names_fit);
+
+    App app(true, false, sim::KeyboardOptions{static_cast<uint8_t>(units)});
+    QVERIFY(app.Settled(true));
+    app.backend.SetLatency(std::chrono::milliseconds(1));
+    app.Store().Edit([&](model::StoreData& data) {
+      data.macros = {macro};
+      data.profiles[0][kEscRecord] = KeyA();
+    });
+
+    ui::StoreAccess& store = app.Window().Presenter().Store();
+    int reads_inside_frame = 0;
+    bool saw_key = true;
+    QTimer reader;
+    reader.setInterval(2);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+      const bool open_before = app.Keyboard().FrameOpen();
+      saw_key = saw_key && store.Assignments(0)[kEscRecord] == KeyA();
+      if (open_before && app.Keyboard().FrameOpen()) {
+        ++reads_inside_frame;
+      }
+    });
+    reader.start();
+    QVERIFY(app.Window().ApplyChanges());
+    QTRY_VERIFY_WITH_TIMEOUT(!app.Window().DeviceBusy(), 60000);
+    reader.stop();
+
+    QVERIFY(reads_inside_frame > 0);
+    QVERIFY(saw_key);
+    QVERIFY(!app.Window().ApplyPending());
+    QVERIFY(!app.Keyboard().FrameOpen());
+    const std::vector<QString> messages = app.prompter.Messages();
+    const auto tight =
+        std::count(messages.begin(), messages.end(), BuiltText("EXTRA_PROFILE_SPACE_TIGHT"));
+    QCOMPARE(static_cast<int>(tight), names_fit ? 0 : 1);
   }
 
   void LosingTheKeyboardDuringApplyKeepsApply() {

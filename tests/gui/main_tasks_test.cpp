@@ -48,12 +48,17 @@ class MainTasksTest : public QObject {
   void ResultsAndExceptions() {
     DeviceTasks tasks;
     int result = 0;
+    int thrown_result = -1;
     bool after_throw = false;
-    tasks.PostFor<int>([](std::stop_token) { return 42; }, [&](int value) { result = value; });
+    tasks.Run([](std::stop_token) { return 42; }, [&](int value) { result = value; });
+    // A typed task that throws still answers, with a value-initialised result.
+    tasks.Run([](std::stop_token) -> int { throw std::runtime_error("keyboard gone"); },
+              [&](int value) { thrown_result = value; });
     tasks.Post([](std::stop_token) { throw std::runtime_error("keyboard gone"); }, {});
-    tasks.Post([](std::stop_token) {}, [&] { after_throw = true; });
+    tasks.Run([](std::stop_token) {}, [&] { after_throw = true; });
     QVERIFY(WaitFor([&] { return !tasks.Busy(); }));
     QCOMPARE(result, 42);
+    QCOMPARE(thrown_result, 0);
     QVERIFY(after_throw);
   }
 

@@ -98,6 +98,14 @@ std::vector<MacroLabel> FakeStore::MacroLabels() {
   return macros_;
 }
 
+void FakeStore::SetApplyPending(bool pending) {
+  Record(pending ? "pending-on" : "pending-off", 0);
+  pending_.store(pending);
+  if (on_apply_changed) {
+    on_apply_changed(pending);
+  }
+}
+
 int FakeStore::CurrentProfile() {
   Record("current", 0);
   return current_.load();

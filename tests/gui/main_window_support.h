@@ -81,7 +81,8 @@ class FakeStore final : public StoreAccess {
   void ResetProfileAssignments(int profile) override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
-  void SetApplyPending(bool pending) override { Record(pending ? "pending-on" : "pending-off", 0); }
+  bool ApplyPending() const override { return pending_.load(); }
+  void SetApplyPending(bool pending) override;
 
   void SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment);
   void SetMacros(std::vector<MacroLabel> macros);
@@ -93,7 +94,8 @@ class FakeStore final : public StoreAccess {
   // Calls so far (copied), and how many had `name`.
   std::vector<Call> Calls() const;
   int Count(const std::string& name) const;
-  // Called from the worker: what the window told the store about Apply.
+  // The store's observer: told of every change of the pending flag, on the
+  // thread that made it (set before use).
   std::function<void(bool)> on_apply_changed;
 
  private:
@@ -107,6 +109,7 @@ class FakeStore final : public StoreAccess {
   std::vector<MacroLabel> macros_;
   std::vector<Call> calls_;
   std::atomic<int> current_{-1};
+  std::atomic<bool> pending_{false};
   bool write_ok_ = true;
   bool activate_ok_ = true;
   bool restore_ok_ = true;

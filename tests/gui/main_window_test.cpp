@@ -81,6 +81,7 @@ struct Fixture {
         std::move(parts), prompter, ui::MainWindowSeams{&panel, &editor, nullptr, nullptr});
     window->SetCommandSink([this](int command) { commands.push_back(command); });
     store = std::make_unique<FakeStore>(window->thread());
+    store->on_apply_changed = [this](bool) { window->ShowApplyPending(); };
     if (keyboard) {
       sim = std::make_unique<SimKeyboard>();
     }
@@ -519,6 +520,28 @@ class MainWindowTest : public QObject {
     f.window->ReloadLighting();
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.panel.refreshes, refreshes + 1);
+  }
+
+  // Detached from its store, the window runs on a stand-in: keys show their
+  // defaults, nothing can be pending, and no flow reaches the old store.
+  void WithoutAStoreNothingIsPending() {
+    Fixture f(QString(), /*keyboard=*/false);
+    f.window->SetDevice(nullptr, nullptr);
+    f.window->SetApplyEnabled(true);
+    QVERIFY(!f.window->ApplyPending());
+    QVERIFY(!f.Button(mc::kApply)->isEnabled());
+    f.prompter.QueueAnswer(true);
+    f.window->RestoreDefaults();
+    QVERIFY(WaitForIdle(*f.window));
+    f.window->OnKeyboardReset();
+    QVERIFY(WaitForIdle(*f.window));
+    f.window->SelectProfile(1);
+    QVERIFY(WaitForIdle(*f.window));
+    QVERIFY(f.store->Calls().empty());
+    QVERIFY(!f.window->ApplyPending());
+    QVERIFY(!f.Button(1022)->IsActive());
+    QCOMPARE(f.Button(mc::kProfiles)->text(), BuiltText("DEFAULT_PROFILE_NAME"));
+    QVERIFY(f.Button(1022)->isEnabled());
   }
 
   void WithoutAKeyboardNothingIsSent() {

@@ -18,7 +18,6 @@ void DeviceTasks::Post(Work work, Done done) {
   if (++pending_ == 1) {
     emit busyChanged(true);
   }
-  ++in_worker_;
   std::lock_guard lock(mutex_);
   queue_.push_back(Task{std::move(work), std::move(done)});
   wake_.notify_one();
@@ -61,7 +60,6 @@ void DeviceTasks::Run(std::stop_token stop) {
       // Nothing crosses the thread; the window learns the outcome from the
       // state the task left behind.
     }
-    --in_worker_;
     QMetaObject::invokeMethod(
         this, [this, done = std::move(task.done)] { Complete(done); }, Qt::QueuedConnection);
   }

@@ -1,14 +1,15 @@
 // Device work off the window thread: a worker that runs one task at a time,
 // in the order posted, and hands each result back to the window thread, so
 // the window keeps painting (and its busy indicator turning) while the
-// keyboard is busy. Also the way back: a worker-side call that runs something
-// on the window thread and waits for it, giving up when the worker stops.
+// keyboard is busy. Also the way back: a call from the worker (or a device
+// thread) that runs something on the window thread and waits for it, giving
+// up when stopped. The window thread itself never waits for the worker; the
+// map of threads and locks is in main_presenter.h.
 #pragma once
 
 #include <QObject>
 #include <QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <type_traits>
 
 namespace kelvoran::ui {
 
@@ -38,22 +40,24 @@ class DeviceTasks : public QObject {
   // (not after Finish()). An exception from either is caught and dropped.
   void Post(Work work, Done done = {});
 
-  // Typed form: `done` gets what `work` returned (a default value when it threw).
-  template <typename R>
-  void PostFor(std::function<R(std::stop_token)> work, std::function<void(R)> done) {
-    auto result = std::make_shared<R>();
-    Post([work = std::move(work), result](std::stop_token stop) { *result = work(stop); },
-         [done = std::move(done), result] {
-           if (done) {
-             done(std::move(*result));
-           }
-         });
+  // The one way to post work with a result: `work(stop)` runs on the worker,
+  // then `done` gets what it returned on the window thread (a
+  // value-initialised result when `work` threw). For work returning void,
+  // `done` takes nothing. Either may be empty-bodied; neither may be null.
+  template <typename Work, typename Then>
+  void Run(Work work, Then done) {
+    using R = std::invoke_result_t<Work&, std::stop_token>;
+    if constexpr (std::is_void_v<R>) {
+      Post(Work(std::move(work)), Done(std::move(done)));
+    } else {
+      auto result = std::make_shared<R>();
+      Post([work = std::move(work), result](std::stop_token stop) mutable { *result = work(stop); },
+           [done = std::move(done), result]() mutable { done(std::move(*result)); });
+    }
   }
 
   // Tasks queued or running, or results not yet handed back.
   bool Busy() const { return pending_ > 0; }
-  // Tasks queued or running on the worker (any thread).
-  bool WorkerActive() const { return in_worker_.load() > 0; }
   bool Finished() const { return finished_; }
   // Set once Finish() was asked (any thread).
   std::stop_token StopToken() const { return worker_.get_stop_token(); }
@@ -80,13 +84,14 @@ class DeviceTasks : public QObject {
   std::condition_variable_any wake_;
   std::deque<Task> queue_;
   int pending_ = 0;  // window thread only
-  std::atomic<int> in_worker_{0};
   bool finished_ = false;
   std::jthread worker_;  // last: ends before the queue goes
 };
 
 // Runs `call` on `context`'s thread and returns its result, waiting for it;
-// directly when already on that thread. Returns `fallback` without running
+// directly when already on that thread. For the worker and the device
+// threads: the caller must hold no lock that `call` or the window thread
+// may take (the store's included), or the two wait for each other. Returns `fallback` without running
 // it once `stop` is requested or when `context` is gone before it ran.
 template <typename R>
 R CallOnThreadOf(QObject* context, std::stop_token stop, std::function<R()> call, R fallback) {

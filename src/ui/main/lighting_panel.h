@@ -10,11 +10,14 @@
 #include <functional>
 #include <span>
 
-#include "device/command_protocol.h"
 #include "model/profile_params.h"
 #include "ui/main/main_texts.h"
 #include "ui/skin/base_dialog.h"
 #include "ui/skin/png_button.h"
+
+namespace kelvoran::device {
+class CommandProtocol;
+}
 
 namespace kelvoran::ui {
 

@@ -61,7 +61,8 @@ CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWi
     : CBaseDialog(parts.layout_file, parent),
       parts_(std::move(parts)),
       prompter_(prompter),
-      seams_(seams) {
+      seams_(seams),
+      presenter_(*this, prompter, own_lighting_, parts_.texts.text) {
   // A missing lookup reads like a missing language file.
   for (model::TextLookup* lookup : {&parts_.texts.text, &parts_.texts.light, &parts_.texts.mode}) {
     if (!*lookup) {
@@ -71,6 +72,7 @@ CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWi
   if (seams_.lighting == nullptr) {
     seams_.lighting = &own_lighting_;
   }
+  presenter_.SetLighting(*seams_.lighting);
   if (seams_.key_editor == nullptr) {
     seams_.key_editor = &own_key_editor_;
   }
@@ -82,16 +84,11 @@ CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWi
   }
   // Hidden until asked for, and without a taskbar button while hidden.
   setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
-  connect(&tasks_, &DeviceTasks::busyChanged, this, &CKelvoranDlg::OnBusyChanged);
+  connect(&presenter_, &MainPresenter::idle, this, &CKelvoranDlg::deviceIdle);
 }
 
 CKelvoranDlg::~CKelvoranDlg() {
-  tasks_.Finish();
-}
-
-void CKelvoranDlg::SetDevice(model::KeyboardAccess* keyboard, StoreAccess* store) {
-  keyboard_ = keyboard;
-  store_ = store;
+  presenter_.Finish();
 }
 
 // ---- Set-up ----
@@ -116,7 +113,7 @@ bool CKelvoranDlg::OnInitDialog() {
   ApplyLanguage(language_slot_);
   RefreshProfileDisplay();
   RefreshKeyButtons();
-  MarkActiveProfile(0);
+  ShowActiveProfile(0);
   UpdateControlStates();
   return true;
 }
@@ -363,38 +360,26 @@ void CKelvoranDlg::RefreshProfileDisplay() {
     return;
   }
   CPngButton* button = buttons_.at(mc::kProfiles);
-  const int current = store_ != nullptr ? store_->KnownCurrentProfile() : -1;
+  const StoreAccess& store = presenter_.Store();
   const QString caption =
-      current < 0 ? TextOf(parts_.texts.text, "DEFAULT_PROFILE_NAME")
-                  : QString::fromStdString(store_->WorkingProfileFile().filename().string());
+      store.KnownCurrentProfile() < 0
+          ? TextOf(parts_.texts.text, "DEFAULT_PROFILE_NAME")
+          : QString::fromStdString(store.WorkingProfileFile().filename().string());
   button->setText(caption);
   button->SetTooltip(TextOf(parts_.texts.text, "PROFILE_TIP") + caption, true);
 }
 
 // ---- Key buttons ----
 
-int CKelvoranDlg::DisplayedProfile() const {
-  const int known = store_ != nullptr ? store_->KnownCurrentProfile() : -1;
-  return known >= 0 ? known : params_.lighting.profile;
-}
-
 void CKelvoranDlg::RefreshKeyButtons() {
   if (!set_up_) {
     return;
   }
-  // The worker may hold the store lock for a whole transfer: the window
-  // thread does not wait for it but refreshes once the worker is done.
-  if (tasks_.WorkerActive()) {
-    key_refresh_deferred_ = true;
-    return;
-  }
-  key_refresh_deferred_ = false;
-  model::ProfileAssignments records{};
-  std::vector<MacroLabel> macros;
-  if (store_ != nullptr) {
-    records = store_->Assignments(DisplayedProfile());
-    macros = store_->MacroLabels();
-  }
+  // Copies taken under the store lock, which no transfer holds: safe while
+  // the worker writes.
+  StoreAccess& store = presenter_.Store();
+  const model::ProfileAssignments records = store.Assignments(DisplayedProfile());
+  const std::vector<MacroLabel> macros = store.MacroLabels();
   for (const model::KeyButton& key : model::PaintableButtons()) {
     const std::optional<uint16_t> record = RecordOfButton(key.button_id);
     CPngButton* button = buttons_.at(key.button_id);
@@ -411,14 +396,10 @@ void CKelvoranDlg::RefreshKeyButtons() {
 }
 
 void CKelvoranDlg::RefreshGKeyButtons() {
-  if (!set_up_ || store_ == nullptr) {
+  if (!set_up_) {
     return;
   }
-  if (tasks_.WorkerActive()) {
-    key_refresh_deferred_ = true;
-    return;
-  }
-  const model::ProfileAssignments records = store_->Assignments(DisplayedProfile());
+  const model::ProfileAssignments records = presenter_.Store().Assignments(DisplayedProfile());
   for (size_t g = 0; g < model::kGKeyButtonIds.size(); ++g) {
     const model::KeyAssignment& record = records[model::kFirstGKeyRecord + g];
     buttons_.at(model::kGKeyButtonIds[g])
@@ -427,7 +408,7 @@ void CKelvoranDlg::RefreshGKeyButtons() {
 }
 
 void CKelvoranDlg::KeyButtonClicked(uint16_t id) {
-  if (tasks_.Busy()) {
+  if (presenter_.Busy()) {
     return;
   }
   const bool g_key = IsIn(id, model::kGKeyButtonIds);
@@ -467,7 +448,7 @@ void CKelvoranDlg::UpdateControlStates() {
   if (buttons_.empty()) {
     return;
   }
-  const bool idle = !tasks_.Busy();
+  const bool idle = !presenter_.Busy();
   auto set = [this](uint16_t id, bool enabled) {
     if (CPngButton* button = Button(id)) {
       button->setEnabled(enabled && placed_[id]);
@@ -489,7 +470,7 @@ void CKelvoranDlg::UpdateControlStates() {
   for (uint16_t id : {mc::kDefault, mc::kProfiles, mc::kMacro, mc::kMenu}) {
     set(id, idle);
   }
-  set(mc::kApply, idle && apply_pending_.load());
+  set(mc::kApply, idle && presenter_.ApplyPending());
   for (uint16_t id :
        {mc::kOk, mc::kCancel, mc::kHelp, mc::kClose, mc::kMinimize, mc::kLink, mc::kFlipLeft,
         mc::kFlipRight, mc::kMakerPage, mc::kSocialPage, mc::kMessagePage}) {
@@ -503,15 +484,7 @@ void CKelvoranDlg::UpdateControlStates() {
   set(mc::kFlipPlate, false);
 }
 
-void CKelvoranDlg::SetApplyEnabled(bool enabled) {
-  if (store_ != nullptr) {
-    store_->SetApplyPending(enabled);
-  }
-  ShowApplyEnabled(enabled);
-}
-
-void CKelvoranDlg::ShowApplyEnabled(bool enabled) {
-  apply_pending_.store(enabled);
+void CKelvoranDlg::ShowApplyPending() {
   if (QThread::currentThread() != thread()) {
     QMetaObject::invokeMethod(
         this, [this] { UpdateControlStates(); }, Qt::QueuedConnection);
@@ -520,354 +493,24 @@ void CKelvoranDlg::ShowApplyEnabled(bool enabled) {
   UpdateControlStates();
 }
 
-// ---- Device work ----
-
-void CKelvoranDlg::PostTask(DeviceTasks::Work work, DeviceTasks::Done done) {
-  tasks_.Post(std::move(work), std::move(done));
-}
-
-void CKelvoranDlg::OnBusyChanged(bool busy) {
-  if (busy) {
-    busy_->Start();
-  } else {
-    busy_->Stop();
+void CKelvoranDlg::ShowDeviceBusy(bool busy) {
+  if (busy_ != nullptr) {
+    if (busy) {
+      busy_->Start();
+    } else {
+      busy_->Stop();
+    }
   }
   UpdateControlStates();
   seams_.lighting->SetInteractive(!busy);
-  if (busy) {
-    return;
-  }
-  if (key_refresh_deferred_) {
-    RefreshKeyButtons();
-  }
-  std::vector<std::function<void()>> callbacks;
-  callbacks.swap(idle_callbacks_);
-  for (const auto& callback : callbacks) {
-    callback();
-  }
-  // A callback may have started new work.
-  if (!tasks_.Busy()) {
-    emit deviceIdle();
-  }
 }
 
-void CKelvoranDlg::WhenDeviceIdle(std::function<void()> callback) {
-  if (!callback) {
-    return;
-  }
-  if (!tasks_.Busy() || tasks_.Finished()) {
-    callback();
-    return;
-  }
-  idle_callbacks_.push_back(std::move(callback));
-}
-
-void CKelvoranDlg::FinishDeviceWork() {
-  tasks_.Finish();
-  std::vector<std::function<void()>> callbacks;
-  callbacks.swap(idle_callbacks_);
-  for (const auto& callback : callbacks) {
-    callback();
-  }
-}
-
-void CKelvoranDlg::RunDeviceJob(DeviceJob job, std::function<void()> done) {
-  PostTask(
-      [this, job = std::move(job)](std::stop_token) {
-        if (job && keyboard_ != nullptr) {
-          job(keyboard_->Protocol());
-        }
-      },
-      std::move(done));
-}
-
-void CKelvoranDlg::ActivateCurrentProfile(std::function<void(bool activated)> done) {
-  auto activated = std::make_shared<bool>(false);
-  PostTask(
-      [this, activated](std::stop_token) {
-        if (store_ != nullptr) {
-          *activated = store_->ActivateProfile(store_->CurrentProfile());
-        }
-      },
-      [this, activated, done = std::move(done)] {
-        RefreshKeyButtons();
-        RefreshProfileDisplay();
-        if (done) {
-          done(*activated);
-        }
-      });
-}
-
-// Reads the information and parameter blocks for the shown profile, then runs
-// `then` on the window thread with the new state in place.
-void CKelvoranDlg::ReadParams(bool startup, std::function<void()> then) {
-  auto cache = std::make_shared<model::ParamsCache>(params_);
-  model::ReadAllOptions options;
-  options.startup = startup;
-  options.panel_setting_on = seams_.lighting->PanelSettingOn();
-  DeviceJob colour_set = startup ? seams_.lighting->StartupColourSetJob() : DeviceJob();
-  PostTask(
-      [this, cache, options, colour_set](std::stop_token) mutable {
-        if (keyboard_ == nullptr) {
-          return;
-        }
-        device::CommandProtocol& protocol = keyboard_->Protocol();
-        if (colour_set) {
-          options.load_colour_set = [&protocol, colour_set] { colour_set(protocol); };
-        }
-        model::ReadAllProfileParams(protocol, *cache, options);
-      },
-      [this, cache, then = std::move(then)] {
-        params_ = *cache;
-        if (then) {
-          then();
-        }
-      });
-}
-
-void CKelvoranDlg::MarkActiveProfile(int profile) {
+void CKelvoranDlg::ShowActiveProfile(int profile) {
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
     if (CPngButton* button = Button(mc::kProfileButtons[n])) {
       button->SetActive(static_cast<int>(n) == profile);
     }
   }
-}
-
-void CKelvoranDlg::ReloadFromDevice() {
-  PostTask(
-      [this](std::stop_token) {
-        if (store_ != nullptr) {
-          store_->ReloadFromDevice(false);
-        }
-      },
-      [this] {
-        RefreshKeyButtons();
-        RefreshProfileDisplay();
-      });
-}
-
-void CKelvoranDlg::ShowKeyboardState() {
-  auto profile = std::make_shared<int>(0);
-  // The profile comes from the keyboard, so the read waits for it on the worker.
-  PostTask(
-      [this, profile](std::stop_token) {
-        const int current = store_ != nullptr ? store_->CurrentProfile() : -1;
-        *profile = current >= 0 ? current : 0;
-      },
-      [this, profile] {
-        MarkActiveProfile(*profile);
-        params_.lighting.profile = *profile;
-        ReadParams(/*startup=*/true, [this] {
-          seams_.lighting->Refresh();
-          if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
-            seams_.lighting->AfterKeyboardState();
-          }
-          RefreshKeyButtons();
-          RefreshProfileDisplay();
-        });
-      });
-}
-
-void CKelvoranDlg::ReloadLighting() {
-  // Several notifications before the read starts need only one read.
-  if (lighting_reload_queued_) {
-    return;
-  }
-  lighting_reload_queued_ = true;
-  PostTask([](std::stop_token) {},
-           [this] {
-             lighting_reload_queued_ = false;
-             ReadParams(/*startup=*/false, [this] { seams_.lighting->Refresh(); });
-           });
-}
-
-void CKelvoranDlg::SelectProfile(int profile) {
-  if (profile < 0 || profile >= model::kProfileCount || tasks_.Busy()) {
-    return;
-  }
-  params_.lighting.profile = profile;
-  ReadParams(/*startup=*/false, [this, profile] {
-    if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
-      RunDeviceJob(seams_.lighting->ShowProfileColourSets(profile), {});
-    }
-    seams_.lighting->Refresh();
-    if (seams_.lighting->IsOn()) {
-      seams_.lighting->SwitchOff();
-    }
-    ActivateAndShow(profile);
-  });
-}
-
-// The last step of a profile switch: activate it on the keyboard unless it is
-// active already; only then the buttons follow.
-void CKelvoranDlg::ActivateAndShow(int profile) {
-  auto activated = std::make_shared<bool>(false);
-  PostTask(
-      [this, profile, activated](std::stop_token) {
-        if (store_ != nullptr && store_->CurrentProfile() != profile) {
-          *activated = store_->ActivateProfile(profile);
-        }
-      },
-      [this, profile, activated] {
-        if (*activated) {
-          MarkActiveProfile(profile);
-          RefreshKeyButtons();
-        }
-        RefreshProfileDisplay();
-      });
-}
-
-void CKelvoranDlg::RestoreDefaults() {
-  if (tasks_.Busy() ||
-      !prompter_.AskYesNo(this, TextOf(parts_.texts.text, "MAIN_PROMPT_DEFAULT"))) {
-    return;
-  }
-  std::array<DeviceJob, model::kProfileCount> lighting_jobs;
-  for (int n = 0; n < model::kProfileCount; ++n) {
-    lighting_jobs[static_cast<size_t>(n)] = seams_.lighting->ResetProfileLighting(n);
-  }
-  PostTask(
-      [this, lighting_jobs](std::stop_token) {
-        const model::KeyMatrix defaults =
-            keyboard_ != nullptr ? keyboard_->DefaultMatrix() : model::BuiltInDefaultMatrix();
-        for (int n = 0; n < model::kProfileCount; ++n) {
-          if (store_ != nullptr) {
-            store_->ResetProfileAssignments(n);
-          }
-          if (keyboard_ == nullptr) {
-            continue;
-          }
-          device::CommandProtocol& protocol = keyboard_->Protocol();
-          if (const DeviceJob& job = lighting_jobs[static_cast<size_t>(n)]) {
-            job(protocol);
-          }
-          // A configuration write, framed like every other.
-          protocol.BeginWrite();
-          protocol.WriteKeyMatrix(n, defaults);
-          protocol.EndWrite();
-          model::WriteDefaultProfileParams(protocol, n);
-        }
-      },
-      [this] {
-        SetApplyEnabled(true);
-        RefreshKeyButtons();
-        ApplyChanges();
-        // The buttons were disabled for the reset; the switch waits its turn.
-        WhenDeviceIdle([this] { SelectProfile(0); });
-      });
-}
-
-bool CKelvoranDlg::ApplyChanges() {
-  if (tasks_.Finished()) {
-    return false;
-  }
-  auto written = std::make_shared<bool>(false);
-  PostTask(
-      [this, written](std::stop_token) {
-        // Checked here, so an Apply queued behind other work sees their outcome.
-        if (store_ != nullptr && apply_pending_.load()) {
-          *written = store_->SaveAndWrite();
-        }
-      },
-      [this, written] {
-        if (*written) {
-          SetApplyEnabled(false);
-        }
-      });
-  return true;
-}
-
-void CKelvoranDlg::Backup() {
-  if (tasks_.Busy()) {
-    return;
-  }
-  const std::optional<std::filesystem::path> file = prompter_.ChooseBackupFile(this);
-  if (!file) {
-    return;
-  }
-  PostTask(
-      [this, path = *file](std::stop_token) {
-        if (store_ != nullptr) {
-          store_->Backup(path);
-        }
-      },
-      {});
-}
-
-void CKelvoranDlg::Restore() {
-  if (tasks_.Busy()) {
-    return;
-  }
-  const std::optional<std::filesystem::path> file = prompter_.ChooseRestoreFile(this);
-  if (!file) {
-    return;
-  }
-  auto restored = std::make_shared<bool>(false);
-  PostTask(
-      [this, restored, path = *file](std::stop_token) {
-        if (store_ != nullptr) {
-          *restored = store_->Restore(path);
-        }
-      },
-      [this, restored] {
-        RefreshKeyButtons();
-        if (*restored) {
-          SetApplyEnabled(false);
-        }
-      });
-}
-
-void CKelvoranDlg::OnKeyboardReset() {
-  auto profile = std::make_shared<int>(-1);
-  PostTask(
-      [this, profile](std::stop_token) {
-        if (store_ != nullptr) {
-          for (int n = 0; n < model::kProfileCount; ++n) {
-            store_->ResetProfileAssignments(n);
-          }
-        }
-        if (keyboard_ != nullptr) {
-          model::DeviceInfo info;
-          if (keyboard_->Protocol().ReadDeviceInfo(info.bytes) == device::CommandResult::kSuccess) {
-            *profile = info.CurrentProfile() < model::kProfileCount ? info.CurrentProfile() : 0;
-          }
-        }
-      },
-      [this, profile] {
-        RefreshKeyButtons();
-        SetApplyEnabled(true);
-        if (*profile >= 0) {
-          params_.lighting.profile = *profile;
-        }
-        if (seams_.lighting->IsOn()) {
-          seams_.lighting->SwitchOff();
-        }
-        auto activated = std::make_shared<bool>(false);
-        const int target = *profile >= 0 ? *profile : params_.lighting.profile;
-        PostTask(
-            [this, target, activated](std::stop_token) {
-              if (store_ != nullptr) {
-                *activated = store_->ActivateProfile(target);
-              }
-            },
-            [this, target, activated] {
-              FinishKeyboardReset(target, *activated);
-              ReloadLighting();
-            });
-      });
-}
-
-void CKelvoranDlg::FinishKeyboardReset(int profile, bool activated) {
-  RefreshKeyButtons();
-  RefreshProfileDisplay();
-  if (!activated) {
-    return;
-  }
-  MarkActiveProfile(profile);
-  if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
-    seams_.lighting->ResetColourSets();
-  }
-  params_.lighting.profile = profile;
 }
 
 // ---- Commands and windows ----

@@ -2,11 +2,11 @@
 // profile, defaults, Apply, OK and Cancel buttons, the button menu (backup and
 // restore), flip, the busy indicator and the lighting panel's place.
 //
-// Everything here runs on the window thread. Transfers that can take long
-// (reload, Apply, restore, defaults, profile switch, lighting reads) run on a
-// device worker, one after another; while one is under way the controls that
-// would start another are disabled and the busy indicator turns. Results come
-// back to the window thread, which alone touches widgets.
+// The window builds its controls from the skin tables, sets their texts,
+// paints them and enables or disables them; every flow that talks to the
+// keyboard or the store belongs to its presenter (main_presenter.h, which
+// also holds the map of threads and locks). Window thread only, except
+// ShowApplyPending.
 #pragma once
 
 #include <QImage>
@@ -14,20 +14,17 @@
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "model/keyboard_access.h"
-#include "model/profile_params.h"
 #include "text/settings_store.h"
 #include "ui/main/busy_indicator.h"
-#include "ui/main/device_tasks.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/lighting_panel.h"
+#include "ui/main/main_presenter.h"
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/store_access.h"
@@ -61,7 +58,7 @@ struct MainWindowSeams {
   UpdateLauncher* update = nullptr;
 };
 
-class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
+class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private MainView {
   Q_OBJECT
 
  public:
@@ -76,50 +73,52 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
 
   // The keyboard and the store; either may stay null (then nothing is sent
   // and every key shows its default). Set before the first device operation.
-  void SetDevice(model::KeyboardAccess* keyboard, StoreAccess* store);
+  void SetDevice(model::KeyboardAccess* keyboard, StoreAccess* store) {
+    presenter_.SetDevice(keyboard, store);
+  }
   void SetCommandSink(CommandSink sink) { command_sink_ = std::move(sink); }
+
+  // The device flows (main_presenter.h has their contracts).
+  MainPresenter& Presenter() { return presenter_; }
 
   // ---- Operations ----
   // A key, G-key, Fn or D button: paint while the lighting panel is on,
   // otherwise open the key editor (Fn opens nothing).
   void KeyButtonClicked(uint16_t id);
-  void SelectProfile(int profile);
-  // Asks first; then factory assignments, matrices, lighting and parameter
-  // blocks for all three profiles, Apply, and profile 1 shown.
-  void RestoreDefaults();
-  // Saves and writes pending key and macro changes. Returns false when the
-  // window is shutting down and nothing could be started.
-  bool ApplyChanges();
-  void Backup();
-  void Restore();
+  void SelectProfile(int profile) { presenter_.SelectProfile(profile); }
+  void RestoreDefaults() { presenter_.RestoreDefaults(); }
+  bool ApplyChanges() { return presenter_.ApplyChanges(); }
+  void Backup() { presenter_.Backup(); }
+  void Restore() { presenter_.Restore(); }
   void ToggleFlip();
   // Menu and window commands: restore, backup, the update launcher.
   void RunCommand(int command);
 
   // ---- Refreshes ----
-  void RefreshProfileDisplay();
-  void RefreshKeyButtons();
+  void RefreshProfileDisplay() override;
+  void RefreshKeyButtons() override;
   // Marks the G keys that carry an assignment in the current profile.
   void RefreshGKeyButtons();
 
   // ---- The keyboard's side ----
   // It arrived: reload the store, then show its state (in that order).
-  void ReloadFromDevice();
-  void ShowKeyboardState();
+  void ReloadFromDevice() { presenter_.ReloadFromDevice(); }
+  void ShowKeyboardState() { presenter_.ShowKeyboardState(); }
   // It changed its lighting or active profile by itself.
-  void ReloadLighting();
+  void ReloadLighting() { presenter_.ReloadLighting(); }
   // It returned to its factory settings: reset every profile's assignments,
   // follow its active profile, re-read the lighting.
-  void OnKeyboardReset();
+  void OnKeyboardReset() { presenter_.OnKeyboardReset(); }
 
   // Closes the key editor and the profile manager without applying and
   // gives the focus back to this window.
   void CloseEditors();
-  // Records pending changes in the store and shows them on Apply.
-  void SetApplyEnabled(bool enabled);
-  // Only shows them: for the store's own reports (any thread).
-  void ShowApplyEnabled(bool enabled);
-  bool ApplyPending() const { return apply_pending_.load(); }
+  // Records pending changes in the store; Apply follows its report.
+  void SetApplyEnabled(bool enabled) { presenter_.SetApplyPending(enabled); }
+  // The store's report that its pending flag changed (any thread): Apply
+  // shows the flag again.
+  void ShowApplyPending();
+  bool ApplyPending() const { return presenter_.ApplyPending(); }
   void ApplyLanguage(int slot);
 
   // Shows the window normally, with a taskbar button, in front.
@@ -129,13 +128,13 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
 
   // Runs `callback` on the window thread once no device work is pending
   // (at once when none is).
-  void WhenDeviceIdle(std::function<void()> callback);
-  bool DeviceBusy() const { return tasks_.Busy(); }
+  void WhenDeviceIdle(std::function<void()> callback) { presenter_.WhenIdle(std::move(callback)); }
+  bool DeviceBusy() const { return presenter_.Busy(); }
   // Set once the device worker is being finished: waits on the worker for
   // this window give up then.
-  std::stop_token DeviceStopToken() const { return tasks_.StopToken(); }
+  std::stop_token DeviceStopToken() const { return presenter_.StopToken(); }
   // Ends the device worker after the work already queued; for the exit.
-  void FinishDeviceWork();
+  void FinishDeviceWork() { presenter_.Finish(); }
 
   // The language text of `key` ("#Error" when missing).
   QString TextFor(std::string_view key) const { return TextOf(parts_.texts.text, key); }
@@ -145,10 +144,10 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
 
   // ---- State, for the application and tests ----
   int Flip() const { return flip_; }
-  int ShownProfile() const { return params_.lighting.profile; }
-  const model::LightingState& LightingStateShown() const { return params_.lighting; }
+  int ShownProfile() const { return presenter_.Lighting().profile; }
+  const model::LightingState& LightingStateShown() const { return presenter_.Lighting(); }
   // The profile whose assignments the key buttons show.
-  int DisplayedProfile() const;
+  int DisplayedProfile() const { return presenter_.DisplayedProfile(); }
   CPngButton* Button(uint16_t id) override;
   QLabel* BusyPicture() const { return busy_picture_; }
   const BusyIndicator* Busy() const { return busy_.get(); }
@@ -174,11 +173,20 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   const QImage& ColourOffSurface() const override { return colour_off_; }
   const QImage& ColourOnSurface() const override { return colour_on_; }
   CPngButton* SwitchButton() override { return switch_button_; }
-  model::LightingState& Lighting() override { return params_.lighting; }
+  model::LightingState& Lighting() override { return presenter_.Lighting(); }
   const MainTexts& Texts() const override { return parts_.texts; }
-  void ActivateCurrentProfile(std::function<void(bool activated)> done) override;
-  void RunDeviceJob(DeviceJob job, std::function<void()> done) override;
-  bool DeviceIdle() const override { return !tasks_.Busy(); }
+  void ActivateCurrentProfile(std::function<void(bool activated)> done) override {
+    presenter_.ActivateCurrentProfile(std::move(done));
+  }
+  void RunDeviceJob(DeviceJob job, std::function<void()> done) override {
+    presenter_.RunDeviceJob(std::move(job), std::move(done));
+  }
+  bool DeviceIdle() const override { return !presenter_.Busy(); }
+
+  // MainView.
+  void ShowActiveProfile(int profile) override;
+  void ShowDeviceBusy(bool busy) override;
+  QWidget* DialogParent() override { return this; }
 
   // Set-up.
   void LoadSurfaces();
@@ -190,14 +198,7 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   void SetCaptionStyle(CPngButton& button);
   void ApplyFlip();
 
-  // Device work.
-  void PostTask(DeviceTasks::Work work, DeviceTasks::Done done);
-  void OnBusyChanged(bool busy);
   void UpdateControlStates();
-  void ReadParams(bool startup, std::function<void()> then);
-  void MarkActiveProfile(int profile);
-  void ActivateAndShow(int profile);
-  void FinishKeyboardReset(int profile, bool activated);
   void SendCommand(int command);
 
   MainWindowParts parts_;
@@ -208,8 +209,6 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   NoProfileManager own_profile_manager_;
   NoUpdateLauncher own_update_;
   MainWindowSeams seams_;
-  model::KeyboardAccess* keyboard_ = nullptr;
-  StoreAccess* store_ = nullptr;
   CommandSink command_sink_;
 
   // Surfaces N, O, D, X, the second set, the arrows and the colour faces.
@@ -231,15 +230,10 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost {
   QAction* backup_action_ = nullptr;
   std::vector<QPushButton*> never_shown_;
 
-  model::ParamsCache params_;
   int flip_ = 0;
   int language_slot_ = 0;
-  std::atomic<bool> apply_pending_{false};
-  bool lighting_reload_queued_ = false;
-  bool key_refresh_deferred_ = false;
   bool set_up_ = false;
-  std::vector<std::function<void()>> idle_callbacks_;
-  DeviceTasks tasks_;
+  MainPresenter presenter_;  // last: its worker ends before the controls go
 };
 
 }  // namespace kelvoran::ui

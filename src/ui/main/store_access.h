@@ -1,7 +1,10 @@
-// What the main window needs of the profile store.
-// The window calls the quick functions on its own thread and the ones that
-// talk to the keyboard on its device worker (device_tasks.h); the store's
-// own lock keeps the data consistent between the two.
+// What the main window and its presenter need of the profile store.
+// Threads (see the map in main_presenter.h): the quick functions take the
+// store lock only for a copy, which the store never holds across a keyboard
+// transfer or a prompt, so the window thread may call them at any time, even
+// while the device worker is writing. The functions that talk to the
+// keyboard run on the device worker only; they may wait for the window
+// thread (a prompt), so the window thread never waits for them.
 #pragma once
 
 #include <filesystem>
@@ -24,10 +27,12 @@ class StoreAccess {
   virtual int KnownCurrentProfile() const = 0;
   // The per-user file that mirrors the keyboard (it holds every profile).
   virtual std::filesystem::path WorkingProfileFile() const = 0;
-  // Changes the keyboard has not got yet (the Apply button follows).
+  // Changes the keyboard has not got yet. This flag is the only record of
+  // them: the Apply button mirrors it through the store's observer.
+  virtual bool ApplyPending() const = 0;
   virtual void SetApplyPending(bool pending) = 0;
 
-  // ---- May talk to the keyboard: device worker only ----
+  // ---- May talk to the keyboard or ask the user: device worker only ----
   // The active profile, read from the keyboard when not known; -1 on failure.
   virtual int CurrentProfile() = 0;
   // Reads every key matrix and the macros into the store (an empty store when
@@ -47,6 +52,25 @@ class StoreAccess {
   // of the keyboard; true when the keyboard took it. An invalid file changes
   // nothing and the store tells the user so.
   virtual bool Restore(const std::filesystem::path& file) = 0;
+};
+
+// No keyboard and no store attached: every key shows its default, nothing is
+// pending, and every operation fails without sending anything.
+class NoStore final : public StoreAccess {
+ public:
+  model::ProfileAssignments Assignments(int /*profile*/) override { return {}; }
+  std::vector<MacroLabel> MacroLabels() override { return {}; }
+  int KnownCurrentProfile() const override { return -1; }
+  std::filesystem::path WorkingProfileFile() const override { return {}; }
+  bool ApplyPending() const override { return false; }
+  void SetApplyPending(bool /*pending*/) override {}
+  int CurrentProfile() override { return -1; }
+  void ReloadFromDevice(bool /*keep_apply*/) override {}
+  bool SaveAndWrite() override { return false; }
+  bool ActivateProfile(int /*profile*/) override { return false; }
+  void ResetProfileAssignments(int /*profile*/) override {}
+  bool Backup(const std::filesystem::path& /*file*/) override { return false; }
+  bool Restore(const std::filesystem::path& /*file*/) override { return false; }
 };
 
 }  // namespace kelvoran::ui

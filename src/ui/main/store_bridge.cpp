@@ -23,6 +23,7 @@ ProfileStoreBridge::~ProfileStoreBridge() {
 
 void ProfileStoreBridge::Attach(model::ProfileStore& store) {
   store_ = &store;
+  operations_.emplace(store, keyboard_);
   store_->SetObserver(this);
   store_->SetHost(this);
 }
@@ -57,6 +58,10 @@ std::filesystem::path ProfileStoreBridge::WorkingProfileFile() const {
   return store_ != nullptr ? store_->WorkingFile() : std::filesystem::path();
 }
 
+bool ProfileStoreBridge::ApplyPending() const {
+  return store_ != nullptr && store_->ApplyPending();
+}
+
 void ProfileStoreBridge::SetApplyPending(bool pending) {
   if (store_ != nullptr) {
     store_->SetApplyPending(pending);
@@ -74,7 +79,7 @@ void ProfileStoreBridge::ReloadFromDevice(bool keep_apply) {
 }
 
 bool ProfileStoreBridge::SaveAndWrite() {
-  return store_ != nullptr && store_->Apply().ok();
+  return operations_ && operations_->Apply().ok();
 }
 
 bool ProfileStoreBridge::ActivateProfile(int profile) {
@@ -117,8 +122,9 @@ void ProfileStoreBridge::KeyButtonsChanged() {
       &window_, [this] { window_.RefreshKeyButtons(); }, Qt::QueuedConnection);
 }
 
-void ProfileStoreBridge::ApplyEnabledChanged(bool enabled) {
-  window_.ShowApplyEnabled(enabled);
+void ProfileStoreBridge::ApplyEnabledChanged(bool /*enabled*/) {
+  // The flag lives in the store; the window reads it again.
+  window_.ShowApplyPending();
 }
 
 // ---- StoreHost ----

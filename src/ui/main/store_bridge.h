@@ -1,11 +1,16 @@
 // The profile store behind the main window: the window's StoreAccess over a
 // model::ProfileStore, and the store's prompt, observer and host answered by
-// the window. The store's keyboard work runs on the window's device worker,
-// so whatever it asks of the user or of the windows is carried over to the
-// window thread (and given up when the worker is stopped).
+// the window. The store's keyboard work runs on the window's device worker
+// (threads and locks: main_presenter.h). What it asks of the user or of the
+// windows is carried over to the window thread and waited for there, given
+// up when the worker is stopped; the store holds none of its locks while it
+// waits. What it reports (repaints, the Apply flag) is queued, never awaited.
 #pragma once
 
+#include <optional>
+
 #include "model/keyboard_access.h"
+#include "model/keyboard_operations.h"
 #include "model/profile_store.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/main_prompter.h"
@@ -30,11 +35,12 @@ class ProfileStoreBridge final : public StoreAccess,
   void Attach(model::ProfileStore& store);
   model::StorePrompt& Prompt() { return *this; }
 
-  // StoreAccess.
+  // StoreAccess; the quick functions on any thread, the rest on the worker.
   model::ProfileAssignments Assignments(int profile) override;
   std::vector<MacroLabel> MacroLabels() override;
   int KnownCurrentProfile() const override { return keyboard_.CachedProfile(); }
   std::filesystem::path WorkingProfileFile() const override;
+  bool ApplyPending() const override;
   void SetApplyPending(bool pending) override;
   int CurrentProfile() override;
   void ReloadFromDevice(bool keep_apply) override;
@@ -65,6 +71,8 @@ class ProfileStoreBridge final : public StoreAccess,
   KeyEditorLauncher& key_editor_;
   ProfileManagerLauncher& profile_manager_;
   model::ProfileStore* store_ = nullptr;
+  // Apply as the command-line tool runs it; set by Attach.
+  std::optional<model::KeyboardOperations> operations_;
 };
 
 }  // namespace kelvoran::ui

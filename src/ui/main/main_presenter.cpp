@@ -1,0 +1,341 @@
+#include "ui/main/main_presenter.h"
+
+#include <array>
+
+#include "model/keyboard_access.h"
+
+namespace kelvoran::ui {
+
+MainPresenter::MainPresenter(MainView& view, MainPrompter& prompter, LightingPanel& lighting,
+                             model::TextLookup texts)
+    : view_(view), prompter_(prompter), lighting_(&lighting), texts_(std::move(texts)) {
+  connect(&tasks_, &DeviceTasks::busyChanged, this, &MainPresenter::OnBusyChanged);
+}
+
+MainPresenter::~MainPresenter() {
+  tasks_.Finish();
+}
+
+void MainPresenter::SetDevice(model::KeyboardAccess* keyboard, StoreAccess* store) {
+  keyboard_ = keyboard;
+  store_ = store != nullptr ? store : &no_store_;
+}
+
+int MainPresenter::DisplayedProfile() const {
+  const int known = store_->KnownCurrentProfile();
+  return known >= 0 ? known : params_.lighting.profile;
+}
+
+void MainPresenter::RefreshAll() {
+  view_.RefreshKeyButtons();
+  view_.RefreshProfileDisplay();
+}
+
+// ---- Device work state ----
+
+void MainPresenter::OnBusyChanged(bool busy) {
+  view_.ShowDeviceBusy(busy);
+  if (busy) {
+    return;
+  }
+  std::vector<std::function<void()>> callbacks;
+  callbacks.swap(idle_callbacks_);
+  for (const auto& callback : callbacks) {
+    callback();
+  }
+  // A callback may have started new work.
+  if (!tasks_.Busy()) {
+    emit idle();
+  }
+}
+
+void MainPresenter::WhenIdle(std::function<void()> callback) {
+  if (!callback) {
+    return;
+  }
+  if (!tasks_.Busy() || tasks_.Finished()) {
+    callback();
+    return;
+  }
+  idle_callbacks_.push_back(std::move(callback));
+}
+
+void MainPresenter::Finish() {
+  tasks_.Finish();
+  std::vector<std::function<void()>> callbacks;
+  callbacks.swap(idle_callbacks_);
+  for (const auto& callback : callbacks) {
+    callback();
+  }
+}
+
+// ---- Lighting ----
+
+void MainPresenter::RunDeviceJob(DeviceJob job, std::function<void()> done) {
+  tasks_.Run(
+      [this, job = std::move(job)](std::stop_token) {
+        if (job && keyboard_ != nullptr) {
+          job(keyboard_->Protocol());
+        }
+      },
+      [done = std::move(done)] {
+        if (done) {
+          done();
+        }
+      });
+}
+
+void MainPresenter::ActivateCurrentProfile(std::function<void(bool activated)> done) {
+  StoreAccess& store = *store_;
+  tasks_.Run([&store](std::stop_token) { return store.ActivateProfile(store.CurrentProfile()); },
+             [this, done = std::move(done)](bool activated) {
+               RefreshAll();
+               if (done) {
+                 done(activated);
+               }
+             });
+}
+
+// Reads the information and parameter blocks for the shown profile, then runs
+// `then` with the new state in place.
+void MainPresenter::ReadParams(bool startup, std::function<void()> then) {
+  model::ReadAllOptions options;
+  options.startup = startup;
+  options.panel_setting_on = lighting_->PanelSettingOn();
+  DeviceJob colour_set = startup ? lighting_->StartupColourSetJob() : DeviceJob();
+  tasks_.Run(
+      [this, cache = params_, options, colour_set](std::stop_token) mutable {
+        if (keyboard_ != nullptr) {
+          device::CommandProtocol& protocol = keyboard_->Protocol();
+          if (colour_set) {
+            options.load_colour_set = [&protocol, colour_set] { colour_set(protocol); };
+          }
+          model::ReadAllProfileParams(protocol, cache, options);
+        }
+        return cache;
+      },
+      [this, then = std::move(then)](model::ParamsCache cache) {
+        params_ = std::move(cache);
+        if (then) {
+          then();
+        }
+      });
+}
+
+void MainPresenter::ReloadLighting() {
+  if (lighting_reload_queued_) {
+    return;
+  }
+  lighting_reload_queued_ = true;
+  // Queued behind the work already posted, so its read sees their outcome.
+  tasks_.Run([](std::stop_token) {},
+             [this] {
+               lighting_reload_queued_ = false;
+               ReadParams(/*startup=*/false, [this] { lighting_->Refresh(); });
+             });
+}
+
+// ---- The keyboard's arrival ----
+
+void MainPresenter::ReloadFromDevice() {
+  StoreAccess& store = *store_;
+  tasks_.Run([&store](std::stop_token) { store.ReloadFromDevice(false); },
+             [this] { RefreshAll(); });
+}
+
+void MainPresenter::ShowKeyboardState() {
+  StoreAccess& store = *store_;
+  // The profile comes from the keyboard, so the read waits for it on the worker.
+  tasks_.Run(
+      [&store](std::stop_token) {
+        const int current = store.CurrentProfile();
+        return current >= 0 ? current : 0;
+      },
+      [this](int profile) {
+        view_.ShowActiveProfile(profile);
+        params_.lighting.profile = profile;
+        ReadParams(/*startup=*/true, [this] {
+          lighting_->Refresh();
+          if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
+            lighting_->AfterKeyboardState();
+          }
+          RefreshAll();
+        });
+      });
+}
+
+// ---- Profiles ----
+
+void MainPresenter::SelectProfile(int profile) {
+  if (profile < 0 || profile >= model::kProfileCount || tasks_.Busy()) {
+    return;
+  }
+  params_.lighting.profile = profile;
+  ReadParams(/*startup=*/false, [this, profile] {
+    if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
+      RunDeviceJob(lighting_->ShowProfileColourSets(profile), {});
+    }
+    lighting_->Refresh();
+    if (lighting_->IsOn()) {
+      lighting_->SwitchOff();
+    }
+    ActivateAndShow(profile);
+  });
+}
+
+// The last step of a profile switch: activate it on the keyboard unless it is
+// active already; only then the buttons follow.
+void MainPresenter::ActivateAndShow(int profile) {
+  StoreAccess& store = *store_;
+  tasks_.Run(
+      [&store, profile](std::stop_token) {
+        return store.CurrentProfile() != profile && store.ActivateProfile(profile);
+      },
+      [this, profile](bool activated) {
+        if (activated) {
+          view_.ShowActiveProfile(profile);
+          view_.RefreshKeyButtons();
+        }
+        view_.RefreshProfileDisplay();
+      });
+}
+
+// ---- Defaults, Apply, files ----
+
+void MainPresenter::RestoreDefaults() {
+  if (tasks_.Busy() ||
+      !prompter_.AskYesNo(view_.DialogParent(), TextOf(texts_, "MAIN_PROMPT_DEFAULT"))) {
+    return;
+  }
+  std::array<DeviceJob, model::kProfileCount> lighting_jobs;
+  for (int n = 0; n < model::kProfileCount; ++n) {
+    lighting_jobs[static_cast<size_t>(n)] = lighting_->ResetProfileLighting(n);
+  }
+  StoreAccess& store = *store_;
+  tasks_.Run(
+      [this, &store, lighting_jobs](std::stop_token) {
+        const model::KeyMatrix defaults =
+            keyboard_ != nullptr ? keyboard_->DefaultMatrix() : model::BuiltInDefaultMatrix();
+        for (int n = 0; n < model::kProfileCount; ++n) {
+          store.ResetProfileAssignments(n);
+          if (keyboard_ == nullptr) {
+            continue;
+          }
+          device::CommandProtocol& protocol = keyboard_->Protocol();
+          if (const DeviceJob& job = lighting_jobs[static_cast<size_t>(n)]) {
+            job(protocol);
+          }
+          protocol.BeginWrite();
+          protocol.WriteKeyMatrix(n, defaults);
+          protocol.EndWrite();
+          model::WriteDefaultProfileParams(protocol, n);
+        }
+      },
+      [this] {
+        store_->SetApplyPending(true);
+        view_.RefreshKeyButtons();
+        ApplyChanges();
+        // The buttons were disabled for the reset; the switch waits its turn.
+        WhenIdle([this] { SelectProfile(0); });
+      });
+}
+
+bool MainPresenter::ApplyChanges() {
+  if (tasks_.Finished()) {
+    return false;
+  }
+  StoreAccess& store = *store_;
+  tasks_.Run(
+      // Checked on the worker, so an Apply queued behind other work sees
+      // their outcome.
+      [&store](std::stop_token) { return store.ApplyPending() && store.SaveAndWrite(); },
+      [this](bool written) {
+        if (written) {
+          store_->SetApplyPending(false);
+        }
+      });
+  return true;
+}
+
+void MainPresenter::Backup() {
+  if (tasks_.Busy()) {
+    return;
+  }
+  const std::optional<std::filesystem::path> file =
+      prompter_.ChooseBackupFile(view_.DialogParent());
+  if (!file) {
+    return;
+  }
+  StoreAccess& store = *store_;
+  // The store tells the user about a failure itself.
+  tasks_.Run([&store, path = *file](std::stop_token) { (void)store.Backup(path); }, [] {});
+}
+
+void MainPresenter::Restore() {
+  if (tasks_.Busy()) {
+    return;
+  }
+  const std::optional<std::filesystem::path> file =
+      prompter_.ChooseRestoreFile(view_.DialogParent());
+  if (!file) {
+    return;
+  }
+  StoreAccess& store = *store_;
+  tasks_.Run([&store, path = *file](std::stop_token) { return store.Restore(path); },
+             [this](bool restored) {
+               view_.RefreshKeyButtons();
+               if (restored) {
+                 store_->SetApplyPending(false);
+               }
+             });
+}
+
+// ---- The keyboard's own reset ----
+
+void MainPresenter::OnKeyboardReset() {
+  StoreAccess& store = *store_;
+  tasks_.Run(
+      [this, &store](std::stop_token) {
+        for (int n = 0; n < model::kProfileCount; ++n) {
+          store.ResetProfileAssignments(n);
+        }
+        int profile = -1;
+        model::DeviceInfo info;
+        if (keyboard_ != nullptr &&
+            keyboard_->Protocol().ReadDeviceInfo(info.bytes) == device::CommandResult::kSuccess) {
+          profile = info.CurrentProfile() < model::kProfileCount ? info.CurrentProfile() : 0;
+        }
+        return profile;
+      },
+      [this](int profile) {
+        view_.RefreshKeyButtons();
+        store_->SetApplyPending(true);
+        if (profile >= 0) {
+          params_.lighting.profile = profile;
+        }
+        if (lighting_->IsOn()) {
+          lighting_->SwitchOff();
+        }
+        const int target = params_.lighting.profile;
+        StoreAccess& current = *store_;
+        tasks_.Run([&current, target](std::stop_token) { return current.ActivateProfile(target); },
+                   [this, target](bool activated) {
+                     FinishKeyboardReset(target, activated);
+                     ReloadLighting();
+                   });
+      });
+}
+
+void MainPresenter::FinishKeyboardReset(int profile, bool activated) {
+  RefreshAll();
+  if (!activated) {
+    return;
+  }
+  view_.ShowActiveProfile(profile);
+  if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
+    lighting_->ResetColourSets();
+  }
+  params_.lighting.profile = profile;
+}
+
+}  // namespace kelvoran::ui
