@@ -13,8 +13,6 @@ using std::chrono::milliseconds;
 
 // A silent keyboard costs at most kAttempts × (write + read) per report.
 constexpr int kAttempts = 4;
-constexpr milliseconds kWriteTimeout{1000};
-constexpr milliseconds kReadTimeout{300};
 // The keyboard needs a moment after the last write before these commands.
 constexpr milliseconds kSettleDelay{10};
 
@@ -94,8 +92,8 @@ bool AnswerMatches(const Report& request, std::span<const uint8_t> answer, bool 
     return false;
   }
   return answer[kCommandByte] == request[kCommandByte] &&
-         answer[kLengthByte] == request[kLengthByte] &&
-         answer[kOffsetLow] == request[kOffsetLow] && answer[kOffsetHigh] == request[kOffsetHigh];
+         answer[kLengthByte] == request[kLengthByte] && answer[kOffsetLow] == request[kOffsetLow] &&
+         answer[kOffsetHigh] == request[kOffsetHigh];
 }
 
 TransferFrame::TransferFrame(CommandProtocol* owner, std::unique_lock<std::recursive_mutex> lock)
@@ -179,8 +177,8 @@ void CommandProtocol::DrainStale() {
 
 bool CommandProtocol::ReadAnswer(const Report& request, bool numbered, Report& answer) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + kReadTimeout;
-  milliseconds timeout = kReadTimeout;
+  const Clock::time_point deadline = Clock::now() + timings_.read;
+  milliseconds timeout = timings_.read;
   for (;;) {
     Report incoming{};
     const TransferResult read = vendor_.ReadReport(incoming, timeout);
@@ -243,7 +241,7 @@ CommandResult CommandProtocol::Exchange(const Report& request, Report& answer) {
   const bool numbered = vendor_.Capabilities().uses_report_ids;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     DrainStale();
-    if (!vendor_.WriteReport(request, kWriteTimeout).ok()) {
+    if (!vendor_.WriteReport(request, timings_.write).ok()) {
       return CommandResult::kWriteFailed;
     }
     Trace(true, request);
@@ -269,7 +267,7 @@ CommandResult CommandProtocol::SendCommandNoAnswer(std::span<const uint8_t> requ
     return frame.Result();
   }
   std::lock_guard lock(transport_mutex_);
-  if (!vendor_.WriteReport(report, kWriteTimeout).ok()) {
+  if (!vendor_.WriteReport(report, timings_.write).ok()) {
     return CommandResult::kNoAnswer;
   }
   Trace(true, report);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -158,6 +159,12 @@ class [[nodiscard]] TransferFrame {
 //   reports). Never take the store or snapshot lock inside a frame.
 // - When another program keeps the keyboard's lock past kDeviceLockWait, the
 //   frame (or the single exchange) fails with kDeviceBusy and sends nothing.
+// How long one attempt of an exchange waits for its write and its answer.
+struct ExchangeTimings {
+  std::chrono::milliseconds write{1000};
+  std::chrono::milliseconds read{300};
+};
+
 class CommandProtocol {
  public:
   // `locks` makes the cross-process lock files: the user's runtime
@@ -175,6 +182,10 @@ class CommandProtocol {
 
   void SetMatrixSizes(MatrixSizes sizes);
   MatrixSizes GetMatrixSizes() const;
+
+  // The keyboard's own timings are the defaults; tests that lose many
+  // answers on purpose shorten them. Set before any command is sent.
+  void SetTimings(ExchangeTimings timings) { timings_ = timings; }
 
   // Must be set before any command is sent (it is not guarded by the lock).
   // It runs under the transport lock, so it must not send commands itself.
@@ -250,6 +261,7 @@ class CommandProtocol {
   DeviceLock device_lock_;
   // Innermost: one exchange's reports.
   std::mutex transport_mutex_;
+  ExchangeTimings timings_;
   ReportTrace trace_;
   DiscardTrace discard_trace_;
   std::atomic<size_t> discarded_{0};
