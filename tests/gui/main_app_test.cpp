@@ -2,6 +2,9 @@
 // profile store, skinned window and shell, each test in its own home folder.
 // Timings of the device threads are shortened; every wait has a generous
 // bound and none is a speed check.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include "app/tray_application.h"
 #include "app_fakes.h"
 #include "main_window_support.h"
+#include "model/assignment_text.h"
 #include "model/profile_file.h"
 #include "sim/simulated_hid_backend.h"
 #include "ui/main/main_controls.h"
@@ -107,6 +111,48 @@ model::KeyAssignment KeyA() {
 
 constexpr size_t kEscRecord = 1;
 
+// kelvoranctl against its own simulated keyboard (a fresh factory one, as the
+// application's), with a private home.
+class Ctl {
+ public:
+  explicit Ctl(const QTemporaryDir& home)
+      : home_(home.filePath("ctl")), state_(home.filePath("ctl/kb.state")) {}
+
+  // The tool's standard output; a failed run fails the test.
+  QByteArray Run(QStringList args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_);
+    env.insert("XDG_CONFIG_HOME", home_ + "/config");
+    env.insert("XDG_DATA_HOME", home_ + "/data");
+    process.setProcessEnvironment(env);
+    args.prepend("--simulate=" + state_);
+    process.start(QStringLiteral(KELVORANCTL_PATH), args);
+    if (!process.waitForFinished(kGuardMs) || process.exitCode() != 0) {
+      qWarning() << "kelvoranctl" << args << "failed:" << process.readAllStandardError();
+      return {};
+    }
+    return process.readAllStandardOutput();
+  }
+
+  // An area of the tool's keyboard, from "sim dump".
+  std::vector<uint8_t> Dump(const QString& area) {
+    std::vector<uint8_t> bytes;
+    for (const QByteArray& word : Run({"sim", "dump", area}).simplified().split(' ')) {
+      bool ok = false;
+      const uint value = word.toUInt(&ok, 16);
+      if (ok) {
+        bytes.push_back(static_cast<uint8_t>(value));
+      }
+    }
+    return bytes;
+  }
+
+ private:
+  QString home_;
+  QString state_;
+};
+
 }  // namespace
 
 class MainAppTest : public QObject {
@@ -196,6 +242,50 @@ class MainAppTest : public QObject {
     // The lighting was read again and shows the keyboard's factory block.
     const std::vector<uint8_t> params = app.Keyboard().AreaBytes(sim::Area::kParams);
     QCOMPARE(app.Window().LightingStateShown().effect, int{params[0]});
+  }
+
+  // The same operation through the window and through kelvoranctl leaves the
+  // same bytes on the keyboard and names the assignment with the same words.
+  void FrontEndsAgree_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("factory reset") << "reset";
+    QTest::newRow("an assignment applied") << "assign";
+  }
+
+  void FrontEndsAgree() {
+    QFETCH(QString, operation);
+    App app;
+    QVERIFY(app.Settled(true));
+    Ctl ctl(app.home);
+    const QString esc = QString::fromStdString(model::KeyToken(model::RowToKeyCode(kEscRecord)));
+    if (operation == "reset") {
+      app.prompter.QueueAnswer(true);
+      QTest::mouseClick(app.Window().Button(mc::kDefault), Qt::LeftButton);
+      QVERIFY(app.Idle());
+      QVERIFY(!ctl.Run({"reset", "--yes"}).isNull());
+    } else {
+      app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
+      QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
+      QVERIFY(app.Idle());
+      QVERIFY(!ctl.Run({"assign", esc, "key:A"}).isNull());
+      // The tool's description is the tail of the window's tooltip.
+      const QByteArray keys = ctl.Run({"--json", "keys"});
+      const QString description =
+          QJsonDocument::fromJson(keys)["keys"][0]["description"].toString();
+      QVERIFY(!description.isEmpty());
+      app.Window().RefreshKeyButtons();
+      QVERIFY2(app.Window().Button(1022)->TooltipText().endsWith("(" + description + ")"),
+               qPrintable(app.Window().Button(1022)->TooltipText() + " / " + description));
+    }
+    QVERIFY(!app.Window().ApplyPending());
+    const char* const areas[] = {"matrix1", "matrix2", "matrix3", "macros", "params"};
+    const sim::Area sim_areas[] = {sim::Area::kMatrix1, sim::Area::kMatrix2, sim::Area::kMatrix3,
+                                   sim::Area::kMacros, sim::Area::kParams};
+    for (size_t i = 0; i < std::size(areas); ++i) {
+      QVERIFY2(ctl.Dump(areas[i]) == app.Keyboard().AreaBytes(sim_areas[i]), areas[i]);
+    }
+    QCOMPARE(app.Keyboard().ActiveProfile(), 0);
+    QVERIFY(!app.Keyboard().FrameOpen());
   }
 
   void ApplyWritesTheCurrentProfile() {

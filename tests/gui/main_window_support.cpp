@@ -117,9 +117,17 @@ void FakeStore::ReloadFromDevice(bool keep_apply) {
 
 bool FakeStore::SaveAndWrite() {
   Record("write", 0);
-  std::unique_lock lock(mutex_);
-  release_.wait(lock, [this] { return !hold_; });
-  return write_ok_;
+  bool written = false;
+  {
+    std::unique_lock lock(mutex_);
+    release_.wait(lock, [this] { return !hold_; });
+    written = write_ok_;
+  }
+  // As the real store: the keyboard took it, so nothing is pending.
+  if (written) {
+    SetApplyPending(false);
+  }
+  return written;
 }
 
 bool FakeStore::ActivateProfile(int profile) {
@@ -135,10 +143,31 @@ bool FakeStore::ActivateProfile(int profile) {
   return ok;
 }
 
-void FakeStore::ResetProfileAssignments(int profile) {
+void FakeStore::ResetRecords(int profile) {
   Record("reset", profile);
   std::lock_guard lock(mutex_);
   records_[static_cast<size_t>(profile)] = model::ProfileAssignments{};
+}
+
+bool FakeStore::RestoreDefaults(const model::ProfileLightingReset& lighting) {
+  for (int profile = 0; profile < model::kProfileCount; ++profile) {
+    ResetRecords(profile);
+    if (lighting && protocol_ != nullptr) {
+      (void)lighting(*protocol_, profile);
+    }
+  }
+  const bool written = SaveAndWrite();
+  Record("activate", 0);
+  current_.store(0);
+  return written;
+}
+
+int FakeStore::FollowKeyboardReset() {
+  for (int profile = 0; profile < model::kProfileCount; ++profile) {
+    ResetRecords(profile);
+  }
+  SetApplyPending(true);
+  return profile_after_reset_.load();
 }
 
 bool FakeStore::Backup(const std::filesystem::path& /*file*/) {
@@ -148,8 +177,13 @@ bool FakeStore::Backup(const std::filesystem::path& /*file*/) {
 
 bool FakeStore::Restore(const std::filesystem::path& /*file*/) {
   Record("restore", 0);
-  std::lock_guard lock(mutex_);
-  return restore_ok_;
+  bool restored = false;
+  {
+    std::lock_guard lock(mutex_);
+    restored = restore_ok_;
+  }
+  SetApplyPending(!restored);
+  return restored;
 }
 
 void FakeStore::SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment) {

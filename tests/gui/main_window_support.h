@@ -78,7 +78,12 @@ class FakeStore final : public StoreAccess {
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
-  void ResetProfileAssignments(int profile) override;
+  // Records "reset" for every profile, runs `lighting` when a protocol is
+  // set, then "write" (its Apply) and "activate" 0 as the real one does.
+  bool RestoreDefaults(const model::ProfileLightingReset& lighting) override;
+  // Records "reset" for every profile, turns pending on and answers the
+  // profile set with SetProfileAfterReset (-1 until then).
+  int FollowKeyboardReset() override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
   bool ApplyPending() const override { return pending_.load(); }
@@ -87,6 +92,9 @@ class FakeStore final : public StoreAccess {
   void SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment);
   void SetMacros(std::vector<MacroLabel> macros);
   void SetCurrent(int profile) { current_.store(profile); }
+  void SetProfileAfterReset(int profile) { profile_after_reset_.store(profile); }
+  // The protocol RestoreDefaults hands to its lighting part (none: not run).
+  void SetProtocol(device::CommandProtocol* protocol) { protocol_ = protocol; }
   void SetResults(bool write_ok, bool activate_ok, bool restore_ok);
   // SaveAndWrite waits until Release() (for the busy-indicator checks).
   void HoldWrites();
@@ -100,8 +108,11 @@ class FakeStore final : public StoreAccess {
 
  private:
   void Record(const std::string& name, int argument);
+  void ResetRecords(int profile);
 
   QThread* window_thread_;
+  device::CommandProtocol* protocol_ = nullptr;
+  std::atomic<int> profile_after_reset_{-1};
   mutable std::mutex mutex_;
   std::condition_variable release_;
   bool hold_ = false;

@@ -418,13 +418,11 @@ class MainWindowTest : public QObject {
     QVERIFY(f.panel.reset_profiles.empty());
   }
 
+  // The keyboard's side of the reset is the store's (main_app_test checks
+  // the keyboard's memory); the window runs it on the worker and follows.
   void RestoreDefaultsResetsEveryProfile() {
     Fixture f;
-    sim::SimulatedKeyboard& keyboard = f.sim->Keyboard();
-    const std::vector<uint8_t> junk(512, 0x11);
-    QVERIFY(keyboard.PokeArea(sim::Area::kMatrix2, 0, junk));
-    const uint8_t effect = 9;
-    QVERIFY(keyboard.PokeArea(sim::Area::kParams, 2 * 42, std::span(&effect, 1)));
+    f.store->SetProtocol(&f.sim->Access().Protocol());
     f.store->SetCurrent(1);
     f.store->SetAssignment(1, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
     f.prompter.QueueAnswer(true);
@@ -440,13 +438,9 @@ class MainWindowTest : public QObject {
     const std::vector<std::string> expected = {"reset0", "reset1", "reset2", "write0", "activate0"};
     QCOMPARE(order, expected);
     QCOMPARE(f.panel.reset_profiles, (std::vector<int>{0, 1, 2}));
-    const model::KeyMatrix defaults = f.sim->DefaultMatrix();
-    for (sim::Area area : {sim::Area::kMatrix1, sim::Area::kMatrix2, sim::Area::kMatrix3}) {
-      const std::vector<uint8_t> matrix = keyboard.AreaBytes(area);
-      QVERIFY(std::equal(defaults.begin(), defaults.end(), matrix.begin()));
+    for (const FakeStore::Call& call : f.store->Calls()) {
+      QVERIFY(!call.on_window_thread || call.name == "current");
     }
-    QCOMPARE(keyboard.AreaBytes(sim::Area::kParams)[2 * 42], uint8_t{1});
-    QVERIFY(!keyboard.FrameOpen());
     QVERIFY(!f.window->ApplyPending());
     QVERIFY(!f.Button(1022)->IsActive());
     QVERIFY(f.Button(1135)->IsActive());
@@ -489,7 +483,7 @@ class MainWindowTest : public QObject {
 
   void KeyboardResetFollowsItsActiveProfile() {
     Fixture f;
-    QVERIFY(f.sim->Keyboard().PressProfileSwitch(2));
+    f.store->SetProfileAfterReset(2);
     f.store->SetCurrent(0);
     f.store->SetAssignment(0, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
     f.window->RefreshKeyButtons();

@@ -52,6 +52,7 @@ constexpr const char* kTextKeys[] = {
     "STORE_RELOAD_FAILED",
     "STORE_NOT_READ",
     "PROFILE_SWITCH_APPLY_FAILED",
+    "KEYBOARD_WRITE_FAILED",
     "PROFILE_NEW",
     "KEY_PROMPT_SET",
     "KEY_PROMPT_SINGLE",

@@ -91,8 +91,8 @@ class DeviceTasks : public QObject {
 // Runs `call` on `context`'s thread and returns its result, waiting for it;
 // directly when already on that thread. For the worker and the device
 // threads: the caller must hold no lock that `call` or the window thread
-// may take (the store's included), or the two wait for each other. Returns `fallback` without running
-// it once `stop` is requested or when `context` is gone before it ran.
+// may take (the store's included), or the two wait for each other. Returns `fallback` without
+// running it once `stop` is requested or when `context` is gone before it ran.
 template <typename R>
 R CallOnThreadOf(QObject* context, std::stop_token stop, std::function<R()> call, R fallback) {
   if (context == nullptr) {

@@ -211,30 +211,18 @@ void MainPresenter::RestoreDefaults() {
   for (int n = 0; n < model::kProfileCount; ++n) {
     lighting_jobs[static_cast<size_t>(n)] = lighting_->ResetProfileLighting(n);
   }
+  model::ProfileLightingReset reset_lighting = [lighting_jobs](device::CommandProtocol& protocol,
+                                                               int profile) {
+    if (const DeviceJob& job = lighting_jobs[static_cast<size_t>(profile)]) {
+      job(protocol);
+    }
+    return model::StoreStatus();
+  };
   StoreAccess& store = *store_;
   tasks_.Run(
-      [this, &store, lighting_jobs](std::stop_token) {
-        const model::KeyMatrix defaults =
-            keyboard_ != nullptr ? keyboard_->DefaultMatrix() : model::BuiltInDefaultMatrix();
-        for (int n = 0; n < model::kProfileCount; ++n) {
-          store.ResetProfileAssignments(n);
-          if (keyboard_ == nullptr) {
-            continue;
-          }
-          device::CommandProtocol& protocol = keyboard_->Protocol();
-          if (const DeviceJob& job = lighting_jobs[static_cast<size_t>(n)]) {
-            job(protocol);
-          }
-          protocol.BeginWrite();
-          protocol.WriteKeyMatrix(n, defaults);
-          protocol.EndWrite();
-          model::WriteDefaultProfileParams(protocol, n);
-        }
-      },
+      [&store, reset_lighting](std::stop_token) { (void)store.RestoreDefaults(reset_lighting); },
       [this] {
-        store_->SetApplyPending(true);
         view_.RefreshKeyButtons();
-        ApplyChanges();
         // The buttons were disabled for the reset; the switch waits its turn.
         WhenIdle([this] { SelectProfile(0); });
       });
@@ -248,12 +236,8 @@ bool MainPresenter::ApplyChanges() {
   tasks_.Run(
       // Checked on the worker, so an Apply queued behind other work sees
       // their outcome.
-      [&store](std::stop_token) { return store.ApplyPending() && store.SaveAndWrite(); },
-      [this](bool written) {
-        if (written) {
-          store_->SetApplyPending(false);
-        }
-      });
+      // The store turns Apply off once the keyboard has the changes.
+      [&store](std::stop_token) { (void)(store.ApplyPending() && store.SaveAndWrite()); }, [] {});
   return true;
 }
 
@@ -281,49 +265,32 @@ void MainPresenter::Restore() {
     return;
   }
   StoreAccess& store = *store_;
-  tasks_.Run([&store, path = *file](std::stop_token) { return store.Restore(path); },
-             [this](bool restored) {
-               view_.RefreshKeyButtons();
-               if (restored) {
-                 store_->SetApplyPending(false);
-               }
-             });
+  tasks_.Run([&store, path = *file](std::stop_token) { (void)store.Restore(path); },
+             [this] { view_.RefreshKeyButtons(); });
 }
 
 // ---- The keyboard's own reset ----
 
 void MainPresenter::OnKeyboardReset() {
   StoreAccess& store = *store_;
-  tasks_.Run(
-      [this, &store](std::stop_token) {
-        for (int n = 0; n < model::kProfileCount; ++n) {
-          store.ResetProfileAssignments(n);
-        }
-        int profile = -1;
-        model::DeviceInfo info;
-        if (keyboard_ != nullptr &&
-            keyboard_->Protocol().ReadDeviceInfo(info.bytes) == device::CommandResult::kSuccess) {
-          profile = info.CurrentProfile() < model::kProfileCount ? info.CurrentProfile() : 0;
-        }
-        return profile;
-      },
-      [this](int profile) {
-        view_.RefreshKeyButtons();
-        store_->SetApplyPending(true);
-        if (profile >= 0) {
-          params_.lighting.profile = profile;
-        }
-        if (lighting_->IsOn()) {
-          lighting_->SwitchOff();
-        }
-        const int target = params_.lighting.profile;
-        StoreAccess& current = *store_;
-        tasks_.Run([&current, target](std::stop_token) { return current.ActivateProfile(target); },
+  tasks_.Run([&store](std::stop_token) { return store.FollowKeyboardReset(); },
+             [this](int profile) {
+               view_.RefreshKeyButtons();
+               if (profile >= 0) {
+                 params_.lighting.profile = profile;
+               }
+               if (lighting_->IsOn()) {
+                 lighting_->SwitchOff();
+               }
+               const int target = params_.lighting.profile;
+               StoreAccess& current = *store_;
+               tasks_.Run(
+                   [&current, target](std::stop_token) { return current.ActivateProfile(target); },
                    [this, target](bool activated) {
                      FinishKeyboardReset(target, activated);
                      ReloadLighting();
                    });
-      });
+             });
 }
 
 void MainPresenter::FinishKeyboardReset(int profile, bool activated) {

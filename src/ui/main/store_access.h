@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/key_matrix.h"
+#include "model/keyboard_operations.h"
 #include "ui/main/key_tooltip.h"
 
 namespace kelvoran::ui {
@@ -39,13 +40,20 @@ class StoreAccess {
   // that fails). Unless `keep_apply`, Apply ends up disabled.
   virtual void ReloadFromDevice(bool keep_apply) = 0;
   // Saves the working profile file and writes the current profile's matrix
-  // and the macros; true when both succeeded (Apply may then be disabled).
+  // and the macros; true when the keyboard took them (the store then turns
+  // Apply off itself unless something was edited meanwhile). A failure has
+  // been told to the user.
   virtual bool SaveAndWrite() = 0;
   // Makes `profile` the keyboard's active profile; may ask about pending
   // changes first and may refuse (false).
   virtual bool ActivateProfile(int profile) = 0;
-  // The key and G-key assignments of `profile` become default.
-  virtual void ResetProfileAssignments(int profile) = 0;
+  // Factory settings for every profile (assignments, matrices, parameter
+  // blocks and `lighting`'s part), then Apply and profile 1 active; true when
+  // every step succeeded. A failure has been told to the user.
+  virtual bool RestoreDefaults(const model::ProfileLightingReset& lighting) = 0;
+  // The keyboard reset itself: every profile's assignments become default
+  // (Apply on); returns the keyboard's active profile, -1 when unreadable.
+  virtual int FollowKeyboardReset() = 0;
   // The working store into a profile file; false on failure.
   virtual bool Backup(const std::filesystem::path& file) = 0;
   // A profile file into the store, the working file and all three profiles
@@ -68,7 +76,8 @@ class NoStore final : public StoreAccess {
   void ReloadFromDevice(bool /*keep_apply*/) override {}
   bool SaveAndWrite() override { return false; }
   bool ActivateProfile(int /*profile*/) override { return false; }
-  void ResetProfileAssignments(int /*profile*/) override {}
+  bool RestoreDefaults(const model::ProfileLightingReset& /*lighting*/) override { return false; }
+  int FollowKeyboardReset() override { return -1; }
   bool Backup(const std::filesystem::path& /*file*/) override { return false; }
   bool Restore(const std::filesystem::path& /*file*/) override { return false; }
 };

@@ -78,18 +78,37 @@ void ProfileStoreBridge::ReloadFromDevice(bool keep_apply) {
   }
 }
 
+bool ProfileStoreBridge::Reported(const model::StoreStatus& status, int informs_before) {
+  if (!status && informs_.load() == informs_before) {
+    QString text = window_.TextFor("KEYBOARD_WRITE_FAILED");
+    text.replace(QStringLiteral("%s"), QString::fromStdString(status.reason()));
+    Inform(text.toStdString());
+  }
+  return status.ok();
+}
+
 bool ProfileStoreBridge::SaveAndWrite() {
-  return operations_ && operations_->Apply().ok();
+  if (!operations_) {
+    return false;
+  }
+  const int informs = informs_.load();
+  return Reported(operations_->Apply(), informs);
 }
 
 bool ProfileStoreBridge::ActivateProfile(int profile) {
   return store_ != nullptr && store_->ActivateProfile(profile) == model::ActivateResult::kSwitched;
 }
 
-void ProfileStoreBridge::ResetProfileAssignments(int profile) {
-  if (store_ != nullptr) {
-    store_->ResetProfileAssignments(profile);
+bool ProfileStoreBridge::RestoreDefaults(const model::ProfileLightingReset& lighting) {
+  if (!operations_) {
+    return false;
   }
+  const int informs = informs_.load();
+  return Reported(operations_->RestoreDefaults(lighting), informs);
+}
+
+int ProfileStoreBridge::FollowKeyboardReset() {
+  return operations_ ? operations_->FollowKeyboardReset() : -1;
 }
 
 bool ProfileStoreBridge::Backup(const std::filesystem::path& file) {
@@ -97,12 +116,17 @@ bool ProfileStoreBridge::Backup(const std::filesystem::path& file) {
 }
 
 bool ProfileStoreBridge::Restore(const std::filesystem::path& file) {
-  return store_ != nullptr && store_->Restore(file).ok();
+  if (store_ == nullptr) {
+    return false;
+  }
+  const int informs = informs_.load();
+  return Reported(store_->Restore(file), informs);
 }
 
 // ---- StorePrompt: the boxes belong to the window thread ----
 
 void ProfileStoreBridge::Inform(const std::string& text) {
+  ++informs_;
   CallOnThreadOf(&window_, window_.DeviceStopToken(),
                  [this, text] { prompter_.Inform(&window_, QString::fromStdString(text)); });
 }

@@ -7,6 +7,7 @@
 // waits. What it reports (repaints, the Apply flag) is queued, never awaited.
 #pragma once
 
+#include <atomic>
 #include <optional>
 
 #include "model/keyboard_access.h"
@@ -46,7 +47,8 @@ class ProfileStoreBridge final : public StoreAccess,
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
-  void ResetProfileAssignments(int profile) override;
+  bool RestoreDefaults(const model::ProfileLightingReset& lighting) override;
+  int FollowKeyboardReset() override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
 
@@ -70,7 +72,12 @@ class ProfileStoreBridge final : public StoreAccess,
   MainPrompter& prompter_;
   KeyEditorLauncher& key_editor_;
   ProfileManagerLauncher& profile_manager_;
+  // A failure the store did not tell the user about itself is told here.
+  bool Reported(const model::StoreStatus& status, int informs_before);
+
   model::ProfileStore* store_ = nullptr;
+  // Messages the store has shown; any thread.
+  std::atomic<int> informs_{0};
   // Apply as the command-line tool runs it; set by Attach.
   std::optional<model::KeyboardOperations> operations_;
 };
