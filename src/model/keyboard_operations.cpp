@@ -113,53 +113,47 @@ bool EffectSelectionWritesMulticolour(int effect) {
 StoreStatus WriteLightingChange(device::CommandProtocol& protocol, LightingState& state,
                                 const LightingChange& change) {
   const int value = static_cast<int>(change.value);
-  StoreStatus written;
+  // One byte of the shown profile's block; the state follows once the
+  // keyboard has it.
+  auto write = [&](uint8_t offset, int byte, const char* what, auto take) {
+    StoreStatus written = WriteByte(protocol, state.profile, offset, byte, what);
+    if (written)
+      take();
+    return written;
+  };
   switch (change.field) {
     case LightingField::kEffect:
       return SelectEffect(protocol, state, value);
     case LightingField::kBrightness:
       if (value == state.brightness)
         return {};
-      written = WriteByte(protocol, state.profile, kParamBrightness, value, "writing brightness");
-      if (written)
-        state.brightness = value;
-      return written;
+      return write(kParamBrightness, value, "writing brightness",
+                   [&] { state.brightness = value; });
     case LightingField::kSpeed:
       if (SpeedFromSlider(value) == state.speed)
         return {};
-      written =
-          WriteByte(protocol, state.profile, kParamSpeed, SpeedFromSlider(value), "writing speed");
-      if (written)
-        state.speed = SpeedFromSlider(value);
-      return written;
+      return write(kParamSpeed, SpeedFromSlider(value), "writing speed",
+                   [&] { state.speed = SpeedFromSlider(value); });
     case LightingField::kDirection:
-      written = WriteByte(protocol, state.profile, kParamDirection, value, "writing direction");
-      if (written)
-        state.direction = value;
-      return written;
+      return write(kParamDirection, value, "writing direction", [&] { state.direction = value; });
     case LightingField::kMulticolour:
-      written = WriteByte(protocol, state.profile, kParamMulticolour, value, "writing multicolour");
-      if (written)
-        state.multicolour = value != 0;
-      return written;
-    case LightingField::kColour:
-      written = Checked(WriteEffectColour(protocol, state.profile, change.value), "writing colour");
+      return write(kParamMulticolour, value, "writing multicolour",
+                   [&] { state.multicolour = value != 0; });
+    case LightingField::kRate:
+      return write(kParamReportRate, value, "writing the report rate",
+                   [&] { state.report_rate = value; });
+    case LightingField::kPreset:
+      return write(kParamPresetColour, value, "writing the preset",
+                   [&] { state.preset_colour = value; });
+    case LightingField::kColour: {
+      StoreStatus written =
+          Checked(WriteEffectColour(protocol, state.profile, change.value), "writing colour");
       if (written) {
         state.multicolour = false;
         state.colour = change.value;
       }
       return written;
-    case LightingField::kRate:
-      written =
-          WriteByte(protocol, state.profile, kParamReportRate, value, "writing the report rate");
-      if (written)
-        state.report_rate = value;
-      return written;
-    case LightingField::kPreset:
-      written = WriteByte(protocol, state.profile, kParamPresetColour, value, "writing the preset");
-      if (written)
-        state.preset_colour = value;
-      return written;
+    }
   }
   return StoreStatus::Failure("unknown lighting field");
 }

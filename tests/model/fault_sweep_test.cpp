@@ -92,16 +92,8 @@ bool HoldsOldState(const StoreData& data) {
 // What the keyboard holds, decoded as the store reads it.
 StoreData KeyboardState(StoreRig& rig) {
   StoreData data;
-  for (int profile = 0; profile < 3; ++profile) {
-    const Area area = profile == 0   ? Area::kMatrix1
-                      : profile == 1 ? Area::kMatrix2
-                                     : Area::kMatrix3;
-    const Bytes bytes = rig.keyboard().AreaBytes(area);
-    KeyMatrix matrix{};
-    std::copy_n(bytes.begin(), matrix.size(), matrix.begin());
-    data.profiles[static_cast<size_t>(profile)] =
-        DecodeKeyMatrix(matrix, rig.access.DefaultMatrix());
-  }
+  for (int profile = 0; profile < 3; ++profile)
+    data.profiles[static_cast<size_t>(profile)] = testing::KeyboardRecords(rig, profile);
   const DecodedMacroArea macros = DecodeMacroArea(rig.keyboard().AreaBytes(Area::kMacros), "M");
   if (macros.ok())
     data.macros = macros.macros;

@@ -42,12 +42,9 @@ void EditOneKey(ProfileStore& store) {
 
 // The edit is what the keyboard holds.
 bool KeyboardHoldsTheEdit(StoreRig& rig) {
-  const Bytes bytes = rig.keyboard().AreaBytes(Area::kMatrix1);
-  KeyMatrix matrix{};
-  std::copy_n(bytes.begin(), matrix.size(), matrix.begin());
   const DecodedMacroArea macros = DecodeMacroArea(rig.keyboard().AreaBytes(Area::kMacros), "M");
-  return DecodeKeyMatrix(matrix, rig.access.DefaultMatrix())[kRecordA] == Disabled() &&
-         macros.ok() && macros.macros.size() == 1;
+  return testing::KeyboardRecords(rig, 0)[kRecordA] == Disabled() && macros.ok() &&
+         macros.macros.size() == 1;
 }
 
 // The working file holds the edit and says it is not on the keyboard yet.

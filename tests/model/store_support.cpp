@@ -199,6 +199,14 @@ StoreRig::StoreRig(sim::KeyboardOptions options)
   keyboard().ResetStats();
 }
 
+ProfileAssignments KeyboardRecords(StoreRig& rig, int profile) {
+  constexpr sim::Area kAreas[] = {sim::Area::kMatrix1, sim::Area::kMatrix2, sim::Area::kMatrix3};
+  const Bytes bytes = rig.keyboard().AreaBytes(kAreas[profile]);
+  KeyMatrix matrix{};
+  std::copy_n(bytes.begin(), matrix.size(), matrix.begin());
+  return DecodeKeyMatrix(matrix, rig.access.DefaultMatrix());
+}
+
 void StoreRig::ReadKeyboard() {
   if (!store.ReloadFromDevice(false))
     throw std::runtime_error("cannot read the simulated keyboard's store");

@@ -134,6 +134,9 @@ struct StoreRig {
   void ReadKeyboard();
 };
 
+// The records the keyboard's matrix of `profile` (0..2) stands for.
+ProfileAssignments KeyboardRecords(StoreRig& rig, int profile);
+
 // What the test language file says for a key, and for the format message.
 std::string TextOf(std::string_view key);
 std::string FormatErrorText(const std::filesystem::path& path);

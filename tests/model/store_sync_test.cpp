@@ -17,6 +17,7 @@ namespace {
 using sim::Area;
 using testing::Bytes;
 using testing::FormatErrorText;
+using testing::KeyboardRecords;
 using testing::MakeMacro;
 using testing::ReadBytes;
 using testing::RequestsOf;
@@ -43,15 +44,6 @@ Area MatrixArea(int profile) {
 
 KeyAssignment Disabled() {
   return {AssignmentType::kDisabled, 0, 0};
-}
-
-// The records the keyboard's matrix of `profile` stands for.
-ProfileAssignments KeyboardRecords(StoreRig& rig, int profile) {
-  const Bytes bytes = rig.keyboard().AreaBytes(MatrixArea(profile));
-  KeyMatrix matrix{};
-  std::copy_n(bytes.begin(), matrix.size(), matrix.begin());
-  ProfileAssignments records = DecodeKeyMatrix(matrix, rig.access.DefaultMatrix());
-  return records;
 }
 
 // Makes `profile` the keyboard's active one as its own key combination would.
