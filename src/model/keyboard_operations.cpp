@@ -167,7 +167,6 @@ StoreStatus KeyboardOperations::Apply(bool all_profiles) {
 
 StoreStatus KeyboardOperations::ResetProfile(int profile, const KeyMatrix& factory,
                                              const ProfileLightingReset& reset_lighting) {
-  store_.ResetProfileAssignments(profile);
   device::CommandProtocol& protocol = keyboard_.Protocol();
   const std::string name = "profile " + std::to_string(profile + 1);
   StoreStatus status;
@@ -194,6 +193,7 @@ StoreStatus KeyboardOperations::ResetProfile(int profile, const KeyMatrix& facto
 
 StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& reset_lighting) {
   const KeyMatrix factory = keyboard_.DefaultMatrix();
+  store_.ResetKeyboardProfileAssignments();
   StoreStatus status;
   for (int profile = 0; profile < kProfileCount; ++profile) {
     StoreStatus reset = ResetProfile(profile, factory, reset_lighting);
@@ -209,8 +209,7 @@ StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& rese
 }
 
 int KeyboardOperations::FollowKeyboardReset() {
-  for (int profile = 0; profile < kProfileCount; ++profile)
-    store_.ResetProfileAssignments(profile);
+  store_.ResetKeyboardProfileAssignments();
   return ReadActiveProfile(keyboard_.Protocol()).profile;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "device/keyboard_facts.h"
 #include "text/atomic_file.h"
 
 namespace kelvoran::model {
@@ -277,6 +278,16 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
   // The store now differs from the keyboard until the keyboard takes it.
   StoreStatus written = WriteAll(true);
   return saved ? written : saved;
+}
+
+void ProfileStore::ResetKeyboardProfileAssignments() {
+  {
+    auto lock = LockStore();
+    for (int profile = 0; profile < device::kProfileCount; ++profile)
+      model::ResetProfileAssignments(working_.profiles[static_cast<size_t>(profile)]);
+    NotifyKeyButtons();
+  }
+  MarkEdited();
 }
 
 bool ProfileStore::ResetProfileAssignments(int profile) {

@@ -245,6 +245,8 @@ class ProfileStore {
   // Returns `profile`'s (0..3) key buttons and G keys to their factory
   // functions, repaints and enables Apply. False for a profile out of range.
   bool ResetProfileAssignments(int profile);
+  // The same for the keyboard's three profiles, as one edit.
+  void ResetKeyboardProfileAssignments();
 
  private:
   // The keyboard's side of WriteAll, prepared under the locks.

@@ -133,10 +133,11 @@ class MainTasksTest : public QObject {
 
   void CallGivesUpWhenItsContextGoes() {
     auto context = std::make_unique<QObject>();
+    QObject* target = context.get();
     std::atomic<int> result{0};
-    std::jthread caller([&](std::stop_token stop) {
+    std::jthread caller([target, &result](std::stop_token stop) {
       result = CallOnThreadOf<int>(
-          context.get(), stop, [] { return 7; }, -1);
+          target, stop, [] { return 7; }, -1);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     context.reset();  // the queued call is dropped with it

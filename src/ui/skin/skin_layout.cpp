@@ -129,7 +129,9 @@ QImage LoadSkinPicture(const std::filesystem::path& file) {
   QFile input(QString::fromStdString(file.string()));
   if (!input.open(QIODevice::ReadOnly) || input.size() > kMaxSkinPictureBytes)
     return {};
-  QByteArray bytes = input.read(kMaxSkinPictureBytes + 1);
+  // Exactly the file's size: reading up to the limit would first allocate
+  // the whole limit for every picture.
+  QByteArray bytes = input.read(input.size());
   if (bytes.size() > kMaxSkinPictureBytes)
     return {};
   QBuffer buffer(&bytes);
