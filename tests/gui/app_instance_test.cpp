@@ -78,7 +78,12 @@ bool SemaphoreExists(const std::string& name) {
 // Calls `step` until it returns true or ten seconds pass (a safety net only).
 template <typename Step>
 bool RetryUntil(Step step) {
+  // A bound, never a speed check; a thread-sanitized program starts slowly.
+#if defined(__SANITIZE_THREAD__)
+  QDeadlineTimer deadline(120000);
+#else
   QDeadlineTimer deadline(10000);
+#endif
   while (!step()) {
     if (deadline.hasExpired()) {
       return false;
