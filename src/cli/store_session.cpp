@@ -29,8 +29,7 @@ text::AppPaths UserPaths(const Context& ctx) {
 }  // namespace
 
 StoreSession::StoreSession(Context& ctx)
-    : ctx_(ctx),
-      keyboard_(ctx.session.Protocol()),
+    : keyboard_(ctx.session.Protocol()),
       prompt_(std::make_unique<Prompt>()),
       lookup_([&texts = ctx.texts](std::string_view key) { return texts.Text(key); }) {
   Check(keyboard_.ReadKeyboardFacts(), "reading the factory key matrix and the macro capacity");

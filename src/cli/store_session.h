@@ -49,7 +49,6 @@ class StoreSession {
  private:
   class Prompt;
 
-  Context& ctx_;
   model::DirectKeyboard keyboard_;
   std::unique_ptr<Prompt> prompt_;
   std::unique_ptr<model::ProfileStore> store_;
