@@ -1,0 +1,120 @@
+#include "ui/lighting/preview_painter.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QWidget>
+
+#include <random>
+#include <utility>
+
+#include "model/key_buttons.h"
+#include "ui/skin/png_button.h"
+
+namespace kelvoran::ui {
+namespace {
+
+constexpr uint16_t kRightWinButton = 1087;
+
+lighting::RandomSource DefaultRandom() {
+  return [engine = std::minstd_rand(std::random_device{}())]() mutable {
+    return static_cast<uint32_t>(engine());
+  };
+}
+
+// The buttons the preview paints: the ordinary keys and Fn, without Right Win
+// and the G keys.
+bool Painted(const model::KeyButton& button) {
+  return button.button_id != kRightWinButton && button.key_number != model::kGKeyNumber;
+}
+
+QColor ToQColor(model::RgbWord colour) {
+  return QColor(model::RedOf(colour), model::GreenOf(colour), model::BlueOf(colour));
+}
+
+}  // namespace
+
+PreviewPainter::PreviewPainter(QWidget& window, Hooks hooks, lighting::RandomSource random)
+    : window_(window),
+      hooks_(std::move(hooks)),
+      engine_(random ? std::move(random) : DefaultRandom()) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &PreviewPainter::Tick);
+  window_.installEventFilter(this);
+}
+
+bool PreviewPainter::SomeoneLooks() const {
+  return window_.isVisible() && !window_.isMinimized() && hooks_.panel_on && hooks_.panel_on();
+}
+
+void PreviewPainter::UpdateRunning() {
+  if (!SomeoneLooks()) {
+    timer_.stop();
+    // Whoever switched the panel off cleared the keys; what we drew is gone.
+    shown_.fill(std::nullopt);
+    return;
+  }
+  if (!timer_.isActive())
+    timer_.start(started_once_ ? kPeriodMs : kFirstPeriodMs);
+  started_once_ = true;
+}
+
+void PreviewPainter::Tick() {
+  if (!SomeoneLooks()) {
+    UpdateRunning();
+    return;
+  }
+  PaintFrame(engine_.Advance(hooks_.input()));
+  timer_.start(kPeriodMs);
+}
+
+void PreviewPainter::PaintFrame(const lighting::PreviewFrame& frame) {
+  using Kind = lighting::PreviewFrame::Kind;
+  if (frame.kind == Kind::kKeep) {
+    // Per-key colours belong to the panel; repaint everything once animating again.
+    shown_.fill(std::nullopt);
+    return;
+  }
+  if (frame.kind == Kind::kClear) {
+    ClearPainted();
+    return;
+  }
+  for (const model::KeyButton& key : model::PaintableButtons()) {
+    const auto& colour = frame.colours[key.key_number];
+    if (!Painted(key) || !colour || shown_[key.key_number] == colour)
+      continue;
+    if (CPngButton* button = hooks_.button(key.button_id))
+      button->SetFrame(ToQColor(*colour), true);
+  }
+  for (size_t k = 0; k < shown_.size(); ++k) {
+    if (frame.colours[k])
+      shown_[k] = frame.colours[k];
+  }
+}
+
+void PreviewPainter::ClearPainted() {
+  for (const model::KeyButton& key : model::PaintableButtons()) {
+    if (!Painted(key))
+      continue;
+    CPngButton* button = hooks_.button(key.button_id);
+    if (button && button->IsFrameMode())
+      button->SetFrame(QColor(), false);
+  }
+  shown_.fill(std::nullopt);
+}
+
+bool PreviewPainter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::WindowStateChange:
+        UpdateRunning();
+        break;
+      default:
+        break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace kelvoran::ui
