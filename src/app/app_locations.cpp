@@ -1,23 +1,12 @@
 #include "app/app_locations.h"
 
 #include <system_error>
+#include <utility>
 
+#include "text/app_paths.h"
 #include "text/ini_file.h"
 
-#ifndef KELVORAN_INSTALLED_DATA_DIR
-#define KELVORAN_INSTALLED_DATA_DIR "/usr/local/share/kelvoran"
-#endif
-
 namespace kelvoran::app {
-
-namespace {
-
-bool Exists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
-
-}  // namespace
 
 std::filesystem::path AppLocations::StateIconFile(StateIcon icon) const {
   return SkinFolder() / ("Icon" + std::to_string(static_cast<int>(icon)) + ".png");
@@ -25,20 +14,23 @@ std::filesystem::path AppLocations::StateIconFile(StateIcon icon) const {
 
 AppLocations FindAppLocations(const std::filesystem::path& program_dir,
                               const std::filesystem::path& installed_dir) {
-  if (Exists(program_dir / "Skins") || Exists(program_dir / kLanguageFileName)) {
-    return AppLocations{program_dir};
-  }
-  if (Exists(installed_dir)) {
-    return AppLocations{installed_dir};
-  }
-  return AppLocations{program_dir};
+  text::DataFolderSearch search = text::FindDataFolder(program_dir / "kelvoran", installed_dir);
+  return AppLocations{std::move(search.folder), std::move(search.candidates)};
 }
 
 AppLocations FindAppLocations() {
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
   const auto program_dir = error ? std::filesystem::current_path(error) : program.parent_path();
-  return FindAppLocations(program_dir, KELVORAN_INSTALLED_DATA_DIR);
+  return FindAppLocations(program_dir, text::InstalledDataFolder());
+}
+
+std::string MissingDataProblem(const AppLocations& locations) {
+  for (const std::filesystem::path& file : {locations.LanguageFile(), locations.SkinMainLayout()}) {
+    if (std::string problem = text::DataFileProblem(file, locations.candidates); !problem.empty())
+      return problem;
+  }
+  return {};
 }
 
 std::string ReadWebAddress(const std::filesystem::path& main_layout) {

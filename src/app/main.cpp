@@ -2,7 +2,8 @@
 //  1. the command line ("/Kill", "--help", "--version" end here);
 //  2. termination signals, then the single instance: a later start hands
 //     UM_OPEN to the running one and ends with 0;
-//  3. the Qt application, the data folder, the language texts and icons;
+//  3. the Qt application, the data folder (missing data ends with exit code
+//     1 and a message), the language texts and icons;
 //  4. the keyboard's backend (hidraw, or the simulated keyboard);
 //  5. the application: the main window (skinned, hidden, no taskbar button),
 //     the shell around it and the device link (tray_application.h);
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/app_locations.h"
 #include "app/app_shell.h"
@@ -30,6 +32,7 @@
 #include "device/hidraw_backend.h"
 #include "text/environment.h"
 #include "ui/main/main_prompter.h"
+#include "ui/skin/base_dialog.h"
 
 namespace {
 
@@ -104,6 +107,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   const AppLocations locations = FindAppLocations();
+  // A program that cannot show its window must not end as if all went well.
+  if (const std::string problem = MissingDataProblem(locations); !problem.empty()) {
+    kelvoran::ui::ReportDataProblem(problem);
+    return 1;
+  }
   const std::map<StateIcon, QIcon> icons = LoadStateIcons(locations);
 
   // The keyboard: the real one through hidraw, or the simulated one.
@@ -150,9 +158,10 @@ int main(int argc, char** argv) {
   shell.AdoptNamedEvents(std::move(events));
   termination.Watch([&shell] { shell.RunCommand(kCommandExit); });
   // Without a system tray the program runs on; a second start opens the
-  // window. A skin that cannot be applied ends the program here, silently.
+  // window. A skin that cannot be applied has said so and ends the program.
   if (!tray_app.Start(/*system_tray=*/true)) {
-    return 0;
+    kelvoran::ui::ReportDataProblem("the main window's skin cannot be applied");
+    return 1;
   }
   if (!shell.Tray().IsAdded()) {
     std::fputs("kelvoran: no system tray; start the program again to open its window\n", stderr);

@@ -93,6 +93,12 @@ int Run(const std::vector<std::string>& argv) {
 
   const text::Environment env = text::Environment::FromProcess();
   const text::AppPaths paths = text::BuildProcessPaths();
+  // Without its texts every name would print as "#Error": say so instead.
+  if (std::string problem = text::DataFileProblem(paths.program_folder / text::kEnglishLanguageFile,
+                                                  paths.program_folder_candidates);
+      !problem.empty()) {
+    throw Failure("the language file is missing: " + problem);
+  }
   const text::Texts texts = text::Texts::ForUser(paths.program_folder, env);
   Session session(line.globals);
   std::string out;

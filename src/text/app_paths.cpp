@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -48,12 +49,39 @@ fs::path LanguageFilePath(const fs::path& program_folder, uint16_t language_id) 
   return program_folder / name.data();
 }
 
+DataFolderSearch FindDataFolder(const fs::path& executable, const fs::path& configured) {
+  const fs::path beside = executable.parent_path();
+  DataFolderSearch search;
+  if (!beside.empty())
+    search.candidates.push_back((beside / ".." / "share" / "kelvoran").lexically_normal());
+  search.candidates.push_back(configured);
+  if (!beside.empty())
+    search.candidates.push_back(beside);
+  for (const fs::path& folder : search.candidates) {
+    std::error_code error;
+    if (fs::is_directory(folder / "Skins", error) ||
+        fs::is_regular_file(folder / kEnglishLanguageFile, error)) {
+      search.folder = folder;
+      search.found = true;
+      return search;
+    }
+  }
+  search.folder = configured;
+  return search;
+}
+
 fs::path FindProgramFolder(const fs::path& executable, const fs::path& installed_data_folder) {
-  fs::path folder = executable.parent_path();
+  return FindDataFolder(executable, installed_data_folder).folder;
+}
+
+std::string DataFileProblem(const fs::path& file, const std::vector<fs::path>& candidates) {
   std::error_code error;
-  if (!folder.empty() && fs::is_directory(folder / "Skins", error))
-    return folder;
-  return installed_data_folder;
+  if (fs::is_regular_file(file, error) && std::ifstream(file).good())
+    return {};
+  std::string line = "cannot read " + file.string() + " (the data folder was looked for in ";
+  for (size_t i = 0; i < candidates.size(); ++i)
+    line += (i == 0 ? "" : ", ") + candidates[i].string();
+  return line + ")";
 }
 
 fs::path InstalledDataFolder() {
@@ -88,10 +116,15 @@ AppPaths BuildProgramPaths(const fs::path& program_folder, std::string own_file_
 
 AppPaths BuildProcessPaths() {
   std::optional<fs::path> executable = OwnExecutable();
-  if (!executable)
-    return BuildProgramPaths(InstalledDataFolder(), "kelvoran");
-  return BuildProgramPaths(FindProgramFolder(*executable, InstalledDataFolder()),
-                           executable->filename().string());
+  if (!executable) {
+    AppPaths paths = BuildProgramPaths(InstalledDataFolder(), "kelvoran");
+    paths.program_folder_candidates = {InstalledDataFolder()};
+    return paths;
+  }
+  DataFolderSearch search = FindDataFolder(*executable, InstalledDataFolder());
+  AppPaths paths = BuildProgramPaths(search.folder, executable->filename().string());
+  paths.program_folder_candidates = std::move(search.candidates);
+  return paths;
 }
 
 UserFolderResult BuildUserPaths(AppPaths& paths, const Environment& env) {

@@ -1,8 +1,10 @@
 // Every file and folder the program uses, built once at start-up.
 //
-// The program folder holds the skin, the help pages and the language file: the
-// folder of the running executable when it has a "Skins" folder (a build run
-// in place), otherwise the installed data folder (<prefix>/share/kelvoran).
+// The program folder (the data folder) holds the skin, the help pages and the
+// language file. It is looked for relative to the running executable first
+// (<prefix>/bin/../share/kelvoran, so an installed tree can be moved), then in
+// the folder chosen at build time, then beside the executable (a build run in
+// place); the first that holds "Skins/" or the language file is taken.
 // Per-user files live in $XDG_DATA_HOME/Brannox (default ~/.local/share).
 #pragma once
 
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/keyboard_facts.h"
 #include "text/atomic_file.h"
@@ -24,8 +27,12 @@ inline constexpr std::string_view kColourSetExtension = ".userd";
 inline constexpr int kColourSetTemplateNumber = 3;
 using device::kProfileCount;
 
+inline constexpr std::string_view kEnglishLanguageFile = "Lang0409.ini";
+
 struct AppPaths {
   std::filesystem::path program_folder;
+  // Where the program folder was looked for, in order (for error messages).
+  std::vector<std::filesystem::path> program_folder_candidates;
   std::string own_file_name;  // the executable's file name, without folder
 
   std::filesystem::path skin_main_layout;            // Skins/Main.ini
@@ -59,9 +66,20 @@ struct AppPaths {
 std::filesystem::path LanguageFilePath(const std::filesystem::path& program_folder,
                                        uint16_t language_id);
 
-// The executable's folder if it holds "Skins/", otherwise `installed_data_folder`.
+struct DataFolderSearch {
+  std::filesystem::path folder;  // the configured folder when none qualified
+  std::vector<std::filesystem::path> candidates;
+  bool found = false;
+};
+DataFolderSearch FindDataFolder(const std::filesystem::path& executable,
+                                const std::filesystem::path& configured_data_folder);
 std::filesystem::path FindProgramFolder(const std::filesystem::path& executable,
                                         const std::filesystem::path& installed_data_folder);
+
+// Empty when `file` is a readable regular file; otherwise one line saying it
+// cannot be read and where the data folder was looked for.
+std::string DataFileProblem(const std::filesystem::path& file,
+                            const std::vector<std::filesystem::path>& candidates);
 
 // The data folder chosen when the program was built (<prefix>/share/kelvoran).
 std::filesystem::path InstalledDataFolder();

@@ -225,8 +225,9 @@ class AppAboutTest : public QObject {
     QTemporaryDir installed;
     const std::filesystem::path program_dir(program.path().toStdString());
     const std::filesystem::path installed_dir(installed.path().toStdString());
+    // Neither holds data: the installed folder, where the data should be.
     QCOMPARE(FindAppLocations(program_dir, installed_dir).data_dir, installed_dir);
-    QCOMPARE(FindAppLocations(program_dir, installed_dir / "absent").data_dir, program_dir);
+    QVERIFY(!MissingDataProblem(FindAppLocations(program_dir, installed_dir)).empty());
     std::filesystem::create_directory(program_dir / "Skins");
     const AppLocations found = FindAppLocations(program_dir, installed_dir);
     QCOMPARE(found.data_dir, program_dir);

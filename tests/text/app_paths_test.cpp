@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "text/text_test_support.h"
 
@@ -48,6 +50,49 @@ TEST(AppPathsTest, ProgramFolderIsBesideTheExecutableOnlyWithASkin) {
   EXPECT_EQ(FindProgramFolder(dir / "usr" / "bin" / "kelvoran", "/usr/share/kelvoran"),
             "/usr/share/kelvoran");
   EXPECT_EQ(InstalledDataFolder().filename(), "kelvoran");
+}
+
+TEST(AppPathsTest, DataFolderIsFoundRelativeToTheProgramFirst) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> holding_data;  // folders given a language file
+    std::string executable;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"moved install",
+       {"moved/share/kelvoran", "configured"},
+       "moved/bin/kelvoran",
+       "moved/share/kelvoran"},
+      {"configured install", {"configured"}, "usr/bin/kelvoran", "configured"},
+      {"build tree", {"build/bin"}, "build/bin/kelvoran", "build/bin"},
+      {"nothing anywhere", {}, "lost/bin/kelvoran", "configured"},
+  };
+  for (const Case& c : cases) {
+    const fs::path root = dir / c.name;
+    const fs::path configured = root / "configured";
+    for (const std::string& folder : c.holding_data) {
+      fs::create_directories(root / folder);
+      std::ofstream(root / folder / kEnglishLanguageFile) << "[X]\n";
+    }
+    const DataFolderSearch search = FindDataFolder(root / c.executable, configured);
+    EXPECT_EQ(search.folder, root / c.expected) << c.name;
+    EXPECT_EQ(search.found, !c.holding_data.empty()) << c.name;
+    ASSERT_EQ(search.candidates.size(), 3u);
+    EXPECT_EQ(search.candidates[1], configured);
+
+    const std::string problem =
+        DataFileProblem(search.folder / kEnglishLanguageFile, search.candidates);
+    if (c.holding_data.empty()) {
+      EXPECT_NE(problem.find("cannot read " + (configured / kEnglishLanguageFile).string()),
+                std::string::npos)
+          << problem;
+      EXPECT_NE(problem.find(search.candidates[0].string()), std::string::npos) << problem;
+    } else {
+      EXPECT_EQ(problem, "") << c.name;
+    }
+  }
 }
 
 TEST(AppPathsTest, ProcessPathsFindTheBuildFolder) {

@@ -1,23 +1,62 @@
 #include "ui/skin/base_dialog.h"
 
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 namespace kelvoran::ui {
 
-void EndProgramSilently(SkinFailure /*failure*/) {
-  std::exit(0);
+namespace {
+
+// Offscreen and minimal platforms have no one to read a message box, and its
+// modal loop would never end.
+bool DisplayAvailable() {
+  const QString platform = QGuiApplication::platformName();
+  return !platform.isEmpty() && platform != QLatin1String("offscreen") &&
+         platform != QLatin1String("minimal");
+}
+
+const char* FailureWords(SkinFailure failure) {
+  switch (failure) {
+    case SkinFailure::kBackground:
+      return "cannot load the window's picture";
+    case SkinFailure::kMask:
+      return "cannot load the window's mask";
+    case SkinFailure::kSurface:
+      return "cannot load a skin picture";
+  }
+  return "cannot load the skin";
+}
+
+}  // namespace
+
+void ReportDataProblem(const std::string& line) {
+  std::fprintf(stderr, "kelvoran: %s\n", line.c_str());
+  if (QGuiApplication::instance() != nullptr && DisplayAvailable()) {
+    QMessageBox::warning(
+        nullptr, QStringLiteral("kelvoran"),
+        QStringLiteral("The program cannot start:\n%1\n\nReinstalling it may help.")
+            .arg(QString::fromStdString(line)));
+  }
+}
+
+void EndProgramForSkinFailure(SkinFailure failure, const std::filesystem::path& file) {
+  ReportDataProblem(std::string(FailureWords(failure)) + " " + file.string());
+  std::exit(1);
 }
 
 CBaseDialog::CBaseDialog(std::filesystem::path layout_file, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       layout_file_(std::move(layout_file)),
       skin_folder_(layout_file_.parent_path()),
-      failure_policy_(EndProgramSilently) {
+      failure_policy_(
+          [this](SkinFailure failure) { EndProgramForSkinFailure(failure, failed_file_); }) {
   // The background picture covers the whole client area.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -25,7 +64,10 @@ CBaseDialog::CBaseDialog(std::filesystem::path layout_file, QWidget* parent)
 CBaseDialog::~CBaseDialog() = default;
 
 void CBaseDialog::SetFailurePolicy(SkinFailurePolicy policy) {
-  failure_policy_ = policy ? std::move(policy) : SkinFailurePolicy(EndProgramSilently);
+  if (!policy) {
+    policy = [this](SkinFailure failure) { EndProgramForSkinFailure(failure, failed_file_); };
+  }
+  failure_policy_ = std::move(policy);
 }
 
 bool CBaseDialog::InitDialog() {
@@ -48,8 +90,9 @@ bool CBaseDialog::OnInitDialog() {
   return ApplyWindowSkin();
 }
 
-void CBaseDialog::Fail(SkinFailure failure) {
+void CBaseDialog::Fail(SkinFailure failure, std::filesystem::path file) {
   applying_skin_ = false;
+  failed_file_ = std::move(file);
   failure_policy_(failure);
 }
 
@@ -61,7 +104,7 @@ bool CBaseDialog::ApplyWindowSkin() {
       main_name ? layout_.PicturePath(*main_name) : std::nullopt;
   QImage background = main_path ? LoadSkinPicture(*main_path) : QImage();
   if (background.isNull()) {
-    Fail(SkinFailure::kBackground);
+    Fail(SkinFailure::kBackground, main_path ? *main_path : layout_file_);
     return false;
   }
   std::optional<std::string> mask_name = layout_.MaskPicture();
@@ -69,7 +112,7 @@ bool CBaseDialog::ApplyWindowSkin() {
       mask_name ? layout_.PicturePath(*mask_name) : std::nullopt;
   QImage mask = mask_path ? LoadSkinPicture(*mask_path) : QImage();
   if (mask.isNull()) {
-    Fail(SkinFailure::kMask);
+    Fail(SkinFailure::kMask, mask_path ? *mask_path : layout_file_);
     return false;
   }
   background_ = background.convertToFormat(QImage::Format_RGB32);
@@ -85,9 +128,10 @@ bool CBaseDialog::ApplyWindowSkin() {
 
 QImage CBaseDialog::LoadWindowStateSurface(std::string_view relative_name) {
   QSize client = background_.isNull() ? size() : background_.size();
-  std::optional<QImage> surface = LoadStateSurface(layout_.PicturePath(relative_name), client);
+  const std::optional<std::filesystem::path> path = layout_.PicturePath(relative_name);
+  std::optional<QImage> surface = LoadStateSurface(path, client);
   if (!surface) {
-    Fail(SkinFailure::kSurface);
+    Fail(SkinFailure::kSurface, path ? *path : skin_folder_ / relative_name);
     return {};
   }
   return *surface;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ui/skin/skin_layout.h"
@@ -22,11 +23,16 @@ enum class SkinFailure {
   kSurface,     // an off-screen surface cannot be created
 };
 
-// What a window does when its skin cannot be applied. The program's policy ends
-// it at once, silently, with exit code 0; tests observe the call instead. When a
+// What a window does when its skin cannot be applied. The program's policy
+// names the file, says so (on stderr, and in a message box when there is a
+// display) and ends with exit code 1; tests observe the call instead. When a
 // policy returns, the failing operation gives up and reports failure.
 using SkinFailurePolicy = std::function<void(SkinFailure)>;
-[[noreturn]] void EndProgramSilently(SkinFailure failure);
+[[noreturn]] void EndProgramForSkinFailure(SkinFailure failure, const std::filesystem::path& file);
+
+// One line about missing or broken program data: to stderr, and in a warning
+// box when a display can show one.
+void ReportDataProblem(const std::string& line);
 
 class CBaseDialog : public QDialog {
   Q_OBJECT
@@ -37,6 +43,8 @@ class CBaseDialog : public QDialog {
   ~CBaseDialog() override;
 
   void SetFailurePolicy(SkinFailurePolicy policy);
+  // The file the last skin failure could not load.
+  const std::filesystem::path& FailedFile() const { return failed_file_; }
 
   // Initialises the window for an opening: runs OnInitDialog. exec() does it
   // itself; a window shown with show() calls it first. False when the skin
@@ -73,7 +81,7 @@ class CBaseDialog : public QDialog {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void Fail(SkinFailure failure);
+  void Fail(SkinFailure failure, std::filesystem::path file);
 
   std::filesystem::path layout_file_;
   std::filesystem::path skin_folder_;
@@ -82,6 +90,7 @@ class CBaseDialog : public QDialog {
   QImage mask_;
   bool applying_skin_ = false;
   SkinFailurePolicy failure_policy_;
+  std::filesystem::path failed_file_;  // the file of the last failure
   // Set while the window follows the mouse itself (no system move available).
   std::optional<QPoint> drag_offset_;
 };
