@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QThread>
 
+#include "app/hyper_link.h"
+
 namespace kelvoran::app {
 
 namespace {
@@ -36,6 +38,11 @@ AppShell::AppShell(TextSource text, MainWindowController& controller, Prompter& 
       tray_(text_, settings_.icons) {
   controller_.SetCommandSink([this](int command) { RunCommand(command); });
   connect(&tray_, &TrayIcon::commandRequested, this, &AppShell::RunCommand);
+  tray_.AddAutostartChoice(settings_.autostart);
+  connect(&tray_, &TrayIcon::autostartFailed, this, [this](const QString& reason) {
+    prompter_.Warn(nullptr, QString::fromLatin1(kApplicationTitle),
+                   Text(text_, "AUTOSTART_FAILED") + QStringLiteral("\n") + reason);
+  });
   // No pending changes at start.
   controller_.SetApplyEnabled(false);
 }

@@ -29,6 +29,7 @@ struct ShellSettings {
   std::map<StateIcon, QIcon> icons;  // missing ones are drawn
   LinkOpener open_link;              // empty: nothing opens
   std::function<void()> open_help;   // F1
+  AutostartChoice autostart;         // empty: no autostart item in the tray menu
 };
 
 class AppShell : public QObject {

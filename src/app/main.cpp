@@ -30,6 +30,8 @@
 #include "app/text_source.h"
 #include "app/tray_application.h"
 #include "device/hidraw_backend.h"
+#include "text/app_paths.h"
+#include "text/autostart.h"
 #include "text/environment.h"
 #include "ui/main/main_prompter.h"
 #include "ui/skin/base_dialog.h"
@@ -140,6 +142,14 @@ int main(int argc, char** argv) {
   options.shell.open_help = [help = QString::fromStdString(locations.HelpIndex().string())] {
     OpenHelpPage(help);
   };
+  if (const auto program = kelvoran::text::OwnExecutable()) {
+    options.shell.autostart.enabled = [env = options.env] {
+      return kelvoran::text::AutostartEnabled(env);
+    };
+    options.shell.autostart.set = [env = options.env, program = *program](bool enabled) {
+      return kelvoran::text::SetAutostart(env, enabled, program).message();
+    };
+  }
   MessageBoxPrompter prompter;
   kelvoran::ui::DialogPrompter main_prompter(QString::fromLatin1(kApplicationTitle));
   TrayApplication tray_app(backend, std::move(options), prompter, main_prompter);

@@ -1,7 +1,9 @@
 #include "app/tray_icon.h"
 
+#include <QAction>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 
 namespace kelvoran::app {
 
@@ -146,10 +148,44 @@ void TrayIcon::Remove() {
 
 void TrayIcon::RefreshMenuTexts() {
   static constexpr const char* kKeys[3] = {"MENU_11", "MENU_22", "MENU_33"};
-  const QList<QAction*> actions = menu_.actions();
-  for (qsizetype i = 0; i < actions.size() && i < 3; ++i) {
-    actions[i]->setText(Text(text_, kKeys[i]));
+  for (QAction* action : menu_.actions()) {
+    for (size_t i = 0; i < 3; ++i) {
+      if (action->data() == QVariant(kMenuCommands[i])) {
+        action->setText(Text(text_, kKeys[i]));
+      }
+    }
   }
+  if (autostart_action_) {
+    autostart_action_->setText(Text(text_, "MENU_AUTOSTART"));
+    const QSignalBlocker quiet(autostart_action_);
+    autostart_action_->setChecked(autostart_.enabled());
+  }
+}
+
+void TrayIcon::AddAutostartChoice(AutostartChoice choice) {
+  if (autostart_action_ || !choice.enabled || !choice.set) {
+    return;
+  }
+  autostart_ = std::move(choice);
+  QAction* exit = menu_.actions().constLast();
+  autostart_action_ = new QAction(&menu_);  // owned by the menu
+  autostart_action_->setCheckable(true);
+  menu_.insertAction(exit, autostart_action_);
+  menu_.insertSeparator(exit);
+  connect(autostart_action_, &QAction::toggled, this, &TrayIcon::OnAutostartToggled);
+  RefreshMenuTexts();
+}
+
+void TrayIcon::OnAutostartToggled(bool enabled) {
+  const std::string error = autostart_.set(enabled);
+  if (error.empty()) {
+    return;
+  }
+  {
+    const QSignalBlocker quiet(autostart_action_);
+    autostart_action_->setChecked(autostart_.enabled());
+  }
+  emit autostartFailed(QString::fromStdString(error));
 }
 
 void TrayIcon::PostConnection(bool connected) {

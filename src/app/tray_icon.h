@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "app/app_locations.h"
 #include "app/main_window_controller.h"
@@ -48,6 +50,13 @@ QString CutTooltip(const QString& text);
 QIcon LoadStateIcon(const AppLocations& locations, StateIcon icon);
 QIcon DrawStateIcon(StateIcon icon);
 
+// The "Start with the desktop session" check item: whether the choice is on,
+// and how to change it (an empty string on success, else the reason).
+struct AutostartChoice {
+  std::function<bool()> enabled;
+  std::function<std::string(bool enabled)> set;
+};
+
 class TrayIcon : public QObject {
   Q_OBJECT
 
@@ -71,6 +80,10 @@ class TrayIcon : public QObject {
   QMenu* Menu() { return &menu_; }
   // Replaces the menu captions by their language texts (also before each showing).
   void RefreshMenuTexts();
+  // Adds the autostart check item before Exit; its check follows the entry on
+  // disk at every showing of the menu.
+  void AddAutostartChoice(AutostartChoice choice);
+  QAction* AutostartAction() const { return autostart_action_; }
 
   // May be called from any thread; the icon changes on this object's thread.
   void PostConnection(bool connected);
@@ -83,9 +96,12 @@ class TrayIcon : public QObject {
 
  signals:
   void commandRequested(int command);
+  // Changing the autostart choice failed; the check went back.
+  void autostartFailed(const QString& reason);
 
  private:
   void ShowCurrentIcon();
+  void OnAutostartToggled(bool enabled);
 
   TextSource text_;
   std::map<StateIcon, QIcon> icons_;
@@ -93,6 +109,8 @@ class TrayIcon : public QObject {
   QString tooltip_;
   QMenu menu_;
   std::unique_ptr<QSystemTrayIcon> system_icon_;
+  AutostartChoice autostart_;
+  QAction* autostart_action_ = nullptr;  // owned by menu_
 };
 
 }  // namespace kelvoran::app

@@ -287,6 +287,46 @@ class AppTrayTest : public QObject {
     QVERIFY(!tray.IsAdded());
   }
 
+  void AutostartChoiceFollowsTheEntryAndSaysWhenItFails() {
+    TextTable texts = ShellTexts();
+    FakeController controller;
+    RecordingPrompter prompter;
+    bool entry = false;
+    std::string failure;
+    ShellSettings settings = Fixture::Settings();
+    settings.autostart.enabled = [&] { return entry; };
+    settings.autostart.set = [&](bool on) {
+      if (failure.empty())
+        entry = on;
+      return failure;
+    };
+    AppShell shell(texts.Source(), controller, prompter, settings);
+    QMenu* menu = shell.Tray().Menu();
+    QAction* item = shell.Tray().AutostartAction();
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->text(), QString("menu_autostart"));
+    QVERIFY(menu->actions().indexOf(item) < menu->actions().size() - 1);  // before Exit
+
+    item->trigger();
+    QVERIFY(entry);
+    QVERIFY(item->isChecked());
+    entry = false;  // removed by hand: the check follows at the next showing
+    emit menu->aboutToShow();
+    QVERIFY(!item->isChecked());
+
+    failure = "cannot create /x: Permission denied";
+    item->trigger();
+    QVERIFY(!item->isChecked());
+    QCOMPARE(prompter.boxes.size(), size_t{1});
+    QCOMPARE(prompter.boxes[0].kind, std::string("warn"));
+    QVERIFY(prompter.boxes[0].text.contains("Permission denied"));
+
+    // Exit is still the last item and still exits.
+    QSignalSpy exits(&shell, &AppShell::exitFinished);
+    menu->actions().constLast()->trigger();
+    QCOMPARE(exits.size(), 1);
+  }
+
   void Tooltip_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("length");

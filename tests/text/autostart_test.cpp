@@ -1,0 +1,71 @@
+#include "text/autostart.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "text/text_test_support.h"
+
+namespace kelvoran::text {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(AutostartTest, OnWritesTheEntryOffRemovesIt) {
+  TempDir dir;
+  Environment env;
+  env.home = dir.path().string();
+  const auto entry = dir / ".config/autostart/kelvoran.desktop";
+  EXPECT_EQ(AutostartEntryPath(env), entry);
+  EXPECT_FALSE(AutostartEnabled(env));
+
+  ASSERT_TRUE(SetAutostart(env, true, "/opt/kel voran/bin/kelvoran"));
+  EXPECT_TRUE(AutostartEnabled(env));
+  const std::string text = ReadBytes(entry);
+  EXPECT_NE(text.find("\nExec=\"/opt/kel voran/bin/kelvoran\" --start\n"), std::string::npos)
+      << text;
+
+  ASSERT_TRUE(SetAutostart(env, false, "/opt/kel voran/bin/kelvoran"));
+  EXPECT_FALSE(AutostartEnabled(env));
+  EXPECT_TRUE(SetAutostart(env, false, "/x")) << "removing twice is no failure";
+}
+
+TEST(AutostartTest, ExecLineQuotesWhatTheDesktopWouldReadOtherwise) {
+  struct Case {
+    const char* path;
+    const char* exec;
+  };
+  const Case cases[] = {
+      {"/usr/bin/kelvoran", "Exec=\"/usr/bin/kelvoran\" --start"},
+      {"/home/a$b/k", "Exec=\"/home/a\\\\$b/k\" --start"},
+      {"/home/100%/k", "Exec=\"/home/100%%/k\" --start"},
+      {"/home/a\"b/k", "Exec=\"/home/a\\\\\"b/k\" --start"},
+      {"/home/a\\b/k", "Exec=\"/home/a\\\\\\\\b/k\" --start"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = AutostartEntryText(c.path);
+    EXPECT_NE(text.find(std::string("\n") + c.exec + "\n"), std::string::npos) << c.path << "\n"
+                                                                               << text;
+  }
+  EXPECT_EQ(AutostartEntryText("/bad\npath"), "");
+}
+
+TEST(AutostartTest, HiddenEntryAndMissingFolderAreNotOn) {
+  TempDir dir;
+  Environment env;
+  env.xdg_config_home = (dir / "cfg").string();
+  std::filesystem::create_directories(dir / "cfg/autostart");
+  WriteBytes(dir / "cfg/autostart/kelvoran.desktop", "[Desktop Entry]\nHidden=true\n");
+  EXPECT_FALSE(AutostartEnabled(env));
+
+  Environment nowhere;
+  EXPECT_FALSE(AutostartEnabled(nowhere));
+  EXPECT_FALSE(SetAutostart(nowhere, true, "/usr/bin/kelvoran"));
+  EXPECT_FALSE(SetAutostart(env, true, "/bad\npath"));
+}
+
+}  // namespace
+}  // namespace kelvoran::text
