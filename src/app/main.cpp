@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelvoran"));
   QApplication::setApplicationVersion(QStringLiteral(KELVORAN_VERSION));
+  // Wayland desktops match the window to its menu entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvoran.Kelvoran"));
   // The program lives in the tray: closing or hiding a window never ends it.
   QApplication::setQuitOnLastWindowClosed(false);
 

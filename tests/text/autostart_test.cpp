@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -51,6 +52,18 @@ TEST(AutostartTest, ExecLineQuotesWhatTheDesktopWouldReadOtherwise) {
                                                                                << text;
   }
   EXPECT_EQ(AutostartEntryText("/bad\npath"), "");
+}
+
+TEST(AutostartTest, EntryPassesTheDesktopValidatorWhereInstalled) {
+  if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "desktop-file-validate is not installed";
+  TempDir dir;
+  Environment env;
+  env.xdg_config_home = dir.path().string();
+  ASSERT_TRUE(SetAutostart(env, true, "/opt/my $tools/100%/kelvoran"));
+  const std::string command =
+      "desktop-file-validate '" + AutostartEntryPath(env).string() + "' >&2";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(AutostartTest, HiddenEntryAndMissingFolderAreNotOn) {

@@ -1,8 +1,10 @@
 // The lighting panel's pictures, the busy indicator and the program's icons.
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "scene.h"
 
@@ -328,7 +330,64 @@ std::map<std::string, QImage> ProgramIcons() {
   out["Icon141.png"] = KeyboardIcon(64, colour::kAccent, QColor());
   out["Icon142.png"] = KeyboardIcon(64, colour::kAccent, QColor(0xff, 0xb0, 0x20));
   out["kelvoran.png"] = KeyboardIcon(256, colour::kAccent, QColor());
+  for (int size : kProgramIconSizes) {
+    out["kelvoran-" + std::to_string(size) + ".png"] =
+        KeyboardIcon(size, colour::kAccent, QColor());
+  }
   return out;
+}
+
+std::string ProgramIconSvg() {
+  // The same figure as KeyboardIcon, at 256 units.
+  constexpr double s = 256;
+  const double plate = s * 0.06;
+  const double plate_size = s * 0.88;
+  const double h = std::min(plate_size - s * 0.16, plate_size - s * 0.24) / 2;
+  const double mx = plate + s * 0.08 + (plate_size - s * 0.16) / 2;
+  const double my = plate + s * 0.1 + (plate_size - s * 0.24) / 2;
+  const double body_x = mx - h * 0.9;
+  const double body_y = my - h * 0.55;
+  const QString accent = colour::kAccent.name();
+  QString svg = QStringLiteral(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+      "viewBox=\"0 0 256 256\">\n"
+      "<defs><linearGradient id=\"plate\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+      "<stop offset=\"0\" stop-color=\"#2a2e38\"/>"
+      "<stop offset=\"1\" stop-color=\"#121419\"/></linearGradient>\n"
+      "<linearGradient id=\"glow\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">"
+      "<stop offset=\"0\" stop-color=\"#ff3d77\"/>"
+      "<stop offset=\"0.25\" stop-color=\"#ffb020\"/>"
+      "<stop offset=\"0.5\" stop-color=\"#3ddc84\"/>"
+      "<stop offset=\"0.75\" stop-color=\"#33c3ff\"/>"
+      "<stop offset=\"1\" stop-color=\"#7b5cff\"/></linearGradient></defs>\n");
+  auto rect = [](double x, double y, double w, double hh, double r, const QString& style) {
+    return QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" %6/>\n")
+        .arg(x, 0, 'f', 2)
+        .arg(y, 0, 'f', 2)
+        .arg(w, 0, 'f', 2)
+        .arg(hh, 0, 'f', 2)
+        .arg(r, 0, 'f', 2)
+        .arg(style);
+  };
+  svg +=
+      rect(plate, plate, plate_size, plate_size, s * 0.2, QStringLiteral("fill=\"url(#plate)\""));
+  svg += rect(body_x, body_y, h * 1.8, h * 1.1, 2,
+              QStringLiteral("fill=\"none\" stroke=\"%1\" stroke-width=\"%2\"")
+                  .arg(accent)
+                  .arg(s / 24, 0, 'f', 2));
+  const QString key_fill = QStringLiteral("fill=\"%1\"").arg(accent);
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 5; ++col) {
+      svg += rect(body_x + h * 0.22 + col * h * 0.29, body_y + h * 0.2 + row * h * 0.26, h * 0.16,
+                  h * 0.14, 0, key_fill);
+    }
+  }
+  svg += rect(body_x + h * 0.5, body_y + h * 1.1 - h * 0.3, h * 0.8, h * 0.14, 0, key_fill);
+  const double glow_height = s * 0.05;
+  svg += rect(plate + s * 0.16, plate + plate_size - s * 0.16, plate_size - s * 0.32, glow_height,
+              glow_height / 2, QStringLiteral("fill=\"url(#glow)\" fill-opacity=\"0.94\""));
+  svg += QStringLiteral("</svg>\n");
+  return svg.toStdString();
 }
 
 }  // namespace kelvoran::skingen

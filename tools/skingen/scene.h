@@ -67,6 +67,11 @@ QImage RenderMask(const Scene& scene);
 // to the controls of the main scene that show them.
 std::map<std::string, QImage> LightingBitmaps(const Scene& main_scene);
 // The tray's three icons and the application icon, by file name.
+// The program's icon in the usual hicolor sizes ("kelvoran-<size>.png"), plus
+// the tray's state icons.
+inline constexpr int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 std::map<std::string, QImage> ProgramIcons();
+// The program's icon as a scalable picture.
+std::string ProgramIconSvg();
 
 }  // namespace kelvoran::skingen

@@ -131,6 +131,18 @@ bool WriteWindow(const Scene& scene, const QDir& out, std::string_view layout_na
   return ok;
 }
 
+bool SaveText(const std::string& text, const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()) ||
+      !file.commit()) {
+    std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
 bool SaveAll(const std::map<std::string, QImage>& images, const QDir& out) {
   bool ok = true;
   for (const auto& [name, image] : images) {
@@ -164,6 +176,7 @@ int Run(const QString& folder, const std::string& version, const std::string& li
   ok = WriteWindow(UpdateScene(), out, catalog::kUpdateLayout, update_keys) && ok;
   ok = SaveAll(LightingBitmaps(main), out) && ok;
   ok = SaveAll(ProgramIcons(), out) && ok;
+  ok = SaveText(ProgramIconSvg(), out.filePath(QStringLiteral("kelvoran.svg"))) && ok;
   if (!ok)
     std::fprintf(stderr, "skingen: the skin in %s is incomplete\n", qPrintable(folder));
   return ok ? 0 : 1;
