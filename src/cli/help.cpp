@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace kelvoran::cli {
 namespace {
@@ -126,6 +127,14 @@ std::string ToolHelp() {
 
 std::string VersionText() {
   return std::string("kelvoranctl ") + KELVORAN_VERSION + "\n";
+}
+
+std::vector<std::string_view> HelpTopics() {
+  std::vector<std::string_view> topics;
+  for (const auto& entry : kCommandHelp) {
+    topics.push_back(entry.command);
+  }
+  return topics;
 }
 
 std::string CommandHelp(std::string_view command) {
