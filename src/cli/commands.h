@@ -29,6 +29,7 @@ struct Context {
 using Args = std::vector<std::string>;
 
 void RunDevices(const Args& args, Context& ctx);
+void RunDoctor(const Args& args, Context& ctx);
 void RunInfo(const Args& args, Context& ctx);
 void RunProfile(const Args& args, Context& ctx);
 void RunLighting(const Args& args, Context& ctx);

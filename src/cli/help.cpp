@@ -12,11 +12,18 @@ struct HelpEntry {
   std::string_view text;
 };
 
-constexpr std::array<HelpEntry, 13> kCommandHelp = {{
+constexpr std::array<HelpEntry, 14> kCommandHelp = {{
     {"devices",
      "usage: kelvoranctl devices\n"
      "List the keyboard's HID interfaces: path, vendor:product, usage page:usage and\n"
      "whether this user may open it.\n"},
+    {"doctor",
+     "usage: kelvoranctl doctor [--json]\n"
+     "Look for what keeps the keyboard out of reach: its hidraw nodes and which\n"
+     "interface each is, whether this user can open them, the udev rule and its\n"
+     "helper and what they decided, other programs holding a node. Each problem\n"
+     "gets one line saying what to do; the exit status is 1 when there is one.\n"
+     "It looks at the real keyboard even with --simulate.\n"},
     {"info",
      "usage: kelvoranctl info\n"
      "Show the active profile, the macro capacity in bytes and the effects offered.\n"},
@@ -110,6 +117,7 @@ std::string ToolHelp() {
          "\n"
          "Commands:\n"
          "  devices            list the keyboard's HID interfaces\n"
+         "  doctor             find out why the keyboard cannot be reached\n"
          "  info               active profile, macro capacity, effects\n"
          "  profile [N]        show or switch the active profile\n"
          "  lighting           show or change the lighting\n"

@@ -21,8 +21,9 @@ struct CommandEntry {
   RunFunction run;
 };
 
-constexpr std::array<CommandEntry, 12> kCommands = {{
+constexpr std::array<CommandEntry, 13> kCommands = {{
     {"devices", RunDevices},
+    {"doctor", RunDoctor},
     {"info", RunInfo},
     {"profile", RunProfile},
     {"lighting", RunLighting},
