@@ -343,6 +343,30 @@ class LightingPanelTest : public QObject {
     // Nothing failed, so nothing was said.
     QVERIFY(app.prompter.Messages().empty());
   }
+
+  void KeyboardResetResetsTheColourSets() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(20));
+    auto* sets = static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector));
+    sets->lineEdit()->selectAll();
+    QTest::keyClicks(sets->lineEdit(), QStringLiteral("Evening"));
+    QCOMPARE(sets->itemText(sets->currentIndex()), QStringLiteral("Evening"));
+    const model::LightingFiles files(app.tray->Paths());
+    QCOMPARE(files.ReadSetName(0, sets->currentIndex()), std::string("Evening"));
+
+    app.Keyboard().PressFactoryReset();
+    QVERIFY(WaitFor([&] { return !app.Panel().IsOn(); }, kGuardMs));
+    QVERIFY(app.Idle());
+    QVERIFY(app.Idle());
+    const std::string template_text = FileText(app.tray->Paths().ColourSetTemplate());
+    for (int profile = 0; profile < model::kProfileCount; ++profile) {
+      QCOMPARE(FileText(files.ColourSetFile(profile)), template_text);
+    }
+    QCOMPARE(sets->count(), model::kColourSetCount);
+    QVERIFY(sets->findText(QStringLiteral("Evening")) < 0);
+  }
 };
 
 QTEST_MAIN(LightingPanelTest)
