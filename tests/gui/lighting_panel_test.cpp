@@ -175,6 +175,22 @@ class LightingPanelTest : public QObject {
     QCOMPARE(stats.unframed_writes, 0U);
     QVERIFY(app.Visible(ids::kSpeed) && app.Visible(ids::kDirectionFirst) &&
             app.Visible(ids::kEffectColour));
+
+    // A colour: multicolour off and the three bytes, in one pair; both colour
+    // buttons show it.
+    app.PokeParam(model::kParamMulticolour, 1);
+    app.Keyboard().ResetStats();
+    static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kEffectColour))
+        ->ChooseColor(QColor(10, 20, 30));
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 1U);
+    QCOMPARE(app.Param(model::kParamMulticolour), uint8_t{0});
+    QCOMPARE(app.Param(model::kParamColour), uint8_t{10});
+    QCOMPARE(app.Param(model::kParamColour + 1), uint8_t{20});
+    QCOMPARE(app.Param(model::kParamColour + 2), uint8_t{30});
+    QCOMPARE(static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kReactiveColour))->Color(),
+             QColor(10, 20, 30));
+    QCOMPARE(app.Panel().PictureOf(ids::kEffectMulti), std::string("sjsup.bmp"));
   }
 
   void ReactiveEffectWritesNoMulticolour() {
@@ -182,8 +198,14 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
     app.PokeParam(model::kParamMulticolour, 1);
+    // The preview's seam: told of the change, its restart flag cleared.
+    std::vector<int> told;
+    app.Panel().SetEffectChangedHook([&](int effect) { told.push_back(effect); });
+    app.Panel().SetPreviewRestart(true);
     app.Keyboard().ResetStats();
     QVERIFY(app.ChooseEffect(6));
+    QCOMPARE(told, std::vector<int>{6});
+    QVERIFY(!app.Panel().PreviewRestart());
     QCOMPARE(app.Param(model::kParamEffect), uint8_t{6});
     QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 1U);
     QVERIFY(app.Visible(ids::kReactiveColour) && app.Visible(ids::kReactiveMulti));
