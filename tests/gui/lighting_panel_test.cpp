@@ -165,6 +165,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.Reread());
     QVERIFY(app.SwitchOn());
     QCOMPARE(app.Panel().PictureOf(ids::kSwitch), std::string("dengdown.bmp"));
+    QVERIFY(model::LightingFiles(app.tray->Paths()).ReadPanelOn());
     app.Keyboard().ResetStats();
     QVERIFY(app.ChooseEffect(1));
     QCOMPARE(app.Param(model::kParamEffect), uint8_t{1});
@@ -191,6 +192,14 @@ class LightingPanelTest : public QObject {
     QCOMPARE(static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kReactiveColour))->Color(),
              QColor(10, 20, 30));
     QCOMPARE(app.Panel().PictureOf(ids::kEffectMulti), std::string("sjsup.bmp"));
+
+    // Off again: the setting follows and only the switch, rate and RGB stay.
+    QTest::mouseClick(app.Panel().Control(ids::kSwitch), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QVERIFY(!app.Panel().IsOn());
+    QVERIFY(!model::LightingFiles(app.tray->Paths()).ReadPanelOn());
+    QVERIFY(!app.Visible(ids::kEffectSelector) && !app.Visible(ids::kBrightness));
+    QVERIFY(app.Visible(ids::kSwitch) && app.Visible(ids::kRgbFields[0]));
   }
 
   void ReactiveEffectWritesNoMulticolour() {
