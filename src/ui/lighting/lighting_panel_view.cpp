@@ -597,6 +597,7 @@ void LightingPanelView::SelectEffectAt(int index) {
   }
   const int effect = found->second;
   model::LightingState& state = host_->Lighting();
+  effect_selector_->setCurrentIndex(index);
   ClearKeyColours();
   PlaceDirectionControls(effect);
   ShowDirection(effect, state.direction);
