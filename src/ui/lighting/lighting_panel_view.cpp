@@ -482,6 +482,11 @@ void LightingPanelView::Refresh() {
   if (host_ == nullptr) {
     return;
   }
+  if (!queue_.Idle()) {
+    // Read while writes of ours were waiting: the keyboard ends up with
+    // them, so read it again once they are out.
+    reread_after_writes_ = true;
+  }
   const model::LightingState& state = host_->Lighting();
   FillEffectSelector();
   ShowReportRate(state.report_rate);
@@ -724,6 +729,10 @@ void LightingPanelView::Write(const model::LightingChange& change,
 void LightingPanelView::SendNext() {
   std::optional<WriteQueue::Entry> next = queue_.TakeNext();
   if (!next) {
+    if (queue_.Idle() && reread_after_writes_) {
+      reread_after_writes_ = false;
+      host_->ReloadLighting();
+    }
     return;
   }
   // Failure unless the write ran and the keyboard took it.
@@ -750,6 +759,7 @@ void LightingPanelView::WriteDone(bool succeeded) {
     // What waits was built on values the keyboard did not take; show what
     // it holds instead.
     queue_.DropWaiting();
+    reread_after_writes_ = false;
     host_->ReloadLighting();
   }
 }

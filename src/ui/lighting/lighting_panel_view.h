@@ -202,6 +202,7 @@ class LightingPanelView final : public QObject, public LightingPanel {
   WriteQueue queue_;
   FailureNotice failure_;
   int colour_jobs_ = 0;  // colour sends out
+  bool reread_after_writes_ = false;
   bool interactive_ = true;
   bool rgb_rewriting_ = false;
 };
