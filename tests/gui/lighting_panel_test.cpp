@@ -398,6 +398,25 @@ class LightingPanelTest : public QObject {
     QCOMPARE(sets->count(), model::kColourSetCount);
     QVERIFY(sets->findText(QStringLiteral("Evening")) < 0);
   }
+
+  void RestoreDefaultsReportsAFailedColourSend() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    app.prompter.QueueAnswer(true);
+    // The first transfer of the reset is profile 1's key colours; its begin
+    // is refused.
+    app.backend.AnswerWithStatus(1, sim::kStatusOutOfRange);
+    QTest::mouseClick(app.Window().Button(mc::kDefault), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QVERIFY(app.Idle());
+    const std::vector<QString> messages = app.prompter.Messages();
+    QCOMPARE(messages.size(), size_t{1});
+    QVERIFY2(messages[0].contains(QStringLiteral("key colours of profile 1")),
+             qPrintable(messages[0]));
+    // The other profiles were still reset.
+    QCOMPARE(app.Keyboard().AreaBytes(sim::Area::kParams).at(model::kProfileParamsSize * 2),
+             uint8_t{1});
+  }
 };
 
 QTEST_MAIN(LightingPanelTest)
