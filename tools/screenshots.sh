@@ -35,6 +35,13 @@ shoot "$skins/Composite.ini" --page macro --grab "$out/key-editor.png"
 shoot "$skins/Profile.ini" --grab "$out/profiles.png"
 shoot "$skins/UpdateDlg.ini" --grab "$out/update.png"
 
+# The real lighting panel, switched on with the per-key effect and a few keys
+# painted, against the simulated keyboard; offscreen is enough for it.
+shot=$build/bin/kelvoran-lightshot
+if [[ -x $shot ]]; then
+  QT_QPA_PLATFORM=offscreen "$shot" "$out/lighting-panel.png"
+fi
+
 # The running program: a private home so nothing of the user's is read or
 # changed; the screen grabbed once the window has opened and cut to it.
 app=$build/bin/kelvoran

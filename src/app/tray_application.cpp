@@ -25,6 +25,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")) {
   // Also creates the per-user folder and its colour-set files on the first run.
   (void)text::BuildUserPaths(paths_, options_.env);
+  lighting_ = std::make_unique<ui::lighting::LightingPanelView>(model::LightingFiles(paths_));
 
   ui::MainWindowParts parts;
   parts.layout_file = options_.locations.SkinMainLayout();
@@ -39,7 +40,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   parts.open_help = options_.shell.open_help;
   window_ = std::make_unique<ui::CKelvoranDlg>(
       std::move(parts), main_prompter,
-      ui::MainWindowSeams{nullptr, &key_editor_, &profile_manager_, &update_});
+      ui::MainWindowSeams{lighting_.get(), &key_editor_, &profile_manager_, &update_});
   controller_ = std::make_unique<SkinnedMainWindow>(*window_);
 
   shell_ = std::make_unique<AppShell>(IniTextSource(options_.locations.LanguageFile()),

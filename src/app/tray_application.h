@@ -21,6 +21,7 @@
 #include "text/app_paths.h"
 #include "text/environment.h"
 #include "text/language.h"
+#include "ui/lighting/lighting_panel_view.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_window.h"
@@ -57,6 +58,7 @@ class TrayApplication {
 
   AppShell& Shell() { return *shell_; }
   ui::CKelvoranDlg& Window() { return *window_; }
+  ui::lighting::LightingPanelView& Lighting() { return *lighting_; }
   SkinnedMainWindow& Controller() { return *controller_; }
   device::DeviceLink& Link() { return *link_; }
   model::ProfileStore& Store() { return *store_; }
@@ -69,6 +71,8 @@ class TrayApplication {
   ui::NoKeyEditor key_editor_;
   ui::NoProfileManager profile_manager_;
   ui::NoUpdateLauncher update_;
+  // Before the window: the window's worker ends while the panel still exists.
+  std::unique_ptr<ui::lighting::LightingPanelView> lighting_;
   std::unique_ptr<ui::CKelvoranDlg> window_;
   std::unique_ptr<SkinnedMainWindow> controller_;
   std::unique_ptr<AppShell> shell_;

@@ -34,7 +34,7 @@ class RecordingPanel final : public ui::LightingPanel {
   bool PanelSettingOn() const override { return false; }
   ui::DeviceJob StartupColourSetJob() override { return {}; }
   ui::DeviceJob ShowProfileColourSets(int /*profile*/) override { return {}; }
-  ui::DeviceJob ResetProfileLighting(int profile) override {
+  ui::LightingResetJob ResetProfileLighting(int profile) override {
     reset_profiles.push_back(profile);
     return {};
   }

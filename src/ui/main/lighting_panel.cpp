@@ -33,7 +33,7 @@ void PlaceholderLightingPanel::Refresh() {
   }
 }
 
-DeviceJob PlaceholderLightingPanel::ResetProfileLighting(int profile) {
+LightingResetJob PlaceholderLightingPanel::ResetProfileLighting(int profile) {
   if (host_ != nullptr && host_->Lighting().profile == profile) {
     host_->Lighting().report_rate = 0;
     Refresh();

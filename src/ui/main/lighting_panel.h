@@ -11,6 +11,7 @@
 #include <span>
 
 #include "model/profile_params.h"
+#include "model/profile_store.h"
 #include "ui/main/main_texts.h"
 #include "ui/skin/base_dialog.h"
 #include "ui/skin/png_button.h"
@@ -24,6 +25,9 @@ namespace kelvoran::ui {
 // Writes to the keyboard that must run on the device worker, in order with
 // the window's own transfers. An empty job sends nothing.
 using DeviceJob = std::function<void(device::CommandProtocol& protocol)>;
+// A profile's lighting reset on the device worker; its status counts in the
+// return to factory settings. An empty job resets nothing.
+using LightingResetJob = std::function<model::StoreStatus(device::CommandProtocol& protocol)>;
 
 // What the main window offers its panel. Window thread only.
 class LightingPanelHost {
@@ -53,6 +57,9 @@ class LightingPanelHost {
   virtual void RunDeviceJob(DeviceJob job, std::function<void()> done) = 0;
   // False while the window's own transfers run: the panel then sends nothing.
   virtual bool DeviceIdle() const = 0;
+  // Reads the parameter blocks again (after the queued work) and refreshes
+  // the panel: what the keyboard holds after a write it did not take.
+  virtual void ReloadLighting() = 0;
 };
 
 // What the main window asks of its panel. Window thread only.
@@ -79,7 +86,7 @@ class LightingPanel {
   virtual DeviceJob ShowProfileColourSets(int profile) = 0;
   // Restoring the factory settings: reset the panel's state for `profile`
   // and return the writes that reset its lighting on the keyboard.
-  virtual DeviceJob ResetProfileLighting(int profile) = 0;
+  virtual LightingResetJob ResetProfileLighting(int profile) = 0;
   // The keyboard was reset: every profile's colour-set file back to the
   // template, loaded without sending.
   virtual void ResetColourSets() = 0;
@@ -103,7 +110,7 @@ class PlaceholderLightingPanel final : public LightingPanel {
   bool PanelSettingOn() const override { return false; }
   DeviceJob StartupColourSetJob() override { return {}; }
   DeviceJob ShowProfileColourSets(int /*profile*/) override { return {}; }
-  DeviceJob ResetProfileLighting(int profile) override;
+  LightingResetJob ResetProfileLighting(int profile) override;
   void ResetColourSets() override {}
   void AfterKeyboardState() override {}
   void SetInteractive(bool /*interactive*/) override {}

@@ -207,16 +207,14 @@ void MainPresenter::RestoreDefaults() {
       !prompter_.AskYesNo(view_.DialogParent(), TextOf(texts_, "MAIN_PROMPT_DEFAULT"))) {
     return;
   }
-  std::array<DeviceJob, model::kProfileCount> lighting_jobs;
+  std::array<LightingResetJob, model::kProfileCount> lighting_jobs;
   for (int n = 0; n < model::kProfileCount; ++n) {
     lighting_jobs[static_cast<size_t>(n)] = lighting_->ResetProfileLighting(n);
   }
   model::ProfileLightingReset reset_lighting = [lighting_jobs](device::CommandProtocol& protocol,
                                                                int profile) {
-    if (const DeviceJob& job = lighting_jobs[static_cast<size_t>(profile)]) {
-      job(protocol);
-    }
-    return model::StoreStatus();
+    const LightingResetJob& job = lighting_jobs[static_cast<size_t>(profile)];
+    return job ? job(protocol) : model::StoreStatus();
   };
   StoreAccess& store = *store_;
   tasks_.Run(

@@ -105,7 +105,7 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   void ReloadFromDevice() { presenter_.ReloadFromDevice(); }
   void ShowKeyboardState() { presenter_.ShowKeyboardState(); }
   // It changed its lighting or active profile by itself.
-  void ReloadLighting() { presenter_.ReloadLighting(); }
+  void ReloadLighting() override { presenter_.ReloadLighting(); }
   // It returned to its factory settings: reset every profile's assignments,
   // follow its active profile, re-read the lighting.
   void OnKeyboardReset() { presenter_.OnKeyboardReset(); }

@@ -1,0 +1,423 @@
+// The lighting panel in the whole application against the simulated
+// keyboard: what its controls show and the bytes they leave in the keyboard's
+// parameter and colour areas. Every wait has a generous bound; none is a speed
+// check.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/tray_application.h"
+#include "app_fakes.h"
+#include "main_window_support.h"
+#include "model/colour_map.h"
+#include "model/key_buttons.h"
+#include "model/lighting_files.h"
+#include "sim/simulated_hid_backend.h"
+#include "ui/lighting/lighting_panel_view.h"
+#include "ui/main/main_controls.h"
+#include "ui/skin/bitmap_slider.h"
+#include "ui/skin/skin_color_button.h"
+
+using namespace kelvoran;
+using kelvoran::app::testing::RecordingPrompter;
+using kelvoran::ui::testing::ScriptedPrompter;
+using kelvoran::ui::testing::WaitFor;
+namespace ids = ui::lighting::ids;
+namespace mc = ui::main_controls;
+
+namespace {
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr int kGuardMs = 120000;
+#else
+constexpr int kGuardMs = 10000;
+#endif
+
+constexpr uint8_t kWriteParams = 6;
+constexpr uint8_t kBeginWrite = 1;
+
+struct App {
+  App() : backend(std::make_shared<sim::SimulatedKeyboard>()) {
+    const std::filesystem::path home_dir = home.path().toStdString();
+    app::TrayApplicationOptions options;
+    options.locations =
+        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
+    options.env.home = home_dir.string();
+    options.env.xdg_config_home = (home_dir / "config").string();
+    options.env.xdg_data_home = (home_dir / "data").string();
+    options.presence.connected_check = std::chrono::milliseconds(10);
+    options.presence.search_interval = std::chrono::milliseconds(20);
+    options.listener_retry = std::chrono::milliseconds(20);
+    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
+                                                  prompter);
+    started = tray->Start(/*system_tray=*/false);
+  }
+  ~App() { tray.reset(); }
+
+  ui::CKelvoranDlg& Window() { return tray->Window(); }
+  ui::lighting::LightingPanelView& Panel() { return tray->Lighting(); }
+  sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
+
+  bool Settled() {
+    return WaitFor([&] { return tray->Link().LastState() && !Window().DeviceBusy(); }, kGuardMs);
+  }
+  bool Idle() {
+    QTest::qWait(20);
+    return WaitFor([&] { return !Window().DeviceBusy() && !Panel().Writing(); }, kGuardMs);
+  }
+  // Byte `field` of the shown profile's parameter block on the keyboard.
+  uint8_t Param(uint8_t field) {
+    const int profile = Window().ShownProfile();
+    return Keyboard()
+        .AreaBytes(sim::Area::kParams)
+        .at(static_cast<size_t>(profile) * model::kProfileParamsSize + field);
+  }
+  void PokeParam(uint8_t field, uint8_t value) {
+    const int profile = Window().ShownProfile();
+    const uint8_t bytes[] = {value};
+    QVERIFY(Keyboard().PokeArea(sim::Area::kParams,
+                                static_cast<size_t>(profile) * model::kProfileParamsSize + field,
+                                bytes));
+  }
+  // The keyboard's block read again, as after its own lighting change.
+  bool Reread() {
+    Window().ReloadLighting();
+    return Idle();
+  }
+  bool SwitchOn() {
+    if (!Panel().IsOn()) {
+      QTest::mouseClick(Panel().Control(ids::kSwitch), Qt::LeftButton);
+    }
+    return Idle() && Panel().IsOn();
+  }
+  QComboBox* Effects() { return static_cast<QComboBox*>(Panel().Control(ids::kEffectSelector)); }
+  // Picks `effect` in the selector as the user does.
+  bool ChooseEffect(int effect) {
+    const int index = Effects()->findText(ui::TextOf(texts.mode, std::to_string(effect)));
+    if (index < 0) {
+      return false;
+    }
+    Effects()->setCurrentIndex(index);
+    emit Effects()->activated(index);
+    return Idle();
+  }
+  // Shown as far as the panel decides; the window itself may still be opening.
+  bool Visible(uint16_t id) { return Panel().Control(id)->isVisibleTo(&Window()); }
+
+  ui::MainTexts texts = ui::testing::BuiltTexts();
+  QTemporaryDir home;
+  sim::SimulatedHidBackend backend;
+  RecordingPrompter shell_prompter;
+  ScriptedPrompter prompter;
+  std::unique_ptr<app::TrayApplication> tray;
+  bool started = false;
+};
+
+}  // namespace
+
+class LightingPanelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void PanelOffShowsOnlyTheSwitchRateAndRgb() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(!app.Panel().IsOn());
+    for (uint16_t id : {ids::kSwitch, ids::kSwitchLabel, ids::kReportRateLabel, ids::kRgbFields[0],
+                        ids::kRgbFields[1], ids::kRgbFields[2]}) {
+      QVERIFY2(app.Visible(id), qPrintable(QString::number(id)));
+    }
+    for (uint16_t id : {ids::kEffectSelector, ids::kBrightness, ids::kSpeed, ids::kDirectionFirst,
+                        ids::kEffectColour, ids::kReactiveColour, ids::kFourColours[0],
+                        ids::kColourSetSelector}) {
+      QVERIFY2(!app.Visible(id), qPrintable(QString::number(id)));
+    }
+    QCOMPARE(app.Panel().PictureOf(ids::kSwitch), std::string("dengup.bmp"));
+    // The report rate works with the panel off; the byte goes out even when
+    // it is already set.
+    app.Keyboard().ResetStats();
+    QTest::mouseClick(app.Window().Button(mc::kReportRateButtons[2]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Param(model::kParamReportRate), uint8_t{2});
+    QTest::mouseClick(app.Window().Button(mc::kReportRateButtons[2]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 2U);
+    QVERIFY(app.Window().Button(mc::kReportRateButtons[2])->IsActive());
+  }
+
+  void EffectOneWritesEffectAndMulticolourInOnePair() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    app.PokeParam(model::kParamEffect, 4);
+    app.PokeParam(model::kParamMulticolour, 0);
+    QVERIFY(app.Reread());
+    QVERIFY(app.SwitchOn());
+    QCOMPARE(app.Panel().PictureOf(ids::kSwitch), std::string("dengdown.bmp"));
+    QVERIFY(model::LightingFiles(app.tray->Paths()).ReadPanelOn());
+    app.Keyboard().ResetStats();
+    QVERIFY(app.ChooseEffect(1));
+    QCOMPARE(app.Param(model::kParamEffect), uint8_t{1});
+    QCOMPARE(app.Param(model::kParamMulticolour), uint8_t{0});
+    const sim::CommandStats stats = app.Keyboard().Stats();
+    QCOMPARE(stats.requests[kBeginWrite], 1U);
+    QCOMPARE(stats.requests[kWriteParams], 2U);
+    QCOMPARE(stats.unframed_writes, 0U);
+    QVERIFY(app.Visible(ids::kSpeed) && app.Visible(ids::kDirectionFirst) &&
+            app.Visible(ids::kEffectColour));
+
+    // A colour: multicolour off and the three bytes, in one pair; both colour
+    // buttons show it.
+    app.PokeParam(model::kParamMulticolour, 1);
+    app.Keyboard().ResetStats();
+    static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kEffectColour))
+        ->ChooseColor(QColor(10, 20, 30));
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 1U);
+    QCOMPARE(app.Param(model::kParamMulticolour), uint8_t{0});
+    QCOMPARE(app.Param(model::kParamColour), uint8_t{10});
+    QCOMPARE(app.Param(model::kParamColour + 1), uint8_t{20});
+    QCOMPARE(app.Param(model::kParamColour + 2), uint8_t{30});
+    QCOMPARE(static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kReactiveColour))->Color(),
+             QColor(10, 20, 30));
+    QCOMPARE(app.Panel().PictureOf(ids::kEffectMulti), std::string("sjsup.bmp"));
+
+    // Off again: the setting follows and only the switch, rate and RGB stay.
+    QTest::mouseClick(app.Panel().Control(ids::kSwitch), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QVERIFY(!app.Panel().IsOn());
+    QVERIFY(!model::LightingFiles(app.tray->Paths()).ReadPanelOn());
+    QVERIFY(!app.Visible(ids::kEffectSelector) && !app.Visible(ids::kBrightness));
+    QVERIFY(app.Visible(ids::kSwitch) && app.Visible(ids::kRgbFields[0]));
+  }
+
+  void ReactiveEffectWritesNoMulticolour() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(app.SwitchOn());
+    app.PokeParam(model::kParamMulticolour, 1);
+    // The preview's seam: told of the change, its restart flag cleared.
+    std::vector<int> told;
+    app.Panel().SetEffectChangedHook([&](int effect) { told.push_back(effect); });
+    app.Panel().SetPreviewRestart(true);
+    app.Keyboard().ResetStats();
+    QVERIFY(app.ChooseEffect(6));
+    QCOMPARE(told, std::vector<int>{6});
+    QVERIFY(!app.Panel().PreviewRestart());
+    QCOMPARE(app.Param(model::kParamEffect), uint8_t{6});
+    QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 1U);
+    QVERIFY(app.Visible(ids::kReactiveColour) && app.Visible(ids::kReactiveMulti));
+    QVERIFY(!app.Visible(ids::kSpeed) && !app.Visible(ids::kDirectionFirst) &&
+            !app.Visible(ids::kEffectColour));
+    QVERIFY(app.Visible(ids::kBrightness) && app.Visible(ids::kEffectSelector));
+  }
+
+  void SpeedSliderRunsTheOtherWay() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    app.PokeParam(model::kParamSpeed, 3);
+    QVERIFY(app.Reread());
+    QVERIFY(app.SwitchOn());
+    auto* speed = static_cast<ui::CBitmapSlider*>(app.Panel().Control(ids::kSpeed));
+    QCOMPARE(speed->Position(), 1);
+    QCOMPARE(app.Panel().PictureOf(ids::kSpeed), std::string("6.bmp"));
+    speed->SetPosition(3);
+    emit speed->Notify(ids::kSpeed, 3);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Param(model::kParamSpeed), uint8_t{1});
+    QCOMPARE(app.Panel().PictureOf(ids::kSpeed), std::string("8.bmp"));
+  }
+
+  void WhirlpoolDirectionPictures() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    app.PokeParam(model::kParamDirection, model::kDirectionLeft);
+    QVERIFY(app.Reread());
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(18));
+    QCOMPARE(app.Panel().PictureOf(ids::kDirectionFirst), std::string("kuosandown.bmp"));
+    QVERIFY(app.Visible(ids::kDirectionSecond) && !app.Visible(ids::kSpeed));
+    QTest::mouseClick(app.Panel().Control(ids::kDirectionSecond), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Panel().PictureOf(ids::kDirectionSecond), std::string("julongdown.bmp"));
+    QCOMPARE(app.Panel().PictureOf(ids::kDirectionFirst), std::string("kuosan.bmp"));
+    QCOMPARE(app.Param(model::kParamDirection), uint8_t{0});
+  }
+
+  void BaseColourRecoloursOnlyBaseKeys_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<bool>("recoloured");
+    QTest::newRow("tool 1 paints base") << 1 << true;
+    QTest::newRow("tool 0 paints its own") << 0 << false;
+  }
+  void BaseColourRecoloursOnlyBaseKeys() {
+    QFETCH(int, tool);
+    QFETCH(bool, recoloured);
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(20));
+    QVERIFY(app.Visible(ids::kColourSetSelector) && app.Visible(ids::kTools[1]));
+    QCOMPARE(static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector))->count(),
+             model::kColourSetCount);
+    auto colour_button = [&](uint16_t id) {
+      return static_cast<ui::CSkinColorBtn*>(app.Panel().Control(id));
+    };
+    colour_button(ids::kPaintColour)->ChooseColor(QColor(12, 34, 56));
+    colour_button(ids::kBaseColour)->ChooseColor(QColor(1, 2, 3));
+    QVERIFY(app.Idle());
+    QTest::mouseClick(app.Panel().Control(ids::kTools[static_cast<size_t>(tool)]), Qt::LeftButton);
+    QCOMPARE(app.Panel().Tool(), tool);
+    const model::KeyButton key = model::OrdinaryKeyButtons()[0];
+    QTest::mouseClick(app.Window().Button(key.button_id), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    const size_t at = model::ColourAreaOffset(app.Window().ShownProfile(), key.key_number);
+    auto key_colour = [&] {
+      const std::vector<uint8_t> area = app.Keyboard().AreaBytes(sim::Area::kColours);
+      return QColor(area.at(at), area.at(at + 1), area.at(at + 2));
+    };
+    QCOMPARE(key_colour(), tool == 1 ? QColor(1, 2, 3) : QColor(12, 34, 56));
+    QVERIFY(app.Window().Button(key.button_id)->IsFrameMode());
+
+    colour_button(ids::kBaseColour)->ChooseColor(QColor(200, 100, 50));
+    QVERIFY(app.Idle());
+    QCOMPARE(key_colour(), recoloured ? QColor(200, 100, 50) : QColor(12, 34, 56));
+    QCOMPARE(app.Window().Button(key.button_id)->FrameColor(), key_colour());
+  }
+
+  void RgbFieldIsLimitedAndSendsNothing() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    app.Keyboard().ResetStats();
+    auto* green = static_cast<QLineEdit*>(app.Panel().Control(ids::kRgbFields[1]));
+    QTest::keyClicks(green, QStringLiteral("999"));
+    QCOMPARE(green->text(), QStringLiteral("255"));
+    QTest::keyClicks(green, QStringLiteral("x"));
+    QCOMPARE(green->text(), QStringLiteral("255"));
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 0U);
+    QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 0U);
+  }
+
+  void FailedWriteShowsTheKeyboardsValueOnce() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(app.SwitchOn());
+    auto* brightness = static_cast<ui::CBitmapSlider*>(app.Panel().Control(ids::kBrightness));
+    const int held = app.Param(model::kParamBrightness);
+    const int wanted = held == 0 ? 1 : 0;
+    QVERIFY(!app.Panel().Notice()->isVisible());
+    // Begin, write and end are refused and not carried out.
+    app.backend.AnswerWithStatus(3, sim::kStatusOutOfRange);
+    brightness->SetPosition(wanted);
+    emit brightness->Notify(ids::kBrightness, wanted);
+    QVERIFY(app.Idle());
+    QVERIFY(WaitFor([&] { return brightness->Position() == held; }, kGuardMs));
+    QCOMPARE(app.Param(model::kParamBrightness), static_cast<uint8_t>(held));
+    QCOMPARE(app.Window().LightingStateShown().brightness, held);
+    QVERIFY(app.Panel().Notice()->isVisible());
+    QCOMPARE(app.Panel().Notice()->text(), ui::TextOf(app.texts.light, "WriteFailed"));
+    // Unobtrusive: no message box.
+    QVERIFY(app.prompter.Messages().empty());
+    // A write that goes through ends the notice.
+    brightness->SetPosition(wanted);
+    emit brightness->Notify(ids::kBrightness, wanted);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Param(model::kParamBrightness), static_cast<uint8_t>(wanted));
+    QVERIFY(!app.Panel().Notice()->isVisible());
+  }
+
+  void RestoreDefaultsResetsTheLighting() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(20));
+    static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kPaintColour))
+        ->ChooseColor(QColor(12, 34, 56));
+    const model::KeyButton key = model::OrdinaryKeyButtons()[0];
+    QTest::mouseClick(app.Window().Button(key.button_id), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Button(mc::kReportRateButtons[3]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    const model::LightingFiles files(app.tray->Paths());
+    const std::string template_text = FileText(app.tray->Paths().ColourSetTemplate());
+    QVERIFY(!template_text.empty());
+    QVERIFY(FileText(files.ColourSetFile(0)) != template_text);
+
+    app.prompter.QueueAnswer(true);
+    QTest::mouseClick(app.Window().Button(mc::kDefault), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QVERIFY(app.Idle());
+    for (int profile = 0; profile < model::kProfileCount; ++profile) {
+      QCOMPARE(FileText(files.ColourSetFile(profile)), template_text);
+    }
+    QCOMPARE(app.Param(model::kParamEffect), uint8_t{1});
+    QCOMPARE(app.Param(model::kParamBrightness), uint8_t{3});
+    QCOMPARE(app.Param(model::kParamSpeed), uint8_t{2});
+    QCOMPARE(app.Param(model::kParamReportRate), uint8_t{0});
+    QCOMPARE(static_cast<ui::CBitmapSlider*>(app.Panel().Control(ids::kBrightness))->Position(), 3);
+    QVERIFY(app.Window().Button(mc::kReportRateButtons[0])->IsActive());
+    // The profile switch that follows turns the panel off.
+    QVERIFY(!app.Panel().IsOn());
+    QCOMPARE(static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector))->count(),
+             model::kColourSetCount);
+    // Nothing failed, so nothing was said.
+    QVERIFY(app.prompter.Messages().empty());
+  }
+
+  void KeyboardResetResetsTheColourSets() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(20));
+    auto* sets = static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector));
+    sets->lineEdit()->selectAll();
+    QTest::keyClicks(sets->lineEdit(), QStringLiteral("Evening"));
+    QCOMPARE(sets->itemText(sets->currentIndex()), QStringLiteral("Evening"));
+    const model::LightingFiles files(app.tray->Paths());
+    QCOMPARE(files.ReadSetName(0, sets->currentIndex()), std::string("Evening"));
+
+    app.Keyboard().PressFactoryReset();
+    QVERIFY(WaitFor([&] { return !app.Panel().IsOn(); }, kGuardMs));
+    QVERIFY(app.Idle());
+    QVERIFY(app.Idle());
+    const std::string template_text = FileText(app.tray->Paths().ColourSetTemplate());
+    for (int profile = 0; profile < model::kProfileCount; ++profile) {
+      QCOMPARE(FileText(files.ColourSetFile(profile)), template_text);
+    }
+    QCOMPARE(sets->count(), model::kColourSetCount);
+    QVERIFY(sets->findText(QStringLiteral("Evening")) < 0);
+  }
+
+  void RestoreDefaultsReportsAFailedColourSend() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    app.prompter.QueueAnswer(true);
+    // The first transfer of the reset is profile 1's key colours; its begin
+    // is refused.
+    app.backend.AnswerWithStatus(1, sim::kStatusOutOfRange);
+    QTest::mouseClick(app.Window().Button(mc::kDefault), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QVERIFY(app.Idle());
+    const std::vector<QString> messages = app.prompter.Messages();
+    QCOMPARE(messages.size(), size_t{1});
+    QVERIFY2(messages[0].contains(QStringLiteral("key colours of profile 1")),
+             qPrintable(messages[0]));
+    // The other profiles were still reset.
+    QCOMPARE(app.Keyboard().AreaBytes(sim::Area::kParams).at(model::kProfileParamsSize * 2),
+             uint8_t{1});
+  }
+};
+
+QTEST_MAIN(LightingPanelTest)
+#include "lighting_panel_test.moc"
