@@ -4,6 +4,7 @@
 // window's Apply, in the keyboard's matrix. A second part drives the dialog
 // alone against a store stand-in for what the keyboard cannot produce.
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -329,6 +330,7 @@ class KeyEditorTest : public QObject {
     app_.Put(kRecordA, {});
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
     QVERIFY(app_.Dialog().CaptureInstalled());
+    QVERIFY(app_.Window().Button(ButtonOfKey(0x1E))->IsFrameMode());  // highlighted
     KeySink sink;
     SendKey(&sink, QEvent::KeyPress, KEY_MUTE);
     QCOMPARE(sink.presses, 1);
@@ -338,6 +340,17 @@ class KeyEditorTest : public QObject {
     QCOMPARE(sink.presses, 1);
     QCOMPARE(app_.Dialog().State().CapturedKey(), model::KeyCode{0x20});
     QCOMPARE(app_.Control<QLineEdit>(cc::kKeyField)->text(), BuiltText("IDS_KEYBOARD_D"));
+    {
+      // A message box in front of the editor keeps its keys.
+      QDialog box;
+      box.setWindowModality(Qt::ApplicationModal);
+      auto* in_box = new KeySink;
+      in_box->setParent(&box);
+      box.show();
+      SendKey(in_box, QEvent::KeyPress, KEY_E);
+      QCOMPARE(in_box->presses, 1);
+      box.hide();
+    }
     QVERIFY(app_.Dialog().Button(cc::kApply)->isEnabled());
     app_.Click(cc::kFunctionPage);
     QVERIFY(!app_.Dialog().CaptureInstalled());
@@ -352,6 +365,7 @@ class KeyEditorTest : public QObject {
     app_.Click(cc::kCancel);
     QVERIFY(!app_.Editor().IsOpen());
     QVERIFY(!app_.Dialog().CaptureInstalled());
+    QVERIFY(!app_.Window().Button(ButtonOfKey(0x1E))->IsFrameMode());
     QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
   }
 

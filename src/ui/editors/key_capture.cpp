@@ -1,9 +1,11 @@
 #include "ui/editors/key_capture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStringList>
+#include <QWidget>
 
 namespace kelvoran::ui {
 
@@ -35,10 +37,11 @@ bool DesktopKeepsSuperKeys() {
 }
 
 KeyCaptureFilter::KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured,
-                                   QObject* parent)
-    : QObject(parent),
+                                   QWidget* owner)
+    : QObject(owner),
       keyboard_chosen_(std::move(keyboard_chosen)),
-      captured_(std::move(captured)) {}
+      captured_(std::move(captured)),
+      owner_(owner) {}
 
 KeyCaptureFilter::~KeyCaptureFilter() {
   SetInstalled(false);
@@ -58,6 +61,10 @@ void KeyCaptureFilter::SetInstalled(bool installed) {
 
 bool KeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+    return QObject::eventFilter(watched, event);
+  }
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != owner_) {
     return QObject::eventFilter(watched, event);
   }
   const auto& key = static_cast<const QKeyEvent&>(*event);

@@ -11,6 +11,7 @@
 #include "model/key_table.h"
 
 class QKeyEvent;
+class QWidget;
 
 namespace kelvoran::ui {
 
@@ -32,7 +33,9 @@ class KeyCaptureFilter final : public QObject {
   using KeyboardChosen = std::function<bool()>;
   using Captured = std::function<void(model::KeyCode code)>;
 
-  KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured, QObject* parent = nullptr);
+  // `owner` is the editor: while another modal window (a message box) is in
+  // front of it, that window gets its keys.
+  KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured, QWidget* owner);
   ~KeyCaptureFilter() override;
 
   // Installs or removes the filter on the application; idempotent.
@@ -45,6 +48,7 @@ class KeyCaptureFilter final : public QObject {
  private:
   KeyboardChosen keyboard_chosen_;
   Captured captured_;
+  QWidget* owner_;
   bool installed_ = false;
 };
 
