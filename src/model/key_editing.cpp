@@ -59,7 +59,8 @@ CaptureVerdict JudgeKeyEvent(KeyCode code, KeyPhase phase, bool keyboard_chosen)
     return CaptureVerdict::kPass;
   if (IsSystemKey(code))
     return phase == KeyPhase::kPress ? CaptureVerdict::kCapture : CaptureVerdict::kSwallow;
-  if (!keyboard_chosen)
+  // A key no assignment can send (power, sleep) is never taken.
+  if (!keyboard_chosen || !IsSendableKey(code))
     return CaptureVerdict::kSwallow;
   if (code == kKeyPrintScreen || phase == KeyPhase::kPress)
     return CaptureVerdict::kCapture;

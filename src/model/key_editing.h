@@ -67,7 +67,7 @@ bool IsSystemKey(KeyCode code);
 // What the single-key page does with one key event. Media keys pass on so
 // that they keep working; a held key is captured once (its repeats are
 // swallowed); Print Screen counts on any event, as its press is often taken
-// by the desktop.
+// by the desktop; keys no assignment can send are swallowed, not taken.
 CaptureVerdict JudgeKeyEvent(KeyCode code, KeyPhase phase, bool keyboard_chosen);
 
 // ---- Placement ----

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -211,6 +212,8 @@ class KeyEditorTest : public QObject {
              QVERIFY(!a.Dialog().Button(id)->isEnabled());
            }
            QVERIFY(a.Dialog().Button(cc::kMacroPage)->IsActive());
+           QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(cc::kHeading))->text(),
+                    BuiltText("MACRO_EDIT_TISHI"));
            QVERIFY(!a.Dialog().CaptureInstalled());
          },
          Record(AssignmentType::kDefault, 0, 0x0309)},
@@ -421,6 +424,19 @@ class KeyEditorTest : public QObject {
     QCOMPARE(prompter.Messages().size(), size_t{1});
     QCOMPARE(prompter.Messages().front(), BuiltText("APPLY_PROMPT"));
     QVERIFY(dialog.IsOpen());
+    dialog.reject();
+  }
+
+  void HintSaysWhenTheDesktopKeepsSuper() {
+    FakeEditorStore store;
+    ScriptedPrompter prompter;
+    ui::KeyEditorParts parts = Parts({});
+    parts.desktop_keeps_super = true;
+    ui::Kelvoran_DlgComposite dialog(parts, store, prompter);
+    QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
+    const QString hint = qobject_cast<QLabel*>(dialog.Control(cc::kSingleHint))->text();
+    QVERIFY(hint.startsWith(BuiltText("SINGLE_STATIC")));
+    QVERIFY(hint.endsWith(BuiltText("SINGLE_STATIC_SUPER")));
     dialog.reject();
   }
 

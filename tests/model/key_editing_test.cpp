@@ -11,6 +11,7 @@ constexpr KeyCode kA = 0x1E;
 constexpr KeyCode kB = 0x30;
 constexpr KeyCode kMute = 0x120;
 constexpr KeyCode kMenu = 0x15D;
+constexpr KeyCode kPower = 0x15E;
 constexpr uint16_t kRecordA = 0x1E;
 
 KeyAssignment Record(AssignmentType type, uint32_t value, uint16_t parameter = 0) {
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Table, JudgeKeyEventTest, testing::Values(
     EventCase{kKeyLeftWin, KeyPhase::kPress, false, CaptureVerdict::kCapture},
     EventCase{kKeyRightWin, KeyPhase::kPress, true, CaptureVerdict::kCapture},
     EventCase{kMenu, KeyPhase::kPress, false, CaptureVerdict::kCapture},
-    EventCase{kKeyLeftWin, KeyPhase::kRepeat, false, CaptureVerdict::kSwallow}));
+    EventCase{kKeyLeftWin, KeyPhase::kRepeat, false, CaptureVerdict::kSwallow},
+    EventCase{kPower, KeyPhase::kPress, true, CaptureVerdict::kSwallow}));
 // clang-format on
 
 // ---- Targets and placement ----

@@ -172,13 +172,12 @@ bool Kelvoran_DlgComposite::OnInitDialog() {
   return true;
 }
 
-void Kelvoran_DlgComposite::SetFaces(uint16_t id, std::string_view key, int picture_set) {
+void Kelvoran_DlgComposite::SetFaces(uint16_t id, int picture_set) {
   CPngButton* button = buttons_.at(id);
   const std::span<const QImage> set =
       std::span<const QImage>(surfaces_).subspan(static_cast<size_t>(picture_set), 4);
   const catalog::FaceOrder order =
       id == cc::kPagePicture ? catalog::kCompositeMaskFaces : catalog::kCompositeButtonFaces;
-  (void)key;
   button->SetFaces(sources_.at(id), FacesFrom(set, order));
 }
 
@@ -227,7 +226,7 @@ void Kelvoran_DlgComposite::BuildControls() {
   sources_[cc::kApply] = sources_.at(cc::kCancel);
   buttons_[cc::kApply] = apply;
   apply->SetTextStyle(caption);
-  SetFaces(cc::kApply, {}, catalog::kCompositeKeySet);
+  SetFaces(cc::kApply, catalog::kCompositeKeySet);
 
   for (const LabelSpec& spec : kLabels) {
     auto* label = AddControl<ColorStatic>(spec.id, spec.layout_key);
@@ -347,7 +346,7 @@ bool Kelvoran_DlgComposite::OpenFor(const model::EditorTarget& target,
   const int button_set =
       target.macro_only ? catalog::kCompositeMacro2Set : catalog::kCompositeKeySet;
   for (uint16_t id : kMacroOnlyButtons) {
-    SetFaces(id, {}, button_set);
+    SetFaces(id, button_set);
     buttons_.at(id)->setEnabled(!target.macro_only && id != cc::kTitlePicture);
   }
   ApplyLanguage();
@@ -424,7 +423,7 @@ void Kelvoran_DlgComposite::Sync() {
        {EditorPage::kSingleKey, EditorPage::kMacro, EditorPage::kMedia, EditorPage::kFunction}) {
     buttons_.at(PageButtonOf(each))->SetActive(each == page);
   }
-  SetFaces(cc::kPagePicture, {}, PictureSetOf(page));
+  SetFaces(cc::kPagePicture, PictureSetOf(page));
 
   auto show_all = [this](std::span<const uint16_t> ids, bool visible) {
     for (uint16_t id : ids) {

@@ -133,7 +133,7 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   template <typename Widget>
   Widget* AddControl(uint16_t id, std::string_view key);
   void FillLists();
-  void SetFaces(uint16_t id, std::string_view key, int picture_set);
+  void SetFaces(uint16_t id, int picture_set);
   void ConnectActions();
   // Shows the state: page, picture sets, selections, enabled controls and
   // the capture filter.
