@@ -212,6 +212,11 @@ class KeyEditorTest : public QObject {
              QVERIFY(!a.Dialog().Button(id)->isEnabled());
            }
            QVERIFY(a.Dialog().Button(cc::kMacroPage)->IsActive());
+           // The second macro set on the disabled buttons, the macro set on the picture.
+           QCOMPARE(a.Dialog().Button(cc::kMediaPage)->Faces().disabled,
+                    a.Dialog().LoadWindowStateSurface("macro2_disable.jpg"));
+           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->Faces().normal,
+                    a.Dialog().LoadWindowStateSurface("macro_normal.jpg"));
            QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(cc::kHeading))->text(),
                     BuiltText("MACRO_EDIT_TISHI"));
            QVERIFY(!a.Dialog().CaptureInstalled());
@@ -257,6 +262,9 @@ class KeyEditorTest : public QObject {
          [](App& a) {
            a.Click(cc::kMediaPage);
            QVERIFY(!a.Dialog().CaptureInstalled());
+           QVERIFY(a.Dialog().Button(cc::kMediaPage)->isEnabled());
+           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->Faces().normal,
+                    a.Dialog().LoadWindowStateSurface("media_normal.jpg"));
            QCOMPARE(a.Control<QListWidget>(cc::kMediaList)->count(), 18);
            a.Control<QListWidget>(cc::kMediaList)->setCurrentRow(7);
          },
