@@ -282,6 +282,7 @@ class KeyEditorTest : public QObject {
       app_.Window().KeyButtonClicked(c.button);
       QVERIFY2(app_.Editor().IsOpen(), c.name);
       QVERIFY2(app_.Dialog().isVisible(), c.name);
+      QVERIFY2(!app_.Dialog().Button(cc::kApply)->isEnabled(), c.name);
       c.act(app_);
       if (QTest::currentTestFailed()) {
         qWarning() << "case:" << c.name;

@@ -248,6 +248,10 @@ void Kelvoran_DlgComposite::BuildControls() {
 }
 
 void Kelvoran_DlgComposite::FillLists() {
+  // Refilling is no choice of the user's; Sync selects the rows again.
+  const QSignalBlocker block_mouse(mouse_list_);
+  const QSignalBlocker block_media(media_list_);
+  const QSignalBlocker block_function(function_list_);
   mouse_list_->clear();
   for (const model::MouseRow& row : model::kMouseRows) {
     mouse_list_->addItem(Text(row.text_key));
