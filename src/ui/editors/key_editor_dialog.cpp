@@ -29,7 +29,7 @@ QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-struct ImageButtonSpec {
+struct ImageButtonRow {
   uint16_t id;
   std::string_view layout_key;
   std::string_view caption_key;  // "" for none
@@ -37,7 +37,7 @@ struct ImageButtonSpec {
 };
 
 // clang-format off
-constexpr std::array<ImageButtonSpec, 10> kImageButtons = {{
+constexpr std::array<ImageButtonRow, 10> kImageButtons = {{
     {cc::kSingleKeyPage, "CONTROL_KEY",      "SINGLE_KEY",    ""},
     {cc::kMacroPage,     "CONTROL_MACRO",    "MACRO_SETTING", "MACRO_SETTING"},
     {cc::kMediaPage,     "CONTROL_MEDIA",    "MULTI_MEDIA",   ""},
@@ -51,12 +51,12 @@ constexpr std::array<ImageButtonSpec, 10> kImageButtons = {{
 }};
 
 // Labels and their texts; the hint labels belong to one page each.
-struct LabelSpec {
+struct LabelRow {
   uint16_t id;
   std::string_view layout_key;
   std::string_view text_key;
 };
-constexpr std::array<LabelSpec, 8> kLabels = {{
+constexpr std::array<LabelRow, 8> kLabels = {{
     {cc::kHeading,        "KEY_SETTING",                "KEY_SETTING_TISHI"},
     {cc::kSingleHint,     "TISHI_SINGLE_STATIC",        "SINGLE_STATIC"},
     {cc::kKeyboardLabel,  "FUNC_KEY_RADIO_KB_STATIC",   "IDS_MACRO_KB_KEY"},
@@ -211,9 +211,9 @@ void Kelvoran_DlgComposite::BuildControls() {
   caption.points = 10;
   caption.face_name = QStringLiteral("Arial Unicode MS");
   caption.colors = {Qt::white, Qt::white, Qt::white, QColor(0x70, 0x74, 0x7c), Qt::white};
-  for (const ImageButtonSpec& spec : kImageButtons) {
-    CPngButton* button = AddImageButton(spec.id, spec.layout_key, catalog::kCompositeKeySet);
-    if (!spec.caption_key.empty()) {
+  for (const ImageButtonRow& row : kImageButtons) {
+    CPngButton* button = AddImageButton(row.id, row.layout_key, catalog::kCompositeKeySet);
+    if (!row.caption_key.empty()) {
       button->SetTextStyle(caption);
     }
   }
@@ -228,9 +228,9 @@ void Kelvoran_DlgComposite::BuildControls() {
   apply->SetTextStyle(caption);
   SetFaces(cc::kApply, catalog::kCompositeKeySet);
 
-  for (const LabelSpec& spec : kLabels) {
-    auto* label = AddControl<ColorStatic>(spec.id, spec.layout_key);
-    label->setWordWrap(spec.id == cc::kSingleHint);
+  for (const LabelRow& row : kLabels) {
+    auto* label = AddControl<ColorStatic>(row.id, row.layout_key);
+    label->setWordWrap(row.id == cc::kSingleHint);
   }
   key_field_ = AddControl<QLineEdit>(cc::kKeyField, "FUNC_KEY_INPUT");
   key_field_->setReadOnly(true);
@@ -477,19 +477,19 @@ void Kelvoran_DlgComposite::ApplyLanguage() {
   if (!set_up_) {
     return;
   }
-  for (const ImageButtonSpec& spec : kImageButtons) {
-    CPngButton* button = buttons_.at(spec.id);
-    if (!spec.caption_key.empty()) {
-      button->setText(Text(spec.caption_key));
+  for (const ImageButtonRow& row : kImageButtons) {
+    CPngButton* button = buttons_.at(row.id);
+    if (!row.caption_key.empty()) {
+      button->setText(Text(row.caption_key));
     }
-    if (!spec.tooltip_key.empty()) {
-      button->SetTooltip(Text(spec.tooltip_key), true);
+    if (!row.tooltip_key.empty()) {
+      button->SetTooltip(Text(row.tooltip_key), true);
     }
   }
   buttons_.at(cc::kApply)->setText(Text("PROFILE_APPLY"));
-  for (const LabelSpec& spec : kLabels) {
-    auto* label = static_cast<QLabel*>(controls_.at(spec.id));
-    label->setText(Text(spec.text_key));
+  for (const LabelRow& row : kLabels) {
+    auto* label = static_cast<QLabel*>(controls_.at(row.id));
+    label->setText(Text(row.text_key));
   }
   auto* heading = static_cast<QLabel*>(controls_.at(cc::kHeading));
   heading->setText(Text(state_.Target().macro_only ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
