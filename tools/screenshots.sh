@@ -32,6 +32,8 @@ shoot() {
 shoot "$skins/Main.ini" --demo --grab "$out/main.png"
 shoot "$skins/Main.ini" --lit --grab "$out/main-lighting.png"
 shoot "$skins/Composite.ini" --page macro --grab "$out/key-editor.png"
+shoot "$skins/Composite.ini" --editor --page key --grab "$out/key-editor-single.png"
+shoot "$skins/Composite.ini" --editor --page media --grab "$out/key-editor-media.png"
 shoot "$skins/Profile.ini" --grab "$out/profiles.png"
 shoot "$skins/UpdateDlg.ini" --grab "$out/update.png"
 

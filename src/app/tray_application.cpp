@@ -3,6 +3,8 @@
 #include "app/hyper_link.h"
 #include "app/text_source.h"
 #include "text/settings_store.h"
+#include "ui/editors/key_capture.h"
+#include "ui/skin/skin_catalog.h"
 
 namespace kelvoran::app {
 
@@ -16,13 +18,25 @@ ui::MainTexts MainTextsOf(const text::Texts& texts) {
       [texts](std::string_view key) { return texts.ModeText(key, texts.CurrentLanguageSlot()); }};
 }
 
+ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options,
+                                    const text::Texts& texts) {
+  ui::KeyEditorParts parts;
+  parts.layout_file = options.locations.SkinFolder() / ui::skin_catalog::kCompositeLayout;
+  parts.text = [texts](std::string_view key) { return texts.Text(key); };
+  parts.open_help = options.shell.open_help;
+  parts.on_screen_keyboard = ui::OnScreenKeyboard::System();
+  parts.desktop_keeps_super = ui::DesktopKeepsSuperKeys();
+  return parts;
+}
+
 }  // namespace
 
 TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOptions options,
                                  Prompter& shell_prompter, ui::MainPrompter& main_prompter)
     : options_(std::move(options)),
       texts_(text::Texts::ForUser(options_.locations.data_dir, options_.env)),
-      paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")) {
+      paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
+      key_editor_(KeyEditorPartsOf(options_, texts_)) {
   // Also creates the per-user folder and its colour-set files on the first run.
   (void)text::BuildUserPaths(paths_, options_.env);
   lighting_ = std::make_unique<ui::lighting::LightingPanelView>(model::LightingFiles(paths_));
@@ -61,6 +75,8 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   store_ =
       std::make_unique<model::ProfileStore>(*keyboard_, paths_, texts_, store_bridge_->Prompt());
   store_bridge_->Attach(*store_);
+  key_editing_ = std::make_unique<ui::ProfileStoreEditing>(*store_, *window_);
+  key_editor_.Attach(*window_, *key_editing_, main_prompter);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
 }
 

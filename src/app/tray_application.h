@@ -21,6 +21,7 @@
 #include "text/app_paths.h"
 #include "text/environment.h"
 #include "text/language.h"
+#include "ui/editors/key_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/main_prompter.h"
@@ -62,13 +63,14 @@ class TrayApplication {
   SkinnedMainWindow& Controller() { return *controller_; }
   device::DeviceLink& Link() { return *link_; }
   model::ProfileStore& Store() { return *store_; }
+  ui::KeyEditor& KeyEditor() { return key_editor_; }
   const text::AppPaths& Paths() const { return paths_; }
 
  private:
   TrayApplicationOptions options_;
   text::Texts texts_;
   text::AppPaths paths_;
-  ui::NoKeyEditor key_editor_;
+  ui::KeyEditor key_editor_;
   ui::NoProfileManager profile_manager_;
   ui::NoUpdateLauncher update_;
   // Before the window: the window's worker ends while the panel still exists.
@@ -82,6 +84,7 @@ class TrayApplication {
   // The store goes after its bridge, which detaches from it on the way.
   std::unique_ptr<model::ProfileStore> store_;
   std::unique_ptr<ui::ProfileStoreBridge> store_bridge_;
+  std::unique_ptr<ui::ProfileStoreEditing> key_editing_;
   bool stopped_ = false;
 };
 

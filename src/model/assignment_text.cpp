@@ -88,7 +88,7 @@ std::optional<uint8_t> FindMedia(std::string_view text, const TextLookup& lookup
   return std::nullopt;
 }
 
-AssignmentParse ParseMacroAssignment(std::string_view text, KeyAssignment base,
+AssignmentParse ParseMacroAssignment(std::string_view text, uint16_t record,
                                      const MacroList& macros) {
   std::optional<size_t> index = FindMacro(macros, text);
   std::optional<uint8_t> cycles;
@@ -107,15 +107,8 @@ AssignmentParse ParseMacroAssignment(std::string_view text, KeyAssignment base,
     if (!index)
       return Failed(AssignmentError::kUnknownMacro, text.substr(0, colon));
   }
-  const Macro& macro = macros[*index];
-  AssignmentParse out;
-  out.record = base;
-  out.record.type = AssignmentType::kPlayMacro;
-  out.record.value = macro.Id();
-  out.record.parameter = cycles ? *cycles : macro.CycleCount();
-  out.macro_cycles = cycles;
-  out.macro_index = index;
-  return out;
+  return ChooseAssignment({AssignmentType::kPlayMacro, macros[*index].Id(), cycles}, record,
+                          macros);
 }
 
 }  // namespace
@@ -185,20 +178,12 @@ AssignmentParse ParseAssignmentAction(std::string_view action, uint16_t record,
       return Failed(AssignmentError::kUnknownKey, rest);
     if (!IsSendableKey(*key))
       return Failed(AssignmentError::kNotSendable, rest);
-    // A key that sends itself keeps its factory code.
-    if (KeyCodeToRow(*key) != record) {
-      out.record.type = AssignmentType::kKey;
-      out.record.value = *key;
-    }
-    return out;
+    return ChooseAssignment({AssignmentType::kKey, *key, std::nullopt}, record, macros);
   }
   if (text::EqualsIgnoreCase(word, "mouse")) {
     for (const MouseWord& mouse : kMouseWords) {
-      if (text::EqualsIgnoreCase(rest, mouse.word)) {
-        out.record.type = AssignmentType::kKey;
-        out.record.value = mouse.code;
-        return out;
-      }
+      if (text::EqualsIgnoreCase(rest, mouse.word))
+        return ChooseAssignment({AssignmentType::kKey, mouse.code, std::nullopt}, record, macros);
     }
     return Failed(AssignmentError::kUnknownMouse, rest);
   }
@@ -206,21 +191,77 @@ AssignmentParse ParseAssignmentAction(std::string_view action, uint16_t record,
     std::optional<uint8_t> index = FindMedia(rest, lookup);
     if (!index)
       return Failed(AssignmentError::kUnknownMedia, rest);
-    out.record.type = AssignmentType::kMedia;
-    out.record.value = *index;
-    return out;
+    return ChooseAssignment({AssignmentType::kMedia, *index, std::nullopt}, record, macros);
   }
   if (text::EqualsIgnoreCase(word, "function")) {
     std::optional<uint32_t> number = ParseSmall(rest, kFunctionCount - 1);
     if (!number)
       return Failed(AssignmentError::kBadFunction, rest);
-    out.record.type = AssignmentType::kFunction;
-    out.record.value = *number;
-    return out;
+    return ChooseAssignment({AssignmentType::kFunction, *number, std::nullopt}, record, macros);
   }
   if (text::EqualsIgnoreCase(word, "macro"))
-    return ParseMacroAssignment(rest, base, macros);
+    return ParseMacroAssignment(rest, record, macros);
   return Failed(AssignmentError::kUnknownAction, action);
+}
+
+AssignmentParse ChooseAssignment(const AssignmentChoice& choice, uint16_t record,
+                                 const MacroList& macros) {
+  AssignmentParse out;
+  out.record = DefaultAssignment(record);
+  switch (choice.type) {
+    case AssignmentType::kDefault:
+      return out;
+    case AssignmentType::kDisabled:
+      out.record.type = AssignmentType::kDisabled;
+      return out;
+    case AssignmentType::kKey: {
+      if (choice.value > 0xFFFF)
+        return Failed(AssignmentError::kUnknownKey, std::to_string(choice.value));
+      const auto key = static_cast<KeyCode>(choice.value);
+      // No key, or a key that sends itself, keeps its factory code.
+      if (key == kNoKey || KeyCodeToRow(key) == record)
+        return out;
+      if (!IsSendableKey(key))
+        return Failed(AssignmentError::kNotSendable, KeyToken(key));
+      out.record.type = AssignmentType::kKey;
+      out.record.value = key;
+      return out;
+    }
+    case AssignmentType::kMedia:
+      if (choice.value >= kMediaKeyCount)
+        return Failed(AssignmentError::kUnknownMedia, std::to_string(choice.value));
+      out.record.type = AssignmentType::kMedia;
+      out.record.value = choice.value;
+      return out;
+    case AssignmentType::kFunction:
+      if (choice.value >= static_cast<uint32_t>(kFunctionCount))
+        return Failed(AssignmentError::kBadFunction, std::to_string(choice.value));
+      out.record.type = AssignmentType::kFunction;
+      out.record.value = choice.value;
+      return out;
+    case AssignmentType::kPlayMacro: {
+      // With no macro to play the key keeps its factory code.
+      if (macros.empty())
+        return out;
+      size_t index = 0;
+      while (index < macros.size() && macros[index].Id() != choice.value)
+        ++index;
+      if (index == macros.size())
+        return Failed(AssignmentError::kUnknownMacro, std::to_string(choice.value));
+      if (choice.cycles && *choice.cycles < kMinCycleCount)
+        return Failed(AssignmentError::kBadCycles, std::to_string(*choice.cycles));
+      out.record.type = AssignmentType::kPlayMacro;
+      out.record.value = choice.value;
+      // A G key's parameter holds the cycle count here, not its id.
+      out.record.parameter = choice.cycles ? *choice.cycles : macros[index].CycleCount();
+      out.macro_cycles = choice.cycles;
+      out.macro_index = index;
+      return out;
+    }
+    default:
+      return Failed(AssignmentError::kUnknownAction,
+                    "type-" + std::to_string(static_cast<unsigned>(choice.type)));
+  }
 }
 
 std::string FormatAssignmentAction(const KeyAssignment& record) {

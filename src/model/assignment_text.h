@@ -72,6 +72,24 @@ struct AssignmentParse {
 AssignmentParse ParseAssignmentAction(std::string_view action, uint16_t record,
                                       const MacroList& macros, const TextLookup& lookup);
 
+// What a user chose for a key, as the key editor's pages hold it: a key code
+// (kKey), a media index (kMedia), a function number (kFunction), a macro id
+// (kPlayMacro), or kDefault / kDisabled without a value.
+struct AssignmentChoice {
+  AssignmentType type = AssignmentType::kDefault;
+  uint32_t value = 0;
+  // kPlayMacro only: the macro plays that many times from now on.
+  std::optional<uint8_t> cycles;
+};
+
+// The record `choice` gives the key at record index `record`, by the rules
+// ParseAssignmentAction applies to the words: no key or the key's own key is
+// its default, G keys keep their id unless they play a macro (the parameter
+// then copies the cycle count), and a macro choice with no macros at all is
+// the default. A value a type cannot hold is an error.
+AssignmentParse ChooseAssignment(const AssignmentChoice& choice, uint16_t record,
+                                 const MacroList& macros);
+
 // The action words of a record, as ParseAssignmentAction takes them back:
 // "key:LCTRL", "mouse:wheel-up", "media:7", "function:3", "macro:3" (the id),
 // "disabled", "default". Types the tool cannot make read

@@ -2,14 +2,16 @@
 //
 //   kelvoran-skinview LAYOUT_FILE [--page key|macro|media|function]
 //                     [--state normal|over|down|disable] [--demo] [--lit]
-//                     [--check] [--grab OUT.png]
+//                     [--check] [--grab OUT.png] [--editor]
 //
 // The window kind follows the layout file's name (Main.ini, Composite.ini,
 // Profile.ini, UpdateDlg.ini). Image buttons get their faces as the program
 // gives them; labels, lists, sliders and pictures get stand-ins with sample
 // texts. --check lists every key the window reads that the layout leaves at
 // its default place; --grab saves the window (outside the outline
-// transparent) instead of showing it.
+// transparent) instead of showing it. --editor shows the real key editor
+// (Composite.ini only) on --page key or media, with the language file beside
+// the skin folder and a sample assignment.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "model/key_table.h"
+#include "ui/editors/key_editor_dialog.h"
 #include "ui/skin/base_dialog.h"
 #include "ui/skin/bitmap_slider.h"
 #include "ui/skin/color_static.h"
@@ -461,7 +465,43 @@ class SkinPreview : public ui::CBaseDialog {
   std::map<std::string, CPngButton*> buttons_;
 };
 
-int Grab(SkinPreview& preview, const QString& file) {
+// The key editor's store stand-in: one sample record, nothing stored.
+class SampleStore final : public ui::KeyEditorStore {
+ public:
+  explicit SampleStore(model::KeyAssignment sample) : sample_(sample) {}
+  int CurrentProfile() override { return 0; }
+  model::KeyAssignment Assignment(int, uint16_t) override { return sample_; }
+  model::MacroList Macros() override { return {}; }
+  void Store(int, uint16_t, const model::AssignmentParse&) override {}
+
+ private:
+  model::KeyAssignment sample_;
+};
+
+class SilentPrompter final : public ui::MainPrompter {
+ public:
+  void Inform(QWidget*, const QString&) override {}
+  bool AskYesNo(QWidget*, const QString&) override { return false; }
+  std::optional<std::filesystem::path> ChooseBackupFile(QWidget*) override { return {}; }
+  std::optional<std::filesystem::path> ChooseRestoreFile(QWidget*) override { return {}; }
+};
+
+// Section "TEXT" of the language file beside the skin folder.
+model::TextLookup LanguageBeside(const std::filesystem::path& layout) {
+  auto texts = std::make_shared<std::map<std::string, std::string, std::less<>>>();
+  if (auto ini = text::IniFile::Load(layout.parent_path().parent_path() / "Lang0409.ini")) {
+    for (const auto& entry : ini->Entries()) {
+      if (text::EqualsIgnoreCase(entry.section, "TEXT"))
+        (*texts)[entry.key] = entry.value;
+    }
+  }
+  return [texts](std::string_view key) {
+    auto found = texts->find(key);
+    return found == texts->end() ? std::string(model::kMissingText) : found->second;
+  };
+}
+
+int Grab(ui::CBaseDialog& preview, const QString& file) {
   QImage shot(preview.size(), QImage::Format_ARGB32_Premultiplied);
   shot.fill(Qt::transparent);
   {
@@ -499,7 +539,9 @@ int main(int argc, char** argv) {
   QCommandLineOption grab({QStringLiteral("grab")},
                           QStringLiteral("Save the window as a PNG picture."),
                           QStringLiteral("file"));
-  parser.addOptions({page, state, demo, lit, check, grab});
+  QCommandLineOption editor({QStringLiteral("editor")},
+                            QStringLiteral("Show the real key editor (Composite.ini)."));
+  parser.addOptions({page, state, demo, lit, check, grab, editor});
   parser.process(app);
   if (parser.positionalArguments().size() != 1)
     parser.showHelp(2);
@@ -510,6 +552,24 @@ int main(int argc, char** argv) {
   options.demo = parser.isSet(demo);
   options.lit = parser.isSet(lit);
   std::filesystem::path layout = parser.positionalArguments().front().toStdString();
+  if (parser.isSet(editor)) {
+    namespace sv = kelvoran::skinview;
+    kelvoran::model::KeyAssignment sample;
+    sample.type = options.page == QLatin1String("media") ? kelvoran::model::AssignmentType::kMedia
+                                                         : kelvoran::model::AssignmentType::kKey;
+    sample.value = options.page == QLatin1String("media") ? 3 : kelvoran::model::kKeyLeftCtrl;
+    sv::SampleStore store(sample);
+    sv::SilentPrompter prompter;
+    kelvoran::ui::KeyEditorParts parts;
+    parts.layout_file = layout;
+    parts.text = sv::LanguageBeside(layout);
+    kelvoran::ui::Kelvoran_DlgComposite dialog(parts, store, prompter);
+    if (!dialog.OpenFor({0x1E, false}, std::nullopt))
+      return 1;
+    if (parser.isSet(grab))
+      return sv::Grab(dialog, parser.value(grab));
+    return app.exec();
+  }
   kelvoran::skinview::SkinPreview preview(layout, options);
   preview.SetFailurePolicy([](kelvoran::ui::SkinFailure failure) {
     std::fprintf(

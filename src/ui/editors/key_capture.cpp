@@ -1,0 +1,84 @@
+#include "ui/editors/key_capture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QStringList>
+#include <QWidget>
+
+namespace kelvoran::ui {
+
+model::KeyCode KeyCodeFromEvent(const QKeyEvent& event) {
+  return model::KeyCodeFromX11Keycode(event.nativeScanCode());
+}
+
+model::KeyPhase PhaseOfEvent(const QKeyEvent& event) {
+  if (event.type() == QEvent::KeyRelease) {
+    return model::KeyPhase::kRelease;
+  }
+  return event.isAutoRepeat() ? model::KeyPhase::kRepeat : model::KeyPhase::kPress;
+}
+
+bool DesktopKeepsSuperKeys() {
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    return true;
+  }
+  const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper();
+  static const QStringList kKeepers = {QStringLiteral("GNOME"),    QStringLiteral("KDE"),
+                                       QStringLiteral("UNITY"),    QStringLiteral("CINNAMON"),
+                                       QStringLiteral("PANTHEON"), QStringLiteral("BUDGIE")};
+  for (const QString& keeper : kKeepers) {
+    if (desktop.contains(keeper)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+KeyCaptureFilter::KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured,
+                                   QWidget* owner)
+    : QObject(owner),
+      keyboard_chosen_(std::move(keyboard_chosen)),
+      captured_(std::move(captured)),
+      owner_(owner) {}
+
+KeyCaptureFilter::~KeyCaptureFilter() {
+  SetInstalled(false);
+}
+
+void KeyCaptureFilter::SetInstalled(bool installed) {
+  if (installed == installed_ || QCoreApplication::instance() == nullptr) {
+    return;
+  }
+  installed_ = installed;
+  if (installed) {
+    QCoreApplication::instance()->installEventFilter(this);
+  } else {
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
+}
+
+bool KeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+    return QObject::eventFilter(watched, event);
+  }
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != owner_) {
+    return QObject::eventFilter(watched, event);
+  }
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  const model::KeyCode code = KeyCodeFromEvent(key);
+  switch (model::JudgeKeyEvent(code, PhaseOfEvent(key), keyboard_chosen_())) {
+    case model::CaptureVerdict::kPass:
+      return QObject::eventFilter(watched, event);
+    case model::CaptureVerdict::kCapture:
+      captured_(code);
+      return true;
+    case model::CaptureVerdict::kSwallow:
+      return true;
+  }
+  return true;
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,95 @@
+#include "ui/editors/key_editor.h"
+
+#include "model/assignment_text.h"
+#include "ui/main/main_window.h"
+
+namespace kelvoran::ui {
+
+// ---- ProfileStoreEditing ----
+
+ProfileStoreEditing::ProfileStoreEditing(model::ProfileStore& store, CKelvoranDlg& window)
+    : store_(store), window_(window) {}
+
+int ProfileStoreEditing::CurrentProfile() {
+  return window_.Presenter().Store().KnownCurrentProfile();
+}
+
+model::KeyAssignment ProfileStoreEditing::Assignment(int profile, uint16_t record) {
+  return store_.Assignment(profile, record);
+}
+
+model::MacroList ProfileStoreEditing::Macros() {
+  return store_.Macros();
+}
+
+void ProfileStoreEditing::Store(int profile, uint16_t record,
+                                const model::AssignmentParse& parsed) {
+  store_.Edit(
+      [&](model::StoreData& data) { model::StoreAssignment(data, profile, record, parsed); });
+  window_.RefreshKeyButtons();
+  window_.RefreshGKeyButtons();
+}
+
+// ---- KeyEditor ----
+
+KeyEditor::KeyEditor(KeyEditorParts parts) : parts_(std::move(parts)) {}
+
+KeyEditor::~KeyEditor() = default;
+
+void KeyEditor::Attach(CKelvoranDlg& window, KeyEditorStore& store, MainPrompter& prompter) {
+  window_ = &window;
+  store_ = &store;
+  prompter_ = &prompter;
+}
+
+void KeyEditor::Open(uint16_t control_id) {
+  const std::optional<model::EditorTarget> target = model::EditorTargetOf(control_id);
+  if (!target || window_ == nullptr || IsOpen()) {
+    return;
+  }
+  if (dialog_ == nullptr) {
+    dialog_ = new Kelvoran_DlgComposite(parts_, *store_, *prompter_, window_);
+    QObject::connect(dialog_, &Kelvoran_DlgComposite::closed, window_, [this] {
+      Highlight(false);
+      open_control_ = 0;
+    });
+  }
+  std::optional<QRect> anchor;
+  CPngButton* button = window_->Button(control_id);
+  if (!target->macro_only && button != nullptr && button->isVisible()) {
+    anchor = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+  }
+  open_control_ = control_id;
+  if (!dialog_->OpenFor(*target, anchor)) {
+    open_control_ = 0;
+    return;
+  }
+  Highlight(true);
+}
+
+bool KeyEditor::IsOpen() const {
+  return dialog_ != nullptr && dialog_->IsOpen();
+}
+
+void KeyEditor::CloseIfOpen() {
+  if (IsOpen()) {
+    dialog_->reject();
+  }
+}
+
+void KeyEditor::ApplyLanguage(int /*slot*/) {
+  if (dialog_ != nullptr) {
+    dialog_->ApplyLanguage();
+  }
+}
+
+void KeyEditor::Highlight(bool on) {
+  if (window_ == nullptr || open_control_ == 0) {
+    return;
+  }
+  if (CPngButton* button = window_->Button(open_control_)) {
+    button->SetFrame(QColor(0x33, 0xc3, 0xff), on);
+  }
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,65 @@
+// The key editor as the main window's KeyEditorLauncher: finds the record a
+// key button edits, highlights the button while the dialog is open and
+// opens the dialog beside it. The dialog is built on the first opening, as a
+// child of the main window.
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+#include "model/profile_store.h"
+#include "ui/editors/key_editor_dialog.h"
+#include "ui/main/editor_seams.h"
+#include "ui/main/main_prompter.h"
+
+namespace kelvoran::ui {
+
+class CKelvoranDlg;
+
+// The editor's store: the profile store's working copy, the main window's
+// idea of the current profile and its key buttons.
+class ProfileStoreEditing final : public KeyEditorStore {
+ public:
+  // Both must outlive it.
+  ProfileStoreEditing(model::ProfileStore& store, CKelvoranDlg& window);
+
+  int CurrentProfile() override;
+  model::KeyAssignment Assignment(int profile, uint16_t record) override;
+  model::MacroList Macros() override;
+  void Store(int profile, uint16_t record, const model::AssignmentParse& parsed) override;
+
+ private:
+  model::ProfileStore& store_;
+  CKelvoranDlg& window_;
+};
+
+class KeyEditor final : public KeyEditorLauncher {
+ public:
+  explicit KeyEditor(KeyEditorParts parts);
+  ~KeyEditor() override;
+
+  // Before the first opening: the window whose buttons open the editor, the
+  // store it edits and the message boxes. All must outlive the editor's use.
+  void Attach(CKelvoranDlg& window, KeyEditorStore& store, MainPrompter& prompter);
+
+  void Open(uint16_t control_id) override;
+  bool IsOpen() const override;
+  void CloseIfOpen() override;
+  void ApplyLanguage(int slot) override;
+
+  // Null before the first opening.
+  Kelvoran_DlgComposite* Dialog() const { return dialog_; }
+
+ private:
+  void Highlight(bool on);
+
+  KeyEditorParts parts_;
+  CKelvoranDlg* window_ = nullptr;
+  KeyEditorStore* store_ = nullptr;
+  MainPrompter* prompter_ = nullptr;
+  QPointer<Kelvoran_DlgComposite> dialog_;
+  uint16_t open_control_ = 0;
+};
+
+}  // namespace kelvoran::ui

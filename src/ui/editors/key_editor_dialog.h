@@ -1,0 +1,169 @@
+// The key editor dialog: four pages (single key, macro, multimedia, function
+// key) that choose what one key of the current profile does, skinned from
+// "Composite.ini". The rules live in model::KeyEditorState; this window shows
+// that state, forwards the user's actions to it and stores its choice through
+// a KeyEditorStore. Window thread only.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "model/assignment_text.h"
+#include "model/key_editing.h"
+#include "model/key_table.h"
+#include "ui/editors/on_screen_keyboard.h"
+#include "ui/main/main_prompter.h"
+#include "ui/skin/base_dialog.h"
+#include "ui/skin/png_button.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSpinBox;
+
+namespace kelvoran::ui {
+
+class ColorStatic;
+class KeyCaptureFilter;
+
+// Control numbers of the dialog.
+namespace composite_controls {
+// clang-format off
+inline constexpr uint16_t kOk             = 1;
+inline constexpr uint16_t kCancel         = 2;
+inline constexpr uint16_t kApply          = 1015;
+inline constexpr uint16_t kSingleKeyPage  = 1028;
+inline constexpr uint16_t kMacroPage      = 1029;
+inline constexpr uint16_t kMediaPage      = 1030;
+inline constexpr uint16_t kFunctionPage   = 1031;
+inline constexpr uint16_t kClear          = 1032;
+inline constexpr uint16_t kPagePicture    = 1033;
+inline constexpr uint16_t kTitlePicture   = 1131;
+inline constexpr uint16_t kOnScreenKeys   = 1132;
+inline constexpr uint16_t kHeading        = 1199;
+inline constexpr uint16_t kSingleHint     = 1201;
+inline constexpr uint16_t kKeyField       = 1127;
+inline constexpr uint16_t kKeyboardRadio  = 1185;
+inline constexpr uint16_t kKeyboardLabel  = 1134;
+inline constexpr uint16_t kMouseRadio     = 1186;
+inline constexpr uint16_t kMouseLabel     = 1135;
+inline constexpr uint16_t kMouseList      = 1187;
+inline constexpr uint16_t kMediaLabel     = 1202;
+inline constexpr uint16_t kMediaList      = 1128;
+inline constexpr uint16_t kFunctionLabel  = 1203;
+inline constexpr uint16_t kFunctionList   = 1129;
+inline constexpr uint16_t kMacroLabel     = 1200;
+inline constexpr uint16_t kMacroList      = 1126;
+inline constexpr uint16_t kCyclesLabel    = 1130;
+inline constexpr uint16_t kCycles         = 1125;
+// clang-format on
+}  // namespace composite_controls
+
+// What the editor needs of the profile store. Quick calls only: the window
+// thread never waits for the keyboard.
+class KeyEditorStore {
+ public:
+  virtual ~KeyEditorStore() = default;
+  // The keyboard's active profile as last read; -1 when unknown.
+  virtual int CurrentProfile() = 0;
+  virtual model::KeyAssignment Assignment(int profile, uint16_t record) = 0;
+  virtual model::MacroList Macros() = 0;
+  // Stores the choice under the store lock (the key's text released), then
+  // repaints the key buttons; the store turns the main window's Apply on.
+  virtual void Store(int profile, uint16_t record, const model::AssignmentParse& parsed) = 0;
+};
+
+struct KeyEditorParts {
+  std::filesystem::path layout_file;  // Skins/Composite.ini
+  model::TextLookup text;             // section "TEXT"
+  std::function<void()> open_help;    // F1
+  OnScreenKeyboard on_screen_keyboard;
+  // The desktop may take the Super keys before this program sees them; the
+  // hint of the single-key page says so.
+  bool desktop_keeps_super = false;
+};
+
+class Kelvoran_DlgComposite : public CBaseDialog {
+  Q_OBJECT
+
+ public:
+  // `store` and `prompter` must outlive the dialog.
+  Kelvoran_DlgComposite(KeyEditorParts parts, KeyEditorStore& store, MainPrompter& prompter,
+                        QWidget* parent = nullptr);
+  ~Kelvoran_DlgComposite() override;
+
+  // Opens the dialog for `target`, beside `anchor` (a key button's screen
+  // rectangle) or centred when there is none. False when the skin cannot
+  // be applied or the dialog is open already.
+  bool OpenFor(const model::EditorTarget& target, std::optional<QRect> anchor);
+  bool IsOpen() const { return open_; }
+  // Stores the current choice; false (after telling the user) when nothing
+  // could be stored.
+  bool Apply();
+  // Sets every text from the current language.
+  void ApplyLanguage();
+
+  // ---- For the launcher and tests ----
+  const model::KeyEditorState& State() const { return state_; }
+  CPngButton* Button(uint16_t id) const;
+  QWidget* Control(uint16_t id) const;
+  bool CaptureInstalled() const;
+
+ signals:
+  // The dialog closed (OK, Cancel, Esc never).
+  void closed();
+
+ protected:
+  bool OnInitDialog() override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void BuildControls();
+  CPngButton* AddImageButton(uint16_t id, std::string_view key, int picture_set);
+  template <typename Widget>
+  Widget* AddControl(uint16_t id, std::string_view key);
+  void FillLists();
+  void SetFaces(uint16_t id, int picture_set);
+  void ConnectActions();
+  // Shows the state: page, picture sets, selections, enabled controls and
+  // the capture filter.
+  void Sync();
+  void Place(std::optional<QRect> anchor);
+  void StartOnScreenKeyboard();
+  void Captured(model::KeyCode code);
+  QString Text(std::string_view key) const;
+
+  KeyEditorParts parts_;
+  KeyEditorStore& store_;
+  MainPrompter& prompter_;
+  model::KeyEditorState state_;
+  // The macros as this opening shows them.
+  model::MacroList macros_;
+  std::vector<QImage> surfaces_;
+  std::map<uint16_t, CPngButton*> buttons_;
+  std::map<uint16_t, QWidget*> controls_;
+  std::map<uint16_t, QPoint> sources_;
+  QLineEdit* key_field_ = nullptr;
+  QRadioButton* keyboard_radio_ = nullptr;
+  QRadioButton* mouse_radio_ = nullptr;
+  QListWidget* mouse_list_ = nullptr;
+  QListWidget* media_list_ = nullptr;
+  QListWidget* function_list_ = nullptr;
+  QListWidget* macro_list_ = nullptr;
+  QSpinBox* cycles_ = nullptr;
+  KeyCaptureFilter* capture_ = nullptr;
+  bool set_up_ = false;
+  bool open_ = false;
+};
+
+}  // namespace kelvoran::ui

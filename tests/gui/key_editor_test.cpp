@@ -1,0 +1,497 @@
+// The key editor: opened from the main window of the whole application
+// against the simulated keyboard, driven with key events that carry native
+// scan codes, its choices checked in the profile store and, after the main
+// window's Apply, in the keyboard's matrix. A second part drives the dialog
+// alone against a store stand-in for what the keyboard cannot produce.
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <linux/input-event-codes.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/tray_application.h"
+#include "app_fakes.h"
+#include "main_window_support.h"
+#include "model/key_buttons.h"
+#include "sim/simulated_hid_backend.h"
+#include "ui/editors/key_editor.h"
+#include "ui/main/main_controls.h"
+
+using namespace kelvoran;
+using kelvoran::app::testing::RecordingPrompter;
+using kelvoran::ui::testing::BuiltText;
+using kelvoran::ui::testing::ScriptedPrompter;
+using kelvoran::ui::testing::WaitFor;
+namespace cc = ui::composite_controls;
+using model::AssignmentType;
+
+namespace kelvoran::model {
+// Test output of a record.
+inline char* toString(const KeyAssignment& r) {
+  return QTest::toString(QStringLiteral("{type %1, parameter 0x%2, value 0x%3}")
+                             .arg(static_cast<int>(r.type))
+                             .arg(r.parameter, 0, 16)
+                             .arg(r.value, 0, 16));
+}
+}  // namespace kelvoran::model
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+constexpr int kGuardMs = 120000;
+#else
+constexpr int kGuardMs = 10000;
+#endif
+
+constexpr uint16_t kRecordA = 0x1E;
+constexpr uint16_t kG3 = 1002;  // record 258
+constexpr uint16_t kG3Record = 258;
+constexpr uint16_t kG9Record = 264;
+
+uint16_t ButtonOfKey(model::KeyCode code) {
+  for (const model::KeyButton& button : model::OrdinaryKeyButtons()) {
+    if (button.key_code == code) {
+      return button.button_id;
+    }
+  }
+  return 0;
+}
+
+model::KeyAssignment Record(AssignmentType type, uint32_t value, uint16_t parameter = 0) {
+  model::KeyAssignment record;
+  record.type = type;
+  record.value = value;
+  record.parameter = parameter;
+  return record;
+}
+
+// A key event as the window system delivers it: the evdev code plus 8.
+void SendKey(QObject* receiver, QEvent::Type type, uint16_t evdev_code, bool repeat = false) {
+  QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, evdev_code + 8u, 0, 0, QString(), repeat);
+  QApplication::sendEvent(receiver, &event);
+}
+
+void PressKey(QObject* receiver, uint16_t evdev_code) {
+  SendKey(receiver, QEvent::KeyPress, evdev_code);
+  SendKey(receiver, QEvent::KeyRelease, evdev_code);
+}
+
+// Records the key events that reach it.
+class KeySink final : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* /*event*/) override { ++presses; }
+};
+
+struct App {
+  App() : backend(std::make_shared<sim::SimulatedKeyboard>(sim::KeyboardOptions{})) {
+    const std::filesystem::path home_dir = home.path().toStdString();
+    app::TrayApplicationOptions options;
+    options.locations =
+        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
+    options.env.home = home_dir.string();
+    options.env.xdg_config_home = (home_dir / "config").string();
+    options.env.xdg_data_home = (home_dir / "data").string();
+    options.presence.connected_check = std::chrono::milliseconds(10);
+    options.presence.search_interval = std::chrono::milliseconds(20);
+    options.listener_retry = std::chrono::milliseconds(20);
+    options.shell.open_help = [this] { ++help_opened; };
+    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
+                                                  prompter);
+    started = tray->Start(/*system_tray=*/false);
+  }
+  ~App() { tray.reset(); }
+
+  bool Settled() {
+    return WaitFor(
+        [&] { return tray->Link().LastState() && !Window().DeviceBusy() && Profile() >= 0; },
+        kGuardMs);
+  }
+  ui::CKelvoranDlg& Window() { return tray->Window(); }
+  model::ProfileStore& Store() { return tray->Store(); }
+  ui::KeyEditor& Editor() { return tray->KeyEditor(); }
+  ui::Kelvoran_DlgComposite& Dialog() { return *Editor().Dialog(); }
+  int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
+  model::KeyAssignment Stored(uint16_t record) { return Store().Assignment(Profile(), record); }
+  void Put(uint16_t record, const model::KeyAssignment& assignment) {
+    const int profile = Profile();
+    Store().Edit([&](model::StoreData& data) {
+      data.profiles[static_cast<size_t>(profile)][record] = assignment;
+    });
+  }
+  void Click(uint16_t id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
+  template <typename Widget>
+  Widget* Control(uint16_t id) {
+    return qobject_cast<Widget*>(Dialog().Control(id));
+  }
+
+  QTemporaryDir home;
+  sim::SimulatedHidBackend backend;
+  RecordingPrompter shell_prompter;
+  ScriptedPrompter prompter;
+  std::unique_ptr<app::TrayApplication> tray;
+  int help_opened = 0;
+  bool started = false;
+};
+
+// One case: the record before, the button that opens the editor, what the
+// user does, and the record Apply leaves.
+struct EditCase {
+  const char* name;
+  uint16_t record;
+  model::KeyAssignment before;
+  uint16_t button;
+  std::function<void(App&)> act;
+  model::KeyAssignment after;
+};
+
+// A store stand-in for the dialog alone.
+class FakeEditorStore final : public ui::KeyEditorStore {
+ public:
+  int CurrentProfile() override { return profile; }
+  model::KeyAssignment Assignment(int /*profile*/, uint16_t /*record*/) override { return {}; }
+  model::MacroList Macros() override { return {}; }
+  void Store(int /*profile*/, uint16_t /*record*/, const model::AssignmentParse& /*p*/) override {
+    ++stores;
+  }
+  int profile = 0;
+  int stores = 0;
+};
+
+}  // namespace
+
+class KeyEditorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(app_.started && app_.Settled()); }
+
+  void ChoicesReachTheStore() {
+    const uint16_t key_a = ButtonOfKey(0x1E);
+    const uint16_t key_c = ButtonOfKey(0x2E);
+    const std::vector<EditCase> cases = {
+        {"capture B on A",
+         kRecordA,
+         {},
+         key_a,
+         [](App& a) { PressKey(&a.Dialog(), KEY_B); },
+         Record(AssignmentType::kKey, 0x30)},
+        {"capture A on A is the default",
+         kRecordA,
+         Record(AssignmentType::kKey, 0x30),
+         key_a,
+         [](App& a) { PressKey(&a.Dialog(), KEY_A); },
+         {}},
+        {"wheel down opens on the mouse row", kRecordA,
+         Record(AssignmentType::kKey, model::kKeyWheelDown), key_a,
+         [](App& a) {
+           QVERIFY(a.Control<QRadioButton>(cc::kMouseRadio)->isChecked());
+           QVERIFY(!a.Control<QRadioButton>(cc::kKeyboardRadio)->isChecked());
+           QCOMPARE(a.Control<QListWidget>(cc::kMouseList)->currentRow(), 4);
+           QVERIFY(a.Control<QListWidget>(cc::kMouseList)->isEnabled());
+           QVERIFY(!a.Control<QLineEdit>(cc::kKeyField)->isEnabled());
+         },
+         Record(AssignmentType::kKey, model::kKeyWheelDown)},
+        {"macro button without macros stores the default", kG9Record,
+         Record(AssignmentType::kKey, 0x30, 0x0309), model::kMacroOnlyControl,
+         [](App& a) {
+           QCOMPARE(a.Dialog().State().Page(), model::EditorPage::kMacro);
+           for (uint16_t id : {cc::kSingleKeyPage, cc::kMediaPage, cc::kFunctionPage, cc::kClear}) {
+             QVERIFY(!a.Dialog().Button(id)->isEnabled());
+           }
+           QVERIFY(a.Dialog().Button(cc::kMacroPage)->IsActive());
+           // The second macro set on the disabled buttons, the macro set on the picture.
+           QCOMPARE(a.Dialog().Button(cc::kMediaPage)->Faces().disabled,
+                    a.Dialog().LoadWindowStateSurface("macro2_disable.jpg"));
+           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->Faces().normal,
+                    a.Dialog().LoadWindowStateSurface("macro_normal.jpg"));
+           QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(cc::kHeading))->text(),
+                    BuiltText("MACRO_EDIT_TISHI"));
+           QVERIFY(!a.Dialog().CaptureInstalled());
+         },
+         Record(AssignmentType::kDefault, 0, 0x0309)},
+        {"held letter is captured once",
+         kRecordA,
+         {},
+         key_c,
+         [](App& a) {
+           SendKey(&a.Dialog(), QEvent::KeyPress, KEY_B);
+           a.Click(cc::kClear);
+           SendKey(&a.Dialog(), QEvent::KeyPress, KEY_B, /*repeat=*/true);
+           SendKey(&a.Dialog(), QEvent::KeyRelease, KEY_B);
+           QCOMPARE(a.Dialog().State().CapturedKey(), model::kNoKey);
+         },
+         {}},
+        {"left Super with the mouse chosen stores the mouse row",
+         kRecordA,
+         {},
+         key_a,
+         [](App& a) {
+           QTest::mouseClick(a.Control<QRadioButton>(cc::kMouseRadio), Qt::LeftButton);
+           a.Control<QListWidget>(cc::kMouseList)->setCurrentRow(1);
+           PressKey(&a.Dialog(), KEY_LEFTMETA);
+           QCOMPARE(a.Dialog().State().CapturedKey(), model::kKeyLeftWin);
+           QVERIFY(a.Control<QRadioButton>(cc::kMouseRadio)->isChecked());
+         },
+         Record(AssignmentType::kKey, model::kKeyMouseRight)},
+        {"Clear stores 0/0",
+         kRecordA,
+         Record(AssignmentType::kMedia, 3),
+         key_a,
+         [](App& a) {
+           QCOMPARE(a.Dialog().State().Page(), model::EditorPage::kMedia);
+           a.Click(cc::kClear);
+         },
+         {}},
+        {"media page",
+         kRecordA,
+         {},
+         key_a,
+         [](App& a) {
+           a.Click(cc::kMediaPage);
+           QVERIFY(!a.Dialog().CaptureInstalled());
+           QVERIFY(a.Dialog().Button(cc::kMediaPage)->isEnabled());
+           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->Faces().normal,
+                    a.Dialog().LoadWindowStateSurface("media_normal.jpg"));
+           QCOMPARE(a.Control<QListWidget>(cc::kMediaList)->count(), 18);
+           a.Control<QListWidget>(cc::kMediaList)->setCurrentRow(7);
+         },
+         Record(AssignmentType::kMedia, 7)},
+        {"function page on G3 keeps its id", kG3Record, Record({}, 0, 0x0303), kG3,
+         [](App& a) {
+           a.Click(cc::kFunctionPage);
+           QCOMPARE(a.Control<QListWidget>(cc::kFunctionList)->count(), 11);
+           a.Control<QListWidget>(cc::kFunctionList)->setCurrentRow(10);
+         },
+         Record(AssignmentType::kFunction, 10, 0x0303)},
+    };
+    for (const EditCase& c : cases) {
+      app_.Put(c.record, c.before);
+      app_.Window().KeyButtonClicked(c.button);
+      QVERIFY2(app_.Editor().IsOpen(), c.name);
+      QVERIFY2(app_.Dialog().isVisible(), c.name);
+      QVERIFY2(!app_.Dialog().Button(cc::kApply)->isEnabled(), c.name);
+      c.act(app_);
+      if (QTest::currentTestFailed()) {
+        qWarning() << "case:" << c.name;
+        return;
+      }
+      app_.Click(cc::kOk);
+      QVERIFY2(!app_.Editor().IsOpen(), c.name);
+      QVERIFY2(app_.Stored(c.record) == c.after, c.name);
+    }
+  }
+
+  void MacroOnG3StoresItsCycleCount() {
+    model::Macro macro;
+    macro.SetId(7);
+    macro.SetCycleCount(3);
+    macro.SetName(u"Seven");
+    app_.Store().Edit([&](model::StoreData& data) { data.macros = {macro}; });
+    app_.Put(kG3Record, Record({}, 0, 0x0303));
+    app_.Window().KeyButtonClicked(kG3);
+    app_.Click(cc::kMacroPage);
+    QCOMPARE(app_.Control<QListWidget>(cc::kMacroList)->currentRow(), 0);
+    QCOMPARE(app_.Control<QSpinBox>(cc::kCycles)->value(), 3);
+    app_.Control<QSpinBox>(cc::kCycles)->setValue(5);
+    app_.Click(cc::kOk);
+    QCOMPARE(app_.Stored(kG3Record), Record(AssignmentType::kPlayMacro, 7, 5));
+    QCOMPARE(app_.Store().Macros().front().CycleCount(), 5);
+    app_.Store().Edit([](model::StoreData& data) { data.macros.clear(); });
+    app_.Put(kG3Record, Record({}, 0, 0x0303));
+  }
+
+  void TextBlockSurvivesAnUnchangedOpening() {
+    const int profile = app_.Profile();
+    const size_t global = model::GlobalRecordIndex(profile, kRecordA);
+    app_.Store().Edit([&](model::StoreData& data) {
+      data.profiles[static_cast<size_t>(profile)][kRecordA] =
+          Record(AssignmentType::kTextBlock, 0x40);
+      data.strings[global] = u"hello";
+    });
+    // The store keeps a text record's value pointing at its text.
+    const model::KeyAssignment before = app_.Stored(kRecordA);
+    QCOMPARE(before.type, AssignmentType::kTextBlock);
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    QCOMPARE(app_.Dialog().State().Page(), model::EditorPage::kSingleKey);
+    QVERIFY(app_.Control<QLineEdit>(cc::kKeyField)->text().isEmpty());
+    app_.Click(cc::kOk);
+    QCOMPARE(app_.Stored(kRecordA), before);
+    QCOMPARE(app_.Store().Data().strings[global], std::u16string(u"hello"));
+    // Replaced by a choice, the text goes with it.
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    app_.Click(cc::kClear);
+    app_.Click(cc::kOk);
+    QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
+    QVERIFY(!app_.Store().Data().strings[global].has_value());
+  }
+
+  void MediaKeysPassOnAndCaptureHooksFollowThePage() {
+    app_.Put(kRecordA, {});
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    QVERIFY(app_.Dialog().CaptureInstalled());
+    QVERIFY(app_.Window().Button(ButtonOfKey(0x1E))->IsFrameMode());  // highlighted
+    KeySink sink;
+    SendKey(&sink, QEvent::KeyPress, KEY_MUTE);
+    QCOMPARE(sink.presses, 1);
+    QCOMPARE(app_.Dialog().State().CapturedKey(), model::kNoKey);
+    // Other keys of any window are taken while the page is shown.
+    SendKey(&sink, QEvent::KeyPress, KEY_D);
+    QCOMPARE(sink.presses, 1);
+    QCOMPARE(app_.Dialog().State().CapturedKey(), model::KeyCode{0x20});
+    QCOMPARE(app_.Control<QLineEdit>(cc::kKeyField)->text(), BuiltText("IDS_KEYBOARD_D"));
+    {
+      // A message box in front of the editor keeps its keys.
+      QDialog box;
+      box.setWindowModality(Qt::ApplicationModal);
+      auto* in_box = new KeySink;
+      in_box->setParent(&box);
+      box.show();
+      SendKey(in_box, QEvent::KeyPress, KEY_E);
+      QCOMPARE(in_box->presses, 1);
+      box.hide();
+    }
+    QVERIFY(app_.Dialog().Button(cc::kApply)->isEnabled());
+    app_.Click(cc::kFunctionPage);
+    QVERIFY(!app_.Dialog().CaptureInstalled());
+    SendKey(&sink, QEvent::KeyPress, KEY_D);
+    QCOMPARE(sink.presses, 2);
+    // Enter and Esc do not close it; F1 opens the help.
+    QTest::keyClick(&app_.Dialog(), Qt::Key_Escape);
+    QTest::keyClick(&app_.Dialog(), Qt::Key_Return);
+    QVERIFY(app_.Editor().IsOpen());
+    QTest::keyClick(&app_.Dialog(), Qt::Key_F1);
+    QCOMPARE(app_.help_opened, 1);
+    app_.Click(cc::kCancel);
+    QVERIFY(!app_.Editor().IsOpen());
+    QVERIFY(!app_.Dialog().CaptureInstalled());
+    QVERIFY(!app_.Window().Button(ButtonOfKey(0x1E))->IsFrameMode());
+    QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
+  }
+
+  void OpenEditorRefusesProfileSwitchAndClosesAsCancel() {
+    app_.Put(kRecordA, {});
+    const int before = app_.Profile();
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    QVERIFY(app_.Window().Button(ButtonOfKey(0x1E))->isEnabled());
+    PressKey(&app_.Dialog(), KEY_B);
+    app_.Window().SelectProfile((before + 1) % 3);
+    QVERIFY(WaitFor([&] { return !app_.prompter.Messages().empty(); }, kGuardMs));
+    QCOMPARE(app_.prompter.Messages().back(), BuiltText("PROFILE_SEELCT_PROMPT2"));
+    QVERIFY(WaitFor([&] { return !app_.Window().DeviceBusy(); }, kGuardMs));
+    QCOMPARE(app_.Profile(), before);
+    app_.Window().CloseEditors();
+    QVERIFY(!app_.Editor().IsOpen());
+    QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
+  }
+
+  void MainWindowApplyWritesTheMatrix() {
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    PressKey(&app_.Dialog(), KEY_B);
+    app_.Click(cc::kApply);
+    QVERIFY(app_.Editor().IsOpen());
+    QVERIFY(!app_.Dialog().Button(cc::kApply)->isEnabled());
+    app_.Click(cc::kOk);
+    QVERIFY(app_.Window().ApplyPending());
+    QVERIFY(app_.Window().Button(ButtonOfKey(0x1E))->IsActive());
+    QTest::mouseClick(app_.Window().Button(ui::main_controls::kApply), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return !app_.Window().DeviceBusy(); }, kGuardMs));
+    QVERIFY(!app_.Window().ApplyPending());
+    const int profile = app_.Profile();
+    const model::KeyMatrix expected =
+        model::EncodeKeyMatrix(app_.Store().Data().profiles[static_cast<size_t>(profile)],
+                               app_.tray->Link().DefaultMatrix().value(), app_.Store().Macros());
+    static constexpr sim::Area kAreas[] = {sim::Area::kMatrix1, sim::Area::kMatrix2,
+                                           sim::Area::kMatrix3};
+    const std::vector<uint8_t> written = app_.backend.Keyboard().AreaBytes(kAreas[profile]);
+    QVERIFY(std::equal(expected.begin(), expected.end(), written.begin()));
+  }
+
+  // ---- The dialog alone ----
+
+  void UnknownProfileStoresNothing() {
+    FakeEditorStore store;
+    store.profile = -1;
+    ScriptedPrompter prompter;
+    ui::Kelvoran_DlgComposite dialog(Parts({}), store, prompter);
+    QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
+    PressKey(&dialog, KEY_B);
+    QTest::mouseClick(dialog.Button(cc::kOk), Qt::LeftButton);
+    QCOMPARE(store.stores, 0);
+    QCOMPARE(prompter.Messages().size(), size_t{1});
+    QCOMPARE(prompter.Messages().front(), BuiltText("APPLY_PROMPT"));
+    QVERIFY(dialog.IsOpen());
+    dialog.reject();
+  }
+
+  void HintSaysWhenTheDesktopKeepsSuper() {
+    FakeEditorStore store;
+    ScriptedPrompter prompter;
+    ui::KeyEditorParts parts = Parts({});
+    parts.desktop_keeps_super = true;
+    ui::Kelvoran_DlgComposite dialog(parts, store, prompter);
+    QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
+    const QString hint = qobject_cast<QLabel*>(dialog.Control(cc::kSingleHint))->text();
+    QVERIFY(hint.startsWith(BuiltText("SINGLE_STATIC")));
+    QVERIFY(hint.endsWith(BuiltText("SINGLE_STATIC_SUPER")));
+    dialog.reject();
+  }
+
+  void OnScreenKeyboardButton_data() {
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("starts");
+    QTest::newRow("none installed") << QString() << false << 0;
+    QTest::newRow("installed") << QStringLiteral("/usr/bin/onboard") << false << 1;
+    QTest::newRow("already running") << QStringLiteral("/usr/bin/onboard") << true << 0;
+  }
+
+  void OnScreenKeyboardButton() {
+    QFETCH(QString, installed);
+    QFETCH(bool, running);
+    QFETCH(int, starts);
+    int started = 0;
+    ui::OnScreenKeyboard osk{[=] { return installed; }, [=](const QString&) { return running; },
+                             [&](const QString&) {
+                               ++started;
+                               return true;
+                             }};
+    FakeEditorStore store;
+    ScriptedPrompter prompter;
+    ui::Kelvoran_DlgComposite dialog(Parts(osk), store, prompter);
+    QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
+    ui::CPngButton* button = dialog.Button(cc::kOnScreenKeys);
+    QCOMPARE(button->isEnabled(), !installed.isEmpty());
+    QCOMPARE(button->TooltipText(),
+             BuiltText(installed.isEmpty() ? "COMPOSITE_OSK_MISSING" : "COMPOSITE_PROMPT_OSK"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(started, starts);
+    dialog.reject();
+  }
+
+ private:
+  static ui::KeyEditorParts Parts(ui::OnScreenKeyboard osk) {
+    ui::KeyEditorParts parts;
+    parts.layout_file = std::filesystem::path(KELVORAN_BIN_DIR) / "Skins" / "Composite.ini";
+    parts.text = ui::testing::BuiltTexts().text;
+    parts.on_screen_keyboard = std::move(osk);
+    return parts;
+  }
+
+  App app_;
+};
+
+QTEST_MAIN(KeyEditorTest)
+#include "key_editor_test.moc"
