@@ -43,6 +43,8 @@ class PreviewEngine {
   // The effect changed: the next frame starts the shared animations afresh.
   // Effects 1..5, 11 and 12 continue where they were.
   void Restart() { restarted_ = false; }
+  // Restart asked for and not yet done by a frame.
+  bool RestartPending() const { return !restarted_; }
   // The stage of the scripted show (0..4), for tests.
   int ShowStage() const { return show_stage_; }
   const PreviewFrame& Advance(const PreviewInput& input);

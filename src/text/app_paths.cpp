@@ -54,7 +54,8 @@ DataFolderSearch FindDataFolder(const fs::path& executable, const fs::path& conf
   DataFolderSearch search;
   if (!beside.empty())
     search.candidates.push_back((beside / ".." / "share" / "kelvoran").lexically_normal());
-  search.candidates.push_back(configured);
+  if (!configured.empty())
+    search.candidates.push_back(configured);
   if (!beside.empty())
     search.candidates.push_back(beside);
   for (const fs::path& folder : search.candidates) {

@@ -15,6 +15,7 @@
 
 #include "app/tray_application.h"
 #include "app_fakes.h"
+#include "lighting/preview_tables.h"
 #include "main_window_support.h"
 #include "model/colour_map.h"
 #include "model/key_buttons.h"
@@ -202,19 +203,62 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.Visible(ids::kSwitch) && app.Visible(ids::kRgbFields[0]));
   }
 
+  void PreviewAnimatesOnlyWhileThePanelIsSeen() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    app.Window().show();
+    ui::PreviewPainter* preview = app.Panel().Preview();
+    QVERIFY(!preview->IsRunning());  // panel off
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(4));
+    QVERIFY(app.Idle());
+    QVERIFY(preview->IsRunning());
+
+    // Effect 4 moves the whole keyboard two wheel entries per frame, the way
+    // the direction says.
+    ui::CPngButton* o_key = app.Window().Button(1052);
+    preview->Tick();
+    QVERIFY(o_key->IsFrameMode());
+    const QColor first = o_key->FrameColor();
+    int index = 0;
+    auto wheel = [](int i) {
+      const model::RgbWord rgb = kelvoran::lighting::Wheel(i);
+      return QColor::fromRgb(model::RedOf(rgb), model::GreenOf(rgb), model::BlueOf(rgb));
+    };
+    while (index < 192 && wheel(index) != first) {
+      ++index;
+    }
+    QVERIFY(index < 192);
+    preview->Tick();
+    const int step = app.Param(model::kParamDirection) != 0 ? 2 : -2;
+    QCOMPARE(o_key->FrameColor(), wheel(index + step));
+    QCOMPARE(app.Window().Button(1053)->FrameColor(), o_key->FrameColor());
+
+    app.Window().hide();
+    QVERIFY(!preview->IsRunning());
+    app.Window().show();
+    QVERIFY(preview->IsRunning());
+    QTest::mouseClick(app.Panel().Control(ids::kSwitch), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QVERIFY(!app.Panel().IsOn());
+    QVERIFY(!preview->IsRunning());
+    QVERIFY(!o_key->IsFrameMode());
+  }
+
   void ReactiveEffectWritesNoMulticolour() {
     App app;
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
     app.PokeParam(model::kParamMulticolour, 1);
-    // The preview's seam: told of the change, its restart flag cleared.
+    // The preview's seam: told of the change, the animation restarts.
     std::vector<int> told;
     app.Panel().SetEffectChangedHook([&](int effect) { told.push_back(effect); });
-    app.Panel().SetPreviewRestart(true);
+    app.Panel().Preview()->Tick();
+    QVERIFY(!app.Panel().Preview()->RestartPending());
     app.Keyboard().ResetStats();
     QVERIFY(app.ChooseEffect(6));
     QCOMPARE(told, std::vector<int>{6});
-    QVERIFY(!app.Panel().PreviewRestart());
+    QVERIFY(app.Panel().Preview()->RestartPending());
     QCOMPARE(app.Param(model::kParamEffect), uint8_t{6});
     QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 1U);
     QVERIFY(app.Visible(ids::kReactiveColour) && app.Visible(ids::kReactiveMulti));

@@ -155,6 +155,15 @@ void LightingPanelView::SetUp(LightingPanelHost& host) {
   host_ = &host;
   LoadBitmaps();
   BuildControls();
+  PreviewPainter::Hooks preview;
+  preview.panel_on = [this] { return IsOn(); };
+  preview.input = [this] {
+    const model::LightingState& state = host_->Lighting();
+    return ::kelvoran::lighting::PreviewInput{state.effect, state.direction, state.multicolour,
+                                              state.colour};
+  };
+  preview.button = [this](uint16_t id) { return host_->Button(id); };
+  preview_ = std::make_unique<PreviewPainter>(host_->Window(), std::move(preview));
   if (CPngButton* button = host_->SwitchButton()) {
     // The key-mode switch: key buttons paint colours while it is on, as with
     // the light switch picture.
@@ -367,6 +376,10 @@ void LightingPanelView::ShowSwitch(bool on) {
   ShowPicture(ids::kSwitch, on ? kSwitchBitmaps.selected : kSwitchBitmaps.normal);
   if (CPngButton* button = host_->SwitchButton()) {
     button->SetActive(on);
+  }
+  // The preview paints only while the panel is on.
+  if (preview_) {
+    preview_->UpdateRunning();
   }
 }
 
@@ -615,7 +628,7 @@ void LightingPanelView::SelectEffectAt(int index) {
     }
   }
   state.effect = effect;
-  preview_restart_ = false;
+  preview_->RestartAnimation();
   if (effect_changed_) {
     effect_changed_(effect);
   }

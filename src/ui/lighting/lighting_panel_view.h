@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "model/colour_map.h"
 #include "model/lighting_files.h"
 #include "ui/lighting/lighting_panel_model.h"
+#include "ui/lighting/preview_painter.h"
 #include "ui/main/lighting_panel.h"
 
 class QComboBox;
@@ -79,7 +81,7 @@ class LightingPanelView final : public QObject, public LightingPanel {
   Q_OBJECT
 
  public:
-  // Told on every effect change, after the preview-restart flag was cleared.
+  // Told on every effect change, after the preview was asked to restart.
   using EffectChangedHook = std::function<void(int effect)>;
 
   explicit LightingPanelView(model::LightingFiles files, QObject* parent = nullptr);
@@ -100,11 +102,10 @@ class LightingPanelView final : public QObject, public LightingPanel {
   void SetInteractive(bool interactive) override;
   void ApplyLanguage(int slot) override;
 
-  // ---- The preview's seam ----
+  // ---- The preview ----
   void SetEffectChangedHook(EffectChangedHook hook) { effect_changed_ = std::move(hook); }
-  // Cleared on every effect change; the preview sets it once it restarted.
-  bool PreviewRestart() const { return preview_restart_; }
-  void SetPreviewRestart(bool restart) { preview_restart_ = restart; }
+  // The animation of the effect on the key buttons; null before SetUp.
+  PreviewPainter* Preview() const { return preview_.get(); }
 
   // ---- For tests and the screenshot tool ----
   QWidget* Control(uint16_t id) const;
@@ -189,8 +190,8 @@ class LightingPanelView final : public QObject, public LightingPanel {
 
   // Selector index -> effect number, rebuilt with every filling.
   std::vector<std::pair<int, int>> effect_table_;
-  bool preview_restart_ = false;
   EffectChangedHook effect_changed_;
+  std::unique_ptr<PreviewPainter> preview_;
 
   int tool_ = 0;
   int selected_set_ = 0;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint16_t kRightWinButton = 1087;
 
-lighting::RandomSource DefaultRandom() {
+::kelvoran::lighting::RandomSource DefaultRandom() {
   return [engine = std::minstd_rand(std::random_device{}())]() mutable {
     return static_cast<uint32_t>(engine());
   };
@@ -33,7 +33,8 @@ QColor ToQColor(model::RgbWord colour) {
 
 }  // namespace
 
-PreviewPainter::PreviewPainter(QWidget& window, Hooks hooks, lighting::RandomSource random)
+PreviewPainter::PreviewPainter(QWidget& window, Hooks hooks,
+                               ::kelvoran::lighting::RandomSource random)
     : window_(window),
       hooks_(std::move(hooks)),
       engine_(random ? std::move(random) : DefaultRandom()) {
@@ -49,8 +50,6 @@ bool PreviewPainter::SomeoneLooks() const {
 void PreviewPainter::UpdateRunning() {
   if (!SomeoneLooks()) {
     timer_.stop();
-    // Whoever switched the panel off cleared the keys; what we drew is gone.
-    shown_.fill(std::nullopt);
     return;
   }
   if (!timer_.isActive())
@@ -67,27 +66,24 @@ void PreviewPainter::Tick() {
   timer_.start(kPeriodMs);
 }
 
-void PreviewPainter::PaintFrame(const lighting::PreviewFrame& frame) {
-  using Kind = lighting::PreviewFrame::Kind;
-  if (frame.kind == Kind::kKeep) {
-    // Per-key colours belong to the panel; repaint everything once animating again.
-    shown_.fill(std::nullopt);
-    return;
-  }
+void PreviewPainter::PaintFrame(const ::kelvoran::lighting::PreviewFrame& frame) {
+  using Kind = ::kelvoran::lighting::PreviewFrame::Kind;
+  if (frame.kind == Kind::kKeep)
+    return;  // per-key colours belong to the panel
   if (frame.kind == Kind::kClear) {
     ClearPainted();
     return;
   }
+  // Compared with what the button shows, not with the previous frame: the
+  // panel clears and repaints keys too.
   for (const model::KeyButton& key : model::PaintableButtons()) {
     const auto& colour = frame.colours[key.key_number];
-    if (!Painted(key) || !colour || shown_[key.key_number] == colour)
+    if (!Painted(key) || !colour)
       continue;
-    if (CPngButton* button = hooks_.button(key.button_id))
-      button->SetFrame(ToQColor(*colour), true);
-  }
-  for (size_t k = 0; k < shown_.size(); ++k) {
-    if (frame.colours[k])
-      shown_[k] = frame.colours[k];
+    CPngButton* button = hooks_.button(key.button_id);
+    const QColor wanted = ToQColor(*colour);
+    if (button && !(button->IsFrameMode() && button->FrameColor() == wanted))
+      button->SetFrame(wanted, true);
   }
 }
 
@@ -99,7 +95,6 @@ void PreviewPainter::ClearPainted() {
     if (button && button->IsFrameMode())
       button->SetFrame(QColor(), false);
   }
-  shown_.fill(std::nullopt);
 }
 
 bool PreviewPainter::eventFilter(QObject* watched, QEvent* event) {

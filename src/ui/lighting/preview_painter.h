@@ -1,6 +1,6 @@
 // Paints the lighting preview on the main window's key buttons: a timer runs
 // the preview engine one frame per 50 ms and switches the frame colour of
-// each key button whose colour changed. The timer only runs while someone can
+// each key button that does not show its colour yet. The timer only runs while someone can
 // see it: window shown and not minimised, lighting panel on. A tray program
 // must not spend CPU while it sits in the tray.
 #pragma once
@@ -8,10 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 #include "lighting/preview_engine.h"
 
@@ -27,17 +25,18 @@ class PreviewPainter final : public QObject {
  public:
   struct Hooks {
     std::function<bool()> panel_on;
-    std::function<lighting::PreviewInput()> input;
+    std::function<::kelvoran::lighting::PreviewInput()> input;
     std::function<CPngButton*(uint16_t button_id)> button;
   };
   static constexpr int kFirstPeriodMs = 100;
   static constexpr int kPeriodMs = 50;
 
   // Watches `window` for being shown, hidden and minimised.
-  PreviewPainter(QWidget& window, Hooks hooks, lighting::RandomSource random = {});
+  PreviewPainter(QWidget& window, Hooks hooks, ::kelvoran::lighting::RandomSource random = {});
 
   // The effect changed: the shared animations start afresh at the next frame.
   void RestartAnimation() { engine_.Restart(); }
+  bool RestartPending() const { return engine_.RestartPending(); }
   // Starts or stops the timer after the panel was switched or the window
   // changed; the animation continues where it stopped.
   void UpdateRunning();
@@ -50,16 +49,14 @@ class PreviewPainter final : public QObject {
 
  private:
   bool SomeoneLooks() const;
-  void PaintFrame(const lighting::PreviewFrame& frame);
+  void PaintFrame(const ::kelvoran::lighting::PreviewFrame& frame);
   void ClearPainted();
 
   QWidget& window_;
   Hooks hooks_;
-  lighting::PreviewEngine engine_;
+  ::kelvoran::lighting::PreviewEngine engine_;
   QTimer timer_;
   bool started_once_ = false;
-  // What each key number shows now; empty when unpainted or not known.
-  std::array<std::optional<uint32_t>, lighting::kKeyNumberCount> shown_{};
 };
 
 }  // namespace kelvoran::ui
