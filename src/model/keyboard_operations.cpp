@@ -193,7 +193,7 @@ StoreStatus KeyboardOperations::ResetProfile(int profile, const KeyMatrix& facto
 
 StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& reset_lighting) {
   const KeyMatrix factory = keyboard_.DefaultMatrix();
-  store_.ResetKeyboardProfileAssignments();
+  store_.FollowKeyboardProfileReset();
   StoreStatus status;
   for (int profile = 0; profile < kProfileCount; ++profile) {
     StoreStatus reset = ResetProfile(profile, factory, reset_lighting);
@@ -209,7 +209,7 @@ StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& rese
 }
 
 int KeyboardOperations::FollowKeyboardReset() {
-  store_.ResetKeyboardProfileAssignments();
+  store_.FollowKeyboardProfileReset();
   return ReadActiveProfile(keyboard_.Protocol()).profile;
 }
 

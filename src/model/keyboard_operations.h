@@ -108,14 +108,18 @@ class KeyboardOperations {
   // profiles are still reset.
   StoreStatus RestoreDefaults(const ProfileLightingReset& reset_lighting = {});
 
-  // The keyboard returned to its factory settings by itself: the store's
-  // assignments of every profile become default (Apply on), and the
-  // keyboard's active profile is read; -1 when it cannot be read.
+  // The keyboard returned to its factory settings by itself: the store
+  // follows it (keeping unapplied edits, see FollowKeyboardProfileReset), and
+  // the keyboard's active profile is read; -1 when it cannot be read.
   int FollowKeyboardReset();
 
   // The keyboard's active profile 0..2; -1 when it cannot be read.
   int ActiveProfile() { return store_.GetCurrentProfile(); }
   ActivateResult ActivateProfile(int profile) { return store_.ActivateProfile(profile); }
+  // After the keyboard's own reset: a question about unapplied edits says so.
+  ActivateResult ActivateAfterKeyboardReset(int profile) {
+    return store_.ActivateProfile(profile, "KEYBOARD_RESET_APPLY_PROMPT");
+  }
 
  private:
   StoreStatus ResetProfile(int profile, const KeyMatrix& factory,

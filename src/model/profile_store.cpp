@@ -280,14 +280,28 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
   return saved ? written : saved;
 }
 
-void ProfileStore::ResetKeyboardProfileAssignments() {
+void ProfileStore::FollowKeyboardProfileReset() {
+  const bool had_edits = ApplyPending();
   {
     auto lock = LockStore();
-    for (int profile = 0; profile < device::kProfileCount; ++profile)
-      model::ResetProfileAssignments(working_.profiles[static_cast<size_t>(profile)]);
+    for (int profile = 0; profile < device::kProfileCount; ++profile) {
+      const auto index = static_cast<size_t>(profile);
+      if (keyboard_copy_)
+        model::ResetProfileAssignments(keyboard_copy_->profiles[index]);
+      if (!had_edits)
+        model::ResetProfileAssignments(working_.profiles[index]);
+    }
     NotifyKeyButtons();
   }
-  MarkEdited();
+  if (had_edits) {
+    RequestAllProfiles();
+    MarkEdited();
+    return;
+  }
+  // The store and the keyboard agree again: nothing to apply.
+  auto lock = LockStore();
+  ++generation_;
+  (void)SaveWorkingFileMarked(false);
 }
 
 bool ProfileStore::ResetProfileAssignments(int profile) {

@@ -203,6 +203,9 @@ class ProfileStore {
   // The keyboard's active profile 0..2, from the cache or read from its
   // information block; -1 when it cannot be read (or names no profile).
   int GetCurrentProfile();
+  // Always asks the keyboard (it may have switched by itself) and keeps the
+  // answer; -1 when it cannot be read.
+  int ReadCurrentProfile();
   // The cached active profile only, without asking the keyboard; -1 when
   // unknown. Any thread.
   int KnownCurrentProfile() const;
@@ -241,12 +244,16 @@ class ProfileStore {
   // changes pending, asks "PROFILE_SELECT_PROMPT": Yes applies them (a
   // failed Apply stops the switch after "PROFILE_SWITCH_APPLY_FAILED"), No
   // drops them for what the keyboard holds. Repaints the key buttons.
-  ActivateResult ActivateProfile(int profile);
+  // `question` names the language text of that question.
+  ActivateResult ActivateProfile(int profile, std::string_view question = "PROFILE_SELECT_PROMPT");
   // Returns `profile`'s (0..3) key buttons and G keys to their factory
   // functions, repaints and enables Apply. False for a profile out of range.
   bool ResetProfileAssignments(int profile);
-  // The same for the keyboard's three profiles, as one edit.
-  void ResetKeyboardProfileAssignments();
+  // The keyboard returned its three profiles to their factory functions by
+  // itself. Without unapplied edits the store follows it and nothing is
+  // pending; with some, they stay (the keyboard's copy is reset) and the next
+  // Apply writes all three profiles, so none is lost to the reset.
+  void FollowKeyboardProfileReset();
 
  private:
   // The keyboard's side of WriteAll, prepared under the locks.

@@ -51,6 +51,13 @@ int ProfileStore::GetCurrentProfile() {
   return read.profile;
 }
 
+int ProfileStore::ReadCurrentProfile() {
+  const ActiveProfileRead read = ReadActiveProfile(keyboard_.Protocol());
+  if (read.profile >= 0)
+    keyboard_.SetCachedProfile(read.profile);
+  return read.profile;
+}
+
 int ProfileStore::KnownCurrentProfile() const {
   const int cached = keyboard_.CachedProfile();
   return IsKeyboardProfile(cached) ? cached : -1;
@@ -316,7 +323,7 @@ StoreStatus ProfileStore::DiscardEdits() {
   return SaveWorkingFileMarked(false);
 }
 
-ActivateResult ProfileStore::ActivateProfile(int profile) {
+ActivateResult ProfileStore::ActivateProfile(int profile, std::string_view question) {
   if (!IsKeyboardProfile(profile))
     profile = kFirstProfile;
   StoreHost& host = Host();
@@ -328,7 +335,7 @@ ActivateResult ProfileStore::ActivateProfile(int profile) {
   bool switched = false;
   if ((host.ProfileManagerHasUnappliedChanges() || ApplyPending()) && !asking_switch_.load()) {
     asking_switch_.store(true);
-    const bool apply = prompt_.AskYesNo(Text("PROFILE_SELECT_PROMPT"));
+    const bool apply = prompt_.AskYesNo(Text(question));
     asking_switch_.store(false);
     if (apply) {
       // Switching after a failed Apply would leave the edits behind on a

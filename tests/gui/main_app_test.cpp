@@ -225,29 +225,66 @@ class MainAppTest : public QObject {
     app.Keyboard().SendNotification(0x1810);
     QVERIFY(WaitFor([&] { return app.Tray().ShownIcon() == app::StateIcon::kKeyboard; }, kGuardMs));
   }
-  void FactoryResetNotificationResetsTheStore() {
+  // The keyboard's own reset combination. Applied settings simply follow the
+  // keyboard back to its factory functions, with no question; unapplied edits
+  // stay, and the question says the keyboard was reset.
+  void FactoryResetNotificationFollowsTheKeyboard_data() {
+    QTest::addColumn<bool>("edit_pending");
+    QTest::newRow("everything applied: no question") << false;
+    QTest::newRow("an edit not applied yet: kept, asked") << true;
+  }
+
+  void FactoryResetNotificationFollowsTheKeyboard() {
+    QFETCH(bool, edit_pending);
     App app;
     QVERIFY(app.Settled(true));
-    app.Store().Edit([](model::StoreData& data) {
-      for (int p = 0; p < 3; ++p) {
-        data.profiles[static_cast<size_t>(p)][kEscRecord] = KeyA();
-      }
-    });
+    app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
     app.Window().RefreshKeyButtons();
+    if (!edit_pending) {
+      QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
+      QVERIFY(app.Idle());
+      QVERIFY(!app.Window().ApplyPending());
+    }
     QVERIFY(app.Window().Button(1022)->IsActive());
     const uint32_t reads_before = app.Keyboard().Stats().requests[5];
-    app.prompter.QueueAnswer(true);  // apply the reset assignments on the switch
+    app.prompter.QueueAnswer(true);  // apply the kept edit
     app.Keyboard().PressFactoryReset();
     QVERIFY(WaitFor([&] { return app.Keyboard().Stats().requests[5] > reads_before; }, kGuardMs));
     QVERIFY(app.Idle());
-    for (int p = 0; p < 3; ++p) {
-      QCOMPARE(app.Store().Assignment(p, kEscRecord), model::KeyAssignment{});
+    if (edit_pending) {
+      QCOMPARE(app.prompter.Questions(),
+               std::vector<QString>{BuiltText("KEYBOARD_RESET_APPLY_PROMPT")});
+      QCOMPARE(app.Store().Assignment(0, kEscRecord), KeyA());
+      QVERIFY(app.Window().Button(1022)->IsActive());
+    } else {
+      QVERIFY(app.prompter.Questions().empty());
+      QCOMPARE(app.Store().Assignment(0, kEscRecord), model::KeyAssignment{});
+      QVERIFY(!app.Window().Button(1022)->IsActive());
     }
-    QVERIFY(!app.Window().Button(1022)->IsActive());
-    QCOMPARE(app.prompter.Questions(), std::vector<QString>{BuiltText("PROFILE_SELECT_PROMPT")});
+    QVERIFY(!app.Window().ApplyPending());
     // The lighting was read again and shows the keyboard's factory block.
     const std::vector<uint8_t> params = app.Keyboard().AreaBytes(sim::Area::kParams);
     QCOMPARE(app.Window().LightingStateShown().effect, int{params[0]});
+  }
+
+  // The keyboard's profile combination: the window shows the profile the
+  // keyboard switched to, and an unapplied edit stays in the store.
+  void ProfileCombinationMovesTheShownProfile() {
+    App app;
+    QVERIFY(app.Settled(true));
+    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[1]), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Window().ShownProfile(), 1);
+    app.Store().Edit([](model::StoreData& data) { data.profiles[1][kEscRecord] = KeyA(); });
+    app.Keyboard().PressNextProfile();
+    QVERIFY(WaitFor([&] { return app.Window().ShownProfile() == 2; }, kGuardMs));
+    QVERIFY(app.Idle());
+    QVERIFY(app.Window().Button(mc::kProfileButtons[2])->IsActive());
+    QVERIFY(!app.Window().Button(mc::kProfileButtons[1])->IsActive());
+    QVERIFY(!app.Window().Button(1022)->IsActive());  // profile 3 has no edit
+    QCOMPARE(app.Store().Assignment(1, kEscRecord), KeyA());
+    QVERIFY(app.Window().ApplyPending());
+    QVERIFY(app.prompter.Questions().empty());
   }
 
   // The same operation through the window and through kelvoranctl leaves the

@@ -111,6 +111,11 @@ int FakeStore::CurrentProfile() {
   return current_.load();
 }
 
+int FakeStore::ReadCurrentProfile() {
+  Record("read-current", 0);
+  return current_.load();
+}
+
 void FakeStore::ReloadFromDevice(bool keep_apply) {
   Record("reload", keep_apply ? 1 : 0);
 }
@@ -166,8 +171,11 @@ int FakeStore::FollowKeyboardReset() {
   for (int profile = 0; profile < model::kProfileCount; ++profile) {
     ResetRecords(profile);
   }
-  SetApplyPending(true);
   return profile_after_reset_.load();
+}
+
+bool FakeStore::ActivateAfterKeyboardReset(int profile) {
+  return ActivateProfile(profile);
 }
 
 bool FakeStore::Backup(const std::filesystem::path& /*file*/) {

@@ -75,15 +75,20 @@ class FakeStore final : public StoreAccess {
   int KnownCurrentProfile() const override { return current_.load(); }
   std::filesystem::path WorkingProfileFile() const override { return "/tmp/$Profile0"; }
   int CurrentProfile() override;
+  // Records "read-current"; the keyboard's profile is what SetCurrent set.
+  int ReadCurrentProfile() override;
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
   // Records "reset" for every profile, runs `lighting` when a protocol is
   // set, then "write" (its Apply) and "activate" 0 as the real one does.
   bool RestoreDefaults(const model::ProfileLightingReset& lighting) override;
-  // Records "reset" for every profile, turns pending on and answers the
-  // profile set with SetProfileAfterReset (-1 until then).
+  // Records "reset" for every profile (pending stays as it was: the store
+  // follows the keyboard) and answers the profile set with
+  // SetProfileAfterReset (-1 until then).
   int FollowKeyboardReset() override;
+  // Records "activate" as ActivateProfile does.
+  bool ActivateAfterKeyboardReset(int profile) override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
   bool ApplyPending() const override { return pending_.load(); }

@@ -500,7 +500,7 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(resets, (std::vector<std::string>{"reset0", "reset1", "reset2", "activate2"}));
     QVERIFY(!f.panel.on);
-    QVERIFY(f.window->ApplyPending());
+    QVERIFY2(!f.window->ApplyPending(), "the store follows the keyboard: nothing to apply");
     QVERIFY(!f.Button(1022)->IsActive());
     QVERIFY(f.Button(1137)->IsActive());
     QCOMPARE(f.window->ShownProfile(), 2);

@@ -87,6 +87,36 @@ TEST(NothingLostTest, FailedApplyStopsTheProfileSwitchAndKeepsTheEdits) {
   EXPECT_FALSE(MarksEditsPending(ReadBytes(rig.store.WorkingFile())));
 }
 
+// The keyboard's own reset combination: with nothing unapplied the store
+// simply follows it and no question comes; with an edit pending the edit
+// stays, the question says the keyboard was reset, and Yes writes every
+// profile so none keeps what the reset left.
+TEST(NothingLostTest, KeyboardResetAsksOnlyAboutRealEdits) {
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "with an edit pending" : "without edits");
+    StoreRig rig(kFullCapacity);
+    rig.ReadKeyboard();
+    if (edited)
+      EditOneKey(rig.store);
+    KeyboardOperations operations(rig.store, rig.access);
+    EXPECT_EQ(operations.FollowKeyboardReset(), 0);
+    EXPECT_EQ(rig.store.ApplyPending(), edited);
+    EXPECT_EQ(rig.store.Assignment(0, kRecordA) == Disabled(), edited);
+    EXPECT_EQ(MarksEditsPending(ReadBytes(rig.store.WorkingFile())), edited);
+
+    rig.prompt.answers = {true};
+    EXPECT_EQ(operations.ActivateAfterKeyboardReset(1), ActivateResult::kSwitched);
+    if (edited) {
+      ASSERT_EQ(rig.prompt.questions.size(), 1u);
+      EXPECT_EQ(rig.prompt.questions[0], TextOf("KEYBOARD_RESET_APPLY_PROMPT"));
+      EXPECT_TRUE(KeyboardHoldsTheEdit(rig));
+      EXPECT_FALSE(rig.store.ApplyPending());
+    } else {
+      EXPECT_TRUE(rig.prompt.questions.empty());
+    }
+  }
+}
+
 // Unplugged in the middle of Apply, plugged in again: the arrival's reload
 // keeps the edits (not the half-written keyboard) and Apply then completes.
 TEST(NothingLostTest, EditsSurviveAnUnplugDuringApplyAndTheArrivalAfterIt) {

@@ -128,11 +128,36 @@ void MainPresenter::ReloadLighting() {
   }
   lighting_reload_queued_ = true;
   // Queued behind the work already posted, so its read sees their outcome.
-  tasks_.Run([](std::stop_token) {},
-             [this] {
+  // The keyboard's own profile combination comes this way too: the window
+  // follows the profile it switched to.
+  StoreAccess& store = *store_;
+  tasks_.Run([&store](std::stop_token) { return store.ReadCurrentProfile(); },
+             [this](int active) {
                lighting_reload_queued_ = false;
-               ReadParams(/*startup=*/false, [this] { lighting_->Refresh(); });
+               const bool moved = active >= 0 && active != params_.lighting.profile;
+               if (moved) {
+                 params_.lighting.profile = active;
+               }
+               ReadParams(/*startup=*/false, [this, moved, active] {
+                 if (moved) {
+                   FollowActiveProfile(active);
+                 }
+                 lighting_->Refresh();
+               });
              });
+}
+
+void MainPresenter::FollowActiveProfile(int profile) {
+  // As a switch from the window: the panel goes off, the profile's colour
+  // set is shown; unapplied edits stay in the store.
+  if (lighting_->IsOn()) {
+    lighting_->SwitchOff();
+  }
+  if (model::OffersEffect(params_.lighting.effect_slots, model::kPerKeyColourEffect)) {
+    RunDeviceJob(lighting_->ShowProfileColourSets(profile), {});
+  }
+  view_.ShowActiveProfile(profile);
+  RefreshAll();
 }
 
 // ---- The keyboard's arrival ----
@@ -283,7 +308,9 @@ void MainPresenter::OnKeyboardReset() {
                const int target = params_.lighting.profile;
                StoreAccess& current = *store_;
                tasks_.Run(
-                   [&current, target](std::stop_token) { return current.ActivateProfile(target); },
+                   [&current, target](std::stop_token) {
+                     return current.ActivateAfterKeyboardReset(target);
+                   },
                    [this, target](bool activated) {
                      FinishKeyboardReset(target, activated);
                      ReloadLighting();

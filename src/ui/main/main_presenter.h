@@ -146,6 +146,8 @@ class MainPresenter final : public QObject {
   void ReadParams(bool startup, std::function<void()> then);
   void ActivateAndShow(int profile);
   void FinishKeyboardReset(int profile, bool activated);
+  // The keyboard switched to `profile` by itself: show it.
+  void FollowActiveProfile(int profile);
   void RefreshAll();
 
   MainView& view_;

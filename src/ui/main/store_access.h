@@ -36,6 +36,9 @@ class StoreAccess {
   // ---- May talk to the keyboard or ask the user: device worker only ----
   // The active profile, read from the keyboard when not known; -1 on failure.
   virtual int CurrentProfile() = 0;
+  // The active profile read from the keyboard even when known (it may have
+  // switched by itself); -1 on failure.
+  virtual int ReadCurrentProfile() = 0;
   // Reads every key matrix and the macros into the store (an empty store when
   // that fails). Unless `keep_apply`, Apply ends up disabled.
   virtual void ReloadFromDevice(bool keep_apply) = 0;
@@ -47,12 +50,15 @@ class StoreAccess {
   // Makes `profile` the keyboard's active profile; may ask about pending
   // changes first and may refuse (false).
   virtual bool ActivateProfile(int profile) = 0;
+  // The same after the keyboard's own reset: the question about pending
+  // changes says the keyboard was reset.
+  virtual bool ActivateAfterKeyboardReset(int profile) = 0;
   // Factory settings for every profile (assignments, matrices, parameter
   // blocks and `lighting`'s part), then Apply and profile 1 active; true when
   // every step succeeded. A failure has been told to the user.
   virtual bool RestoreDefaults(const model::ProfileLightingReset& lighting) = 0;
-  // The keyboard reset itself: every profile's assignments become default
-  // (Apply on); returns the keyboard's active profile, -1 when unreadable.
+  // The keyboard reset itself: the store follows it, keeping unapplied edits;
+  // returns the keyboard's active profile, -1 when unreadable.
   virtual int FollowKeyboardReset() = 0;
   // The working store into a profile file; false on failure.
   virtual bool Backup(const std::filesystem::path& file) = 0;
@@ -73,9 +79,11 @@ class NoStore final : public StoreAccess {
   bool ApplyPending() const override { return false; }
   void SetApplyPending(bool /*pending*/) override {}
   int CurrentProfile() override { return -1; }
+  int ReadCurrentProfile() override { return -1; }
   void ReloadFromDevice(bool /*keep_apply*/) override {}
   bool SaveAndWrite() override { return false; }
   bool ActivateProfile(int /*profile*/) override { return false; }
+  bool ActivateAfterKeyboardReset(int /*profile*/) override { return false; }
   bool RestoreDefaults(const model::ProfileLightingReset& /*lighting*/) override { return false; }
   int FollowKeyboardReset() override { return -1; }
   bool Backup(const std::filesystem::path& /*file*/) override { return false; }

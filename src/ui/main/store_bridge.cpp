@@ -72,6 +72,10 @@ int ProfileStoreBridge::CurrentProfile() {
   return store_ != nullptr ? store_->GetCurrentProfile() : -1;
 }
 
+int ProfileStoreBridge::ReadCurrentProfile() {
+  return store_ != nullptr ? store_->ReadCurrentProfile() : -1;
+}
+
 void ProfileStoreBridge::ReloadFromDevice(bool keep_apply) {
   if (store_ != nullptr) {
     (void)store_->ReloadFromDevice(keep_apply);
@@ -105,6 +109,11 @@ bool ProfileStoreBridge::RestoreDefaults(const model::ProfileLightingReset& ligh
   }
   const int informs = informs_.load();
   return Reported(operations_->RestoreDefaults(lighting), informs);
+}
+
+bool ProfileStoreBridge::ActivateAfterKeyboardReset(int profile) {
+  return operations_ &&
+         operations_->ActivateAfterKeyboardReset(profile) == model::ActivateResult::kSwitched;
 }
 
 int ProfileStoreBridge::FollowKeyboardReset() {

@@ -44,9 +44,11 @@ class ProfileStoreBridge final : public StoreAccess,
   bool ApplyPending() const override;
   void SetApplyPending(bool pending) override;
   int CurrentProfile() override;
+  int ReadCurrentProfile() override;
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
+  bool ActivateAfterKeyboardReset(int profile) override;
   bool RestoreDefaults(const model::ProfileLightingReset& lighting) override;
   int FollowKeyboardReset() override;
   bool Backup(const std::filesystem::path& file) override;
