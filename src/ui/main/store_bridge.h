@@ -47,6 +47,7 @@ class ProfileStoreBridge final : public StoreAccess,
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
+  bool SetCurrentProfile(int profile) override;
   bool RestoreDefaults(const model::ProfileLightingReset& lighting) override;
   int FollowKeyboardReset() override;
   bool Backup(const std::filesystem::path& file) override;
