@@ -25,6 +25,8 @@
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_window.h"
 #include "ui/main/store_bridge.h"
+#include "ui/profiles/profile_dialog.h"
+#include "ui/update/update_dialog.h"
 
 namespace kelvoran::app {
 
@@ -61,14 +63,16 @@ class TrayApplication {
   device::DeviceLink& Link() { return *link_; }
   model::ProfileStore& Store() { return *store_; }
   const text::AppPaths& Paths() const { return paths_; }
+  ui::ProfileManager& ProfileManager() { return *profile_manager_; }
+  ui::UpdateLauncherFlows& UpdateLauncher() { return *update_; }
 
  private:
   TrayApplicationOptions options_;
   text::Texts texts_;
   text::AppPaths paths_;
   ui::NoKeyEditor key_editor_;
-  ui::NoProfileManager profile_manager_;
-  ui::NoUpdateLauncher update_;
+  std::unique_ptr<ui::ProfileManager> profile_manager_;
+  std::unique_ptr<ui::UpdateLauncherFlows> update_;
   std::unique_ptr<ui::CKelvoranDlg> window_;
   std::unique_ptr<SkinnedMainWindow> controller_;
   std::unique_ptr<AppShell> shell_;
