@@ -68,6 +68,8 @@ bool CKelvoran_DlgProfile::OnInitDialog() {
   list_->setObjectName(QStringLiteral("PROGRAM_LIST"));
   PlaceControl(Layout(), "PROGRAM_LIST", *list_);
   list_->verticalHeader()->hide();
+  // A list's rows, not a spreadsheet's.
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
   list_->setShowGrid(true);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
