@@ -61,6 +61,7 @@ struct App {
     options.presence.connected_check = std::chrono::milliseconds(10);
     options.presence.search_interval = std::chrono::milliseconds(20);
     options.listener_retry = std::chrono::milliseconds(20);
+    options.shell.open_help = [this] { ++help_requests; };
     settings = text::SettingsStore(text::ResolveSettingsFiles(options.env).application);
     tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
                                                   prompter);
@@ -119,6 +120,7 @@ struct App {
   // What the next chooser answers; nothing: cancelled.
   std::optional<fs::path> next_file;
   std::vector<fs::path> proposals;
+  int help_requests = 0;
 };
 
 std::vector<int> CheckedRows(const QTableWidget& list) {
@@ -324,6 +326,16 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(WaitFor([&] { return CheckedRows(*dialog.List()) == std::vector<int>{2}; }, kGuardMs));
     QVERIFY(!dialog.ApplyEnabled());
     QCOMPARE(app.Keyboard().ActiveProfile(), 2);
+  }
+
+  void F1OpensTheHelpAndEnterDoesNotClose() {
+    App app(/*plugged=*/false);
+    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    QCOMPARE(app.help_requests, 1);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QVERIFY(app.Manager().IsOpen());
+    QVERIFY(!app.Setting("PROFILE00"));
   }
 
   void UnplugClosesTheManager() {
