@@ -4,6 +4,7 @@
 #include "app/text_source.h"
 #include "text/settings_store.h"
 #include "ui/editors/key_capture.h"
+#include "ui/main/main_controls.h"
 #include "ui/skin/skin_catalog.h"
 
 namespace kelvoran::app {
@@ -52,13 +53,40 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
     }
   };
   parts.open_help = options_.shell.open_help;
+  profile_manager_ = std::make_unique<ui::ProfileManager>(
+      ui::ProfileManagerParts{options_.locations.SkinFolder() / ui::skin_catalog::kProfileLayout,
+                              parts.settings,
+                              paths_.user_folder,
+                              parts.open_help,
+                              {},
+                              {}},
+      main_prompter);
+  update_ = std::make_unique<ui::UpdateLauncherFlows>(
+      ui::UpdateLauncherParts{options_.locations.SkinFolder() / ui::skin_catalog::kUpdateLayout,
+                              paths_.package_folder,
+                              paths_.user_folder,
+                              {},
+                              {},
+                              {}},
+      main_prompter);
   window_ = std::make_unique<ui::CKelvoranDlg>(
       std::move(parts), main_prompter,
-      ui::MainWindowSeams{lighting_.get(), &key_editor_, &profile_manager_, &update_});
+      ui::MainWindowSeams{lighting_.get(), &key_editor_, profile_manager_.get(), update_.get()});
+  profile_manager_->Attach(*window_);
+  update_->Attach(*window_);
   controller_ = std::make_unique<SkinnedMainWindow>(*window_);
 
   shell_ = std::make_unique<AppShell>(IniTextSource(options_.locations.LanguageFile()),
                                       *controller_, shell_prompter, options_.shell);
+
+  // The update launcher opens on a window command that only this item sends.
+  shell_->Tray().AddCommand(ui::main_controls::kCommandUpdate, "MENU_UPDATE");
+  QObject::connect(&shell_->Tray(), &TrayIcon::commandRequested, window_.get(),
+                   [this](int command) {
+                     if (command == ui::main_controls::kCommandUpdate) {
+                       window_->RunCommand(command);
+                     }
+                   });
 
   events_ = std::make_unique<DeviceEventBridge>(
       *shell_, *controller_, *window_,
@@ -71,7 +99,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
 
   keyboard_ = std::make_unique<model::LinkKeyboardAccess<device::DeviceLink>>(*link_);
   store_bridge_ = std::make_unique<ui::ProfileStoreBridge>(*keyboard_, *window_, main_prompter,
-                                                           key_editor_, profile_manager_);
+                                                           key_editor_, *profile_manager_);
   store_ =
       std::make_unique<model::ProfileStore>(*keyboard_, paths_, texts_, store_bridge_->Prompt());
   store_bridge_->Attach(*store_);

@@ -27,6 +27,8 @@
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_window.h"
 #include "ui/main/store_bridge.h"
+#include "ui/profiles/profile_dialog.h"
+#include "ui/update/update_dialog.h"
 
 namespace kelvoran::app {
 
@@ -65,14 +67,16 @@ class TrayApplication {
   model::ProfileStore& Store() { return *store_; }
   ui::KeyEditor& KeyEditor() { return key_editor_; }
   const text::AppPaths& Paths() const { return paths_; }
+  ui::ProfileManager& ProfileManager() { return *profile_manager_; }
+  ui::UpdateLauncherFlows& UpdateLauncher() { return *update_; }
 
  private:
   TrayApplicationOptions options_;
   text::Texts texts_;
   text::AppPaths paths_;
   ui::KeyEditor key_editor_;
-  ui::NoProfileManager profile_manager_;
-  ui::NoUpdateLauncher update_;
+  std::unique_ptr<ui::ProfileManager> profile_manager_;
+  std::unique_ptr<ui::UpdateLauncherFlows> update_;
   // Before the window: the window's worker ends while the panel still exists.
   std::unique_ptr<ui::lighting::LightingPanelView> lighting_;
   std::unique_ptr<ui::CKelvoranDlg> window_;

@@ -155,6 +155,9 @@ void TrayIcon::RefreshMenuTexts() {
       }
     }
   }
+  for (const auto& [action, key] : added_commands_) {
+    action->setText(Text(text_, key));
+  }
   if (autostart_action_) {
     autostart_action_->setText(Text(text_, "MENU_AUTOSTART"));
     const QSignalBlocker quiet(autostart_action_);
@@ -174,6 +177,18 @@ void TrayIcon::AddAutostartChoice(AutostartChoice choice) {
   menu_.insertSeparator(exit);
   connect(autostart_action_, &QAction::toggled, this, &TrayIcon::OnAutostartToggled);
   RefreshMenuTexts();
+}
+
+QAction* TrayIcon::AddCommand(int command, std::string text_key) {
+  // Before About and Exit, so the last item stays Exit.
+  QAction* before = menu_.actions().at(1);
+  auto* action = new QAction(&menu_);  // owned by the menu
+  action->setData(command);
+  menu_.insertAction(before, action);
+  connect(action, &QAction::triggered, this, [this, command] { emit commandRequested(command); });
+  added_commands_.emplace_back(action, std::move(text_key));
+  RefreshMenuTexts();
+  return action;
 }
 
 void TrayIcon::OnAutostartToggled(bool enabled) {

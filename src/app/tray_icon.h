@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_locations.h"
 #include "app/main_window_controller.h"
@@ -84,6 +86,9 @@ class TrayIcon : public QObject {
   // disk at every showing of the menu.
   void AddAutostartChoice(AutostartChoice choice);
   QAction* AutostartAction() const { return autostart_action_; }
+  // Adds an item after the first ones that emits commandRequested(command);
+  // its caption is the language text of `text_key`.
+  QAction* AddCommand(int command, std::string text_key);
 
   // May be called from any thread; the icon changes on this object's thread.
   void PostConnection(bool connected);
@@ -111,6 +116,8 @@ class TrayIcon : public QObject {
   std::unique_ptr<QSystemTrayIcon> system_icon_;
   AutostartChoice autostart_;
   QAction* autostart_action_ = nullptr;  // owned by menu_
+  // Items added with AddCommand, owned by menu_, and their text keys.
+  std::vector<std::pair<QAction*, std::string>> added_commands_;
 };
 
 }  // namespace kelvoran::app

@@ -154,6 +154,12 @@ void FakeStore::ResetRecords(int profile) {
   records_[static_cast<size_t>(profile)] = model::ProfileAssignments{};
 }
 
+bool FakeStore::SetCurrentProfile(int profile) {
+  Record("set-current", profile);
+  current_.store(profile);
+  return true;
+}
+
 bool FakeStore::RestoreDefaults(const model::ProfileLightingReset& lighting) {
   for (int profile = 0; profile < model::kProfileCount; ++profile) {
     ResetRecords(profile);

@@ -80,6 +80,7 @@ class FakeStore final : public StoreAccess {
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
+  bool SetCurrentProfile(int profile) override;
   // Records "reset" for every profile, runs `lighting` when a protocol is
   // set, then "write" (its Apply) and "activate" 0 as the real one does.
   bool RestoreDefaults(const model::ProfileLightingReset& lighting) override;

@@ -174,11 +174,13 @@ class MainWindowTest : public QObject {
     QVERIFY(menu != nullptr);
     emit menu->aboutToShow();
     const QList<QAction*> actions = menu->actions();
-    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->text(), BuiltText("MENU_1"));
     QCOMPARE(actions[0]->data().toInt(), mc::kCommandRestore);
     QCOMPARE(actions[1]->text(), BuiltText("MENU_2"));
     QCOMPARE(actions[1]->data().toInt(), mc::kCommandBackup);
+    QCOMPARE(actions[2]->text(), BuiltText("MENU_UPDATE"));
+    QCOMPARE(actions[2]->data().toInt(), mc::kCommandUpdate);
   }
 
   void FlipSwapsTheKeyBlocks_data() {

@@ -85,6 +85,22 @@ void MainPresenter::RunDeviceJob(DeviceJob job, std::function<void()> done) {
       });
 }
 
+void MainPresenter::RunStoreJob(std::function<void(StoreAccess& store)> work,
+                                std::function<void()> done) {
+  StoreAccess& store = *store_;
+  tasks_.Run(
+      [&store, work = std::move(work)](std::stop_token) {
+        if (work) {
+          work(store);
+        }
+      },
+      [done = std::move(done)] {
+        if (done) {
+          done();
+        }
+      });
+}
+
 void MainPresenter::ActivateCurrentProfile(std::function<void(bool activated)> done) {
   StoreAccess& store = *store_;
   tasks_.Run([&store](std::stop_token) { return store.ActivateProfile(store.CurrentProfile()); },

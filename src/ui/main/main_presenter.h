@@ -117,6 +117,9 @@ class MainPresenter final : public QObject {
   void ActivateCurrentProfile(std::function<void(bool activated)> done);
   // Runs a lighting panel job on the worker, then `done`.
   void RunDeviceJob(DeviceJob job, std::function<void()> done);
+  // Runs `work` with the store on the worker, then `done` on the window
+  // thread: the device work of the windows this one hosts.
+  void RunStoreJob(std::function<void(StoreAccess& store)> work, std::function<void()> done);
 
   // Records pending changes in the store (the view follows its observer).
   void SetApplyPending(bool pending) { store_->SetApplyPending(pending); }

@@ -292,12 +292,16 @@ void CKelvoranDlg::BuildMenu() {
   restore_action_->setData(mc::kCommandRestore);
   backup_action_ = button_menu_->addAction(QString());
   backup_action_->setData(mc::kCommandBackup);
+  QAction* update = button_menu_->addAction(QString());
+  update->setData(mc::kCommandUpdate);
   connect(restore_action_, &QAction::triggered, this, [this] { Restore(); });
   connect(backup_action_, &QAction::triggered, this, [this] { Backup(); });
+  connect(update, &QAction::triggered, this, [this] { RunCommand(mc::kCommandUpdate); });
   // The texts are read afresh each time the menu opens.
-  connect(button_menu_, &QMenu::aboutToShow, this, [this] {
+  connect(button_menu_, &QMenu::aboutToShow, this, [this, update] {
     restore_action_->setText(TextOf(parts_.texts.text, mc::kRestoreMenuText));
     backup_action_->setText(TextOf(parts_.texts.text, mc::kBackupMenuText));
+    update->setText(TextOf(parts_.texts.text, "MENU_UPDATE"));
   });
 }
 
@@ -305,7 +309,7 @@ void CKelvoranDlg::AddMenu(QMenu* submenu) {
   if (button_menu_ == nullptr || submenu == nullptr) {
     return;
   }
-  if (button_menu_->actions().size() == 2) {
+  if (button_menu_->actions().size() == 3) {
     button_menu_->addSeparator();
   }
   button_menu_->addMenu(submenu);

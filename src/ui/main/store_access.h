@@ -53,6 +53,9 @@ class StoreAccess {
   // The same after the keyboard's own reset: the question about pending
   // changes says the keyboard was reset.
   virtual bool ActivateAfterKeyboardReset(int profile) = 0;
+  // Makes `profile` (0..2) active without asking about pending changes;
+  // false when the keyboard did not take it.
+  virtual bool SetCurrentProfile(int profile) = 0;
   // Factory settings for every profile (assignments, matrices, parameter
   // blocks and `lighting`'s part), then Apply and profile 1 active; true when
   // every step succeeded. A failure has been told to the user.
@@ -84,6 +87,7 @@ class NoStore final : public StoreAccess {
   bool SaveAndWrite() override { return false; }
   bool ActivateProfile(int /*profile*/) override { return false; }
   bool ActivateAfterKeyboardReset(int /*profile*/) override { return false; }
+  bool SetCurrentProfile(int /*profile*/) override { return false; }
   bool RestoreDefaults(const model::ProfileLightingReset& /*lighting*/) override { return false; }
   int FollowKeyboardReset() override { return -1; }
   bool Backup(const std::filesystem::path& /*file*/) override { return false; }

@@ -103,6 +103,10 @@ bool ProfileStoreBridge::ActivateProfile(int profile) {
   return store_ != nullptr && store_->ActivateProfile(profile) == model::ActivateResult::kSwitched;
 }
 
+bool ProfileStoreBridge::SetCurrentProfile(int profile) {
+  return store_ != nullptr && store_->SetCurrentProfile(profile);
+}
+
 bool ProfileStoreBridge::RestoreDefaults(const model::ProfileLightingReset& lighting) {
   if (!operations_) {
     return false;

@@ -49,6 +49,7 @@ class ProfileStoreBridge final : public StoreAccess,
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
   bool ActivateAfterKeyboardReset(int profile) override;
+  bool SetCurrentProfile(int profile) override;
   bool RestoreDefaults(const model::ProfileLightingReset& lighting) override;
   int FollowKeyboardReset() override;
   bool Backup(const std::filesystem::path& file) override;

@@ -1,0 +1,364 @@
+#include "ui/profiles/profile_dialog.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+#include <system_error>
+
+#include "device/keyboard_facts.h"
+#include "model/profile_file.h"
+#include "ui/main/main_window.h"
+#include "ui/skin/skin_catalog.h"
+#include "ui/skin/skin_placement.h"
+
+namespace kelvoran::ui {
+
+namespace catalog = skin_catalog;
+
+namespace {
+
+constexpr int kColumnWidths[] = {60, 120, 230};
+constexpr std::string_view kHeadingKeys[] = {"PROFILE_COLUMN_ACTIVE", "PROFILE_COLUMN_NAME",
+                                             "PROFILE_COLUMN_PATH"};
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// ---- The window ----
+
+CKelvoran_DlgProfile::CKelvoran_DlgProfile(std::filesystem::path layout_file, QWidget* parent)
+    : CBaseDialog(std::move(layout_file), parent) {
+  setObjectName(QStringLiteral("profile_manager"));
+}
+
+bool CKelvoran_DlgProfile::OnInitDialog() {
+  if (!CBaseDialog::OnInitDialog()) {
+    return false;
+  }
+  if (set_up_) {
+    return true;
+  }
+  set_up_ = true;
+  for (std::string_view name : catalog::kProfileStatePictures) {
+    surfaces_.push_back(LoadWindowStateSurface(name));
+  }
+  const ButtonFaces faces = FacesFrom(surfaces_, catalog::kProfileButtonFaces);
+  for (std::string_view key : catalog::kProfileButtons) {
+    auto* button = new CPngButton(this);
+    button->setObjectName(FromView(key));
+    PlaceImageButton(Layout(), key, *button, faces);
+    buttons_.emplace(std::string(key), button);
+  }
+  connect(Button("FUNC_ADD"), &QAbstractButton::clicked, this, &CKelvoran_DlgProfile::addClicked);
+  connect(Button("FUNC_LOAD"), &QAbstractButton::clicked, this, &CKelvoran_DlgProfile::loadClicked);
+  connect(Button("FUNC_DELETE"), &QAbstractButton::clicked, this,
+          &CKelvoran_DlgProfile::deleteClicked);
+  connect(Button("CONTROL2_APPLY"), &QAbstractButton::clicked, this,
+          &CKelvoran_DlgProfile::applyClicked);
+  connect(Button("CONTROL_OK"), &QAbstractButton::clicked, this, &CKelvoran_DlgProfile::okClicked);
+  connect(Button("CONTROL_CANCEL"), &QAbstractButton::clicked, this, &QDialog::reject);
+
+  list_ = new QTableWidget(0, 3, this);
+  list_->setObjectName(QStringLiteral("PROGRAM_LIST"));
+  PlaceControl(Layout(), "PROGRAM_LIST", *list_);
+  list_->verticalHeader()->hide();
+  // A list's rows, not a spreadsheet's.
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  list_->setShowGrid(true);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int column = 0; column < 3; ++column) {
+    list_->setColumnWidth(column, kColumnWidths[column]);
+  }
+  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!filling_ && item->column() == 0) {
+      emit checkClicked(item->row());
+    }
+  });
+
+  test_button_ = new QPushButton(QStringLiteral("Test"), this);
+  test_button_->setEnabled(false);
+  test_button_->hide();
+  return true;
+}
+
+CPngButton* CKelvoran_DlgProfile::Button(std::string_view key) const {
+  const auto found = buttons_.find(key);
+  return found == buttons_.end() ? nullptr : found->second;
+}
+
+void CKelvoran_DlgProfile::SetHeadings(const QStringList& headings) {
+  if (list_ != nullptr) {
+    list_->setHorizontalHeaderLabels(headings);
+  }
+}
+
+void CKelvoran_DlgProfile::ShowRows(const ProfileRows& rows, int selected) {
+  if (list_ == nullptr) {
+    return;
+  }
+  filling_ = true;
+  list_->setRowCount(0);
+  const int count = static_cast<int>(rows.Rows().size());
+  list_->setRowCount(count);
+  for (int r = 0; r < count; ++r) {
+    const ProfileRow& row = rows.Rows()[static_cast<size_t>(r)];
+    auto check = std::make_unique<QTableWidgetItem>();
+    check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    check->setCheckState(rows.Checked() == r ? Qt::Checked : Qt::Unchecked);
+    list_->setItem(r, 0, check.release());
+    list_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.name)));
+    list_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(row.folder)));
+  }
+  if (selected >= 0 && selected < count) {
+    list_->selectRow(selected);
+    list_->setCurrentCell(selected, 0);
+  }
+  filling_ = false;
+}
+
+int CKelvoran_DlgProfile::SelectedRow() const {
+  if (list_ == nullptr) {
+    return -1;
+  }
+  const QList<QTableWidgetSelectionRange> ranges = list_->selectedRanges();
+  return ranges.isEmpty() ? -1 : ranges.constFirst().topRow();
+}
+
+void CKelvoran_DlgProfile::SetApplyEnabled(bool enabled) {
+  if (CPngButton* apply = Button("CONTROL2_APPLY")) {
+    apply->setEnabled(enabled);
+  }
+}
+
+bool CKelvoran_DlgProfile::ApplyEnabled() const {
+  const CPngButton* apply = Button("CONTROL2_APPLY");
+  return apply != nullptr && apply->isEnabled();
+}
+
+void CKelvoran_DlgProfile::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Help) {
+    event->accept();
+    emit helpRequested();
+    return;
+  }
+  // Enter would close without applying; only the buttons close.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  CBaseDialog::keyPressEvent(event);
+}
+
+// ---- The flows ----
+
+ProfileManager::ProfileManager(ProfileManagerParts parts, MainPrompter& prompter)
+    : parts_(std::move(parts)), prompter_(prompter) {
+  if (!parts_.choose_new_file) {
+    parts_.choose_new_file = ChooseNewProfileFile;
+  }
+  if (!parts_.choose_existing_file) {
+    parts_.choose_existing_file = ChooseProfileFile;
+  }
+}
+
+ProfileManager::~ProfileManager() {
+  delete dialog_.data();
+}
+
+void ProfileManager::SetChoosers(FileChooser new_file, FileChooser existing_file) {
+  parts_.choose_new_file = std::move(new_file);
+  parts_.choose_existing_file = std::move(existing_file);
+}
+
+QString ProfileManager::Text(std::string_view key) const {
+  return window_ != nullptr ? window_->TextFor(key) : FromView(key);
+}
+
+void ProfileManager::Inform(const QString& text) {
+  prompter_.Inform(dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_, text);
+}
+
+void ProfileManager::Open() {
+  if (window_ == nullptr) {
+    return;
+  }
+  if (IsOpen()) {
+    dialog_->raise();
+    dialog_->activateWindow();
+    return;
+  }
+  delete dialog_.data();
+  dialog_ = new CKelvoran_DlgProfile(parts_.layout_file, window_);
+  CKelvoran_DlgProfile* dialog = dialog_;
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setWindowTitle(Text("MAIN_CAPTION"));
+  if (!dialog->InitDialog()) {
+    delete dialog;
+    return;
+  }
+  connect(dialog, &CKelvoran_DlgProfile::addClicked, this, &ProfileManager::Add);
+  connect(dialog, &CKelvoran_DlgProfile::loadClicked, this, &ProfileManager::Load);
+  connect(dialog, &CKelvoran_DlgProfile::deleteClicked, this, &ProfileManager::Delete);
+  connect(dialog, &CKelvoran_DlgProfile::applyClicked, this, [this] { (void)Apply(); });
+  connect(dialog, &CKelvoran_DlgProfile::okClicked, this, [this] {
+    if (Apply() && dialog_ != nullptr) {
+      dialog_->accept();
+    }
+  });
+  connect(dialog, &CKelvoran_DlgProfile::checkClicked, this, [this](int row) {
+    rows_.ToggleCheck(row);
+    Changed(row);
+  });
+  connect(dialog, &CKelvoran_DlgProfile::helpRequested, this, [this] {
+    if (parts_.open_help) {
+      parts_.open_help();
+    }
+  });
+  // The rows are rebuilt at every opening; the active profile is the one
+  // last read from the keyboard (none when it could not be read).
+  rows_.Fill(window_->Presenter().Store().WorkingProfileFile(), device::kProfileCount);
+  rows_.SetChecked(window_->Presenter().Store().KnownCurrentProfile());
+  ApplyLanguage(0);
+  Show(-1);
+  dialog->SetApplyEnabled(false);
+  dialog->show();
+}
+
+bool ProfileManager::IsOpen() const {
+  return dialog_ != nullptr && dialog_->isVisible();
+}
+
+bool ProfileManager::HasUnappliedChanges() const {
+  return IsOpen() && dialog_->ApplyEnabled();
+}
+
+void ProfileManager::SelectProfile(int profile) {
+  if (!IsOpen()) {
+    return;
+  }
+  rows_.SetChecked(profile);
+  Show(dialog_->SelectedRow());
+  dialog_->SetApplyEnabled(false);
+}
+
+void ProfileManager::CloseIfOpen() {
+  if (IsOpen()) {
+    dialog_->reject();
+  }
+}
+
+void ProfileManager::ApplyLanguage(int /*slot*/) {
+  if (dialog_ == nullptr) {
+    return;
+  }
+  QStringList headings;
+  for (std::string_view key : kHeadingKeys) {
+    headings << Text(key);
+  }
+  dialog_->SetHeadings(headings);
+}
+
+void ProfileManager::Show(int selected) {
+  if (dialog_ != nullptr) {
+    dialog_->ShowRows(rows_, selected);
+  }
+}
+
+void ProfileManager::Changed(int selected) {
+  Show(selected);
+  if (dialog_ != nullptr) {
+    dialog_->SetApplyEnabled(true);
+  }
+}
+
+void ProfileManager::Add() {
+  std::error_code error;
+  std::filesystem::create_directories(parts_.user_folder, error);
+  // The text carries its own separator ("/New profile").
+  const std::filesystem::path proposed =
+      parts_.user_folder.string() + Text("PROFILE_NEW").toStdString();
+  const std::optional<std::filesystem::path> file = parts_.choose_new_file(dialog_, proposed);
+  if (!file) {
+    return;
+  }
+  // A row for a file that was never written would list nothing.
+  if (const text::FileStatus written = model::WriteEmptyProfileFile(*file); !written) {
+    Inform(Text("PROFILE_ADD_FAILED")
+               .replace(QStringLiteral("%s"), QString::fromStdString(written.message())));
+    return;
+  }
+  rows_.Append(*file);
+  Changed(static_cast<int>(rows_.Rows().size()) - 1);
+}
+
+void ProfileManager::Load() {
+  std::error_code error;
+  std::filesystem::create_directories(parts_.user_folder, error);
+  const std::optional<std::filesystem::path> file =
+      parts_.choose_existing_file(dialog_, parts_.user_folder);
+  if (!file) {
+    return;
+  }
+  rows_.Append(*file);
+  Changed(static_cast<int>(rows_.Rows().size()) - 1);
+}
+
+void ProfileManager::Delete() {
+  if (dialog_ == nullptr) {
+    return;
+  }
+  const int row = dialog_->SelectedRow();
+  if (row < 0) {
+    return;
+  }
+  Changed(rows_.Delete(row));
+}
+
+bool ProfileManager::Apply() {
+  if (window_ == nullptr) {
+    return false;
+  }
+  const ActivateTarget target = rows_.Target(device::kProfileCount);
+  if (target.out_of_range) {
+    Inform(Text("PROFILE_ROW_OUT_OF_RANGE"));
+    return false;
+  }
+  if (const text::FileStatus saved = text::WriteProfileList(parts_.settings, rows_.Paths());
+      !saved) {
+    Inform(Text("PROFILE_LIST_SAVE_FAILED")
+               .replace(QStringLiteral("%s"), QString::fromStdString(saved.message())));
+  }
+  auto switched = std::make_shared<bool>(true);
+  const std::optional<int> profile = target.profile;
+  CKelvoranDlg* window = window_;
+  window->Presenter().RunStoreJob(
+      [profile, switched](StoreAccess& store) {
+        if (profile) {
+          *switched = store.SetCurrentProfile(*profile);
+        }
+        // Edits not yet on the keyboard survive the reload with Apply on.
+        store.ReloadFromDevice(false);
+      },
+      [this, window, switched] {
+        if (!*switched) {
+          Inform(Text("PROFILE_MANAGER_SWITCH_FAILED"));
+        }
+        // The main window shows the keyboard's profile, lighting and name.
+        window->ShowKeyboardState();
+      });
+  if (dialog_ != nullptr) {
+    dialog_->SetApplyEnabled(false);
+  }
+  return true;
+}
+
+}  // namespace kelvoran::ui

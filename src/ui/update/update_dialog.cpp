@@ -1,0 +1,232 @@
+#include "ui/update/update_dialog.h"
+
+#include <QComboBox>
+#include <QProcess>
+
+#include <memory>
+#include <system_error>
+
+#include "device/command_protocol.h"
+#include "ui/main/main_window.h"
+#include "ui/skin/skin_catalog.h"
+#include "ui/skin/skin_placement.h"
+
+namespace kelvoran::ui {
+
+namespace catalog = skin_catalog;
+
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool StartDetached(const std::filesystem::path& program, const std::filesystem::path& folder) {
+  // No shell and no change of this process's folder: the program gets its own.
+  return QProcess::startDetached(QString::fromStdString(program.string()), QStringList(),
+                                 QString::fromStdString(folder.string()));
+}
+
+bool IsFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+// ---- The window ----
+
+CKelvoran_DlgUpdate::CKelvoran_DlgUpdate(std::filesystem::path layout_file, QWidget* parent)
+    : CBaseDialog(std::move(layout_file), parent) {
+  setObjectName(QStringLiteral("update_launcher"));
+}
+
+bool CKelvoran_DlgUpdate::OnInitDialog() {
+  if (!CBaseDialog::OnInitDialog()) {
+    return false;
+  }
+  if (set_up_) {
+    return true;
+  }
+  set_up_ = true;
+  for (std::string_view name : catalog::kUpdateStatePictures) {
+    surfaces_.push_back(LoadWindowStateSurface(name));
+  }
+  path_label_ = new ColorStatic(this);
+  path_label_->setObjectName(QStringLiteral("CONTROL_UPStatic"));
+  path_label_->SetTextColor(Qt::white);
+  PlaceControl(Layout(), "CONTROL_UPStatic", *path_label_);
+  combo_ = new QComboBox(this);
+  combo_->setObjectName(QStringLiteral("CONTROL_UPCombox"));
+  PlaceControl(Layout(), "CONTROL_UPCombox", *combo_);
+  combo_->hide();
+
+  const ButtonFaces faces = FacesFrom(surfaces_, catalog::kUpdateButtonFaces);
+  for (std::string_view key : catalog::kUpdateButtons) {
+    auto* button = new CPngButton(this);
+    button->setObjectName(FromView(key));
+    PlaceImageButton(Layout(), key, *button, faces);
+    buttons_.emplace(std::string(key), button);
+  }
+  connect(Button("CONTROL_OPENButton"), &QAbstractButton::clicked, this,
+          &CKelvoran_DlgUpdate::openClicked);
+  connect(Button("CONTROL_UPButton"), &QAbstractButton::clicked, this,
+          &CKelvoran_DlgUpdate::updateClicked);
+  connect(Button("CONTROL_CUPButton"), &QAbstractButton::clicked, this,
+          &CKelvoran_DlgUpdate::cancelUpdateClicked);
+  connect(Button("CONTROL_BACKUPButton"), &QAbstractButton::clicked, this,
+          &CKelvoran_DlgUpdate::backupClicked);
+  return true;
+}
+
+CPngButton* CKelvoran_DlgUpdate::Button(std::string_view key) const {
+  const auto found = buttons_.find(key);
+  return found == buttons_.end() ? nullptr : found->second;
+}
+
+void CKelvoran_DlgUpdate::SetButtonsEnabled(bool enabled) {
+  for (const auto& [key, button] : buttons_) {
+    button->setEnabled(enabled);
+  }
+}
+
+// ---- The flows ----
+
+UpdateLauncherFlows::UpdateLauncherFlows(UpdateLauncherParts parts, MainPrompter& prompter)
+    : parts_(std::move(parts)), prompter_(prompter) {
+  if (!parts_.choose_program) {
+    parts_.choose_program = ChooseProgramFile;
+  }
+  if (!parts_.choose_backup_file) {
+    parts_.choose_backup_file = ChooseNewProfileFile;
+  }
+  if (!parts_.start_program) {
+    parts_.start_program = StartDetached;
+  }
+}
+
+UpdateLauncherFlows::~UpdateLauncherFlows() {
+  delete dialog_.data();
+}
+
+QString UpdateLauncherFlows::Text(std::string_view key) const {
+  return window_ != nullptr ? window_->TextFor(key) : FromView(key);
+}
+
+void UpdateLauncherFlows::Inform(std::string_view key) {
+  prompter_.Inform(dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_, Text(key));
+}
+
+void UpdateLauncherFlows::OpenModal() {
+  if (window_ == nullptr) {
+    return;
+  }
+  if (IsOpen()) {
+    dialog_->raise();
+    dialog_->activateWindow();
+    return;
+  }
+  delete dialog_.data();
+  dialog_ = new CKelvoran_DlgUpdate(parts_.layout_file, window_);
+  CKelvoran_DlgUpdate* dialog = dialog_;
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setWindowTitle(Text("MAIN_CAPTION"));
+  if (!dialog->InitDialog()) {
+    delete dialog;
+    return;
+  }
+  connect(dialog, &CKelvoran_DlgUpdate::openClicked, this, &UpdateLauncherFlows::ChooseProgram);
+  connect(dialog, &CKelvoran_DlgUpdate::updateClicked, this, &UpdateLauncherFlows::Update);
+  connect(dialog, &CKelvoran_DlgUpdate::cancelUpdateClicked, this,
+          &UpdateLauncherFlows::CancelUpdate);
+  connect(dialog, &CKelvoran_DlgUpdate::backupClicked, this, &UpdateLauncherFlows::Backup);
+  // A kept choice is shown: Update would start it.
+  ShowSelected();
+  dialog->show();
+}
+
+bool UpdateLauncherFlows::IsOpen() const {
+  return dialog_ != nullptr && dialog_->isVisible();
+}
+
+void UpdateLauncherFlows::CloseIfOpen() {
+  if (IsOpen()) {
+    dialog_->reject();
+  }
+}
+
+void UpdateLauncherFlows::ShowSelected() {
+  if (dialog_ != nullptr) {
+    dialog_->PathLabel()->setText(QString::fromStdString(selected_.string()));
+  }
+}
+
+void UpdateLauncherFlows::ChooseProgram() {
+  const std::optional<std::filesystem::path> file =
+      parts_.choose_program(dialog_, parts_.package_folder);
+  selected_ = file ? *file : std::filesystem::path();
+  ShowSelected();
+}
+
+void UpdateLauncherFlows::Update() {
+  if (switching_ || window_ == nullptr) {
+    return;
+  }
+  if (!IsFile(selected_)) {
+    Inform("UPDATE_NO_FILE");
+    return;
+  }
+  switching_ = true;
+  if (dialog_ != nullptr) {
+    dialog_->SetButtonsEnabled(false);
+  }
+  auto result = std::make_shared<device::CommandResult>(device::CommandResult::kNoAnswer);
+  window_->Presenter().RunDeviceJob(
+      [result](device::CommandProtocol& protocol) { *result = protocol.EnterBootLoader(); },
+      [this, result] {
+        switching_ = false;
+        if (dialog_ != nullptr) {
+          dialog_->SetButtonsEnabled(true);
+        }
+        if (*result != device::CommandResult::kSuccess) {
+          Inform("UPDATE_NO_BOOT");
+          return;
+        }
+        StartProgram();
+      });
+}
+
+void UpdateLauncherFlows::StartProgram() {
+  const std::filesystem::path program = selected_;
+  selected_.clear();
+  ShowSelected();
+  if (parts_.start_program(program, parts_.package_folder)) {
+    CloseIfOpen();
+    return;
+  }
+  Inform("UPDATE_START_FAILED");
+}
+
+void UpdateLauncherFlows::CancelUpdate() {
+  selected_.clear();
+  ShowSelected();
+  CloseIfOpen();
+}
+
+void UpdateLauncherFlows::Backup() {
+  if (window_ == nullptr) {
+    return;
+  }
+  const std::optional<std::filesystem::path> file =
+      parts_.choose_backup_file(dialog_, parts_.user_folder / "backup.fwc");
+  if (!file) {
+    return;
+  }
+  auto saved = std::make_shared<bool>(false);
+  // The store writes the file atomically under its lock.
+  window_->Presenter().RunStoreJob(
+      [saved, path = *file](StoreAccess& store) { *saved = store.Backup(path); },
+      [this, saved] { Inform(*saved ? "UPDATE_BACKUP_DONE" : "UPDATE_BACKUP_FAILED"); });
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,113 @@
+// The firmware update launcher: the user picks the separate updater program,
+// the keyboard is switched to its boot loader and the program is started,
+// with nothing exchanged with it afterwards. It also backs up the working
+// store to a profile file first. The window shows; UpdateLauncherFlows runs
+// the flows, the keyboard and store work on the main window's worker.
+// Window thread only.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "ui/main/editor_seams.h"
+#include "ui/main/main_prompter.h"
+#include "ui/profiles/file_choosers.h"
+#include "ui/skin/base_dialog.h"
+#include "ui/skin/color_static.h"
+#include "ui/skin/png_button.h"
+
+class QComboBox;
+
+namespace kelvoran::ui {
+
+class CKelvoranDlg;
+
+class CKelvoran_DlgUpdate final : public CBaseDialog {
+  Q_OBJECT
+
+ public:
+  explicit CKelvoran_DlgUpdate(std::filesystem::path layout_file, QWidget* parent = nullptr);
+
+  // The image button of skin key `key` ("CONTROL_UPButton"...).
+  CPngButton* Button(std::string_view key) const;
+  ColorStatic* PathLabel() const { return path_label_; }
+  // While the keyboard is being switched nothing else may start.
+  void SetButtonsEnabled(bool enabled);
+
+ signals:
+  void openClicked();
+  void updateClicked();
+  void cancelUpdateClicked();
+  void backupClicked();
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+  std::map<std::string, CPngButton*, std::less<>> buttons_;
+  ColorStatic* path_label_ = nullptr;
+  QComboBox* combo_ = nullptr;  // placed by the skin, no role
+  std::vector<QImage> surfaces_;
+  bool set_up_ = false;
+};
+
+struct UpdateLauncherParts {
+  std::filesystem::path layout_file;     // Skins/UpdateDlg.ini
+  std::filesystem::path package_folder;  // where updaters are shipped
+  std::filesystem::path user_folder;     // where backups are proposed
+  // Empty: the desktop's choosers.
+  FileChooser choose_program;
+  FileChooser choose_backup_file;
+  // Starts `program` detached, without arguments, in `folder`; true when
+  // it started. Empty: QProcess::startDetached.
+  std::function<bool(const std::filesystem::path& program, const std::filesystem::path& folder)>
+      start_program;
+};
+
+class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
+  Q_OBJECT
+
+ public:
+  UpdateLauncherFlows(UpdateLauncherParts parts, MainPrompter& prompter);
+  ~UpdateLauncherFlows() override;
+  // The window it belongs to; set before the first opening.
+  void Attach(CKelvoranDlg& window) { window_ = &window; }
+  UpdateLauncherParts& Parts() { return parts_; }
+
+  // UpdateLauncher: shows the window modally and returns.
+  void OpenModal() override;
+  bool IsOpen() const;
+  void CloseIfOpen();
+
+  // The flows behind the buttons.
+  void ChooseProgram();
+  void Update();
+  void CancelUpdate();
+  void Backup();
+
+  // Kept for the whole run, until a start attempt got past the boot loader
+  // or the user cancelled the update.
+  const std::filesystem::path& SelectedPath() const { return selected_; }
+  CKelvoran_DlgUpdate* Dialog() const { return dialog_; }
+
+ private:
+  QString Text(std::string_view key) const;
+  void Inform(std::string_view key);
+  void ShowSelected();
+  void StartProgram();
+
+  UpdateLauncherParts parts_;
+  MainPrompter& prompter_;
+  CKelvoranDlg* window_ = nullptr;
+  QPointer<CKelvoran_DlgUpdate> dialog_;
+  std::filesystem::path selected_;
+  bool switching_ = false;
+};
+
+}  // namespace kelvoran::ui
