@@ -276,6 +276,8 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
   apply_pending_.store(true);
   Observer().ApplyEnabledChanged(true);
   // The store now differs from the keyboard until the keyboard takes it.
+  // Whoever restores a backup wants every area sent, whatever is known.
+  ForgetKeyboardBytes();
   StoreStatus written = WriteAll(true);
   return saved ? written : saved;
 }
