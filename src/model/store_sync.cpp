@@ -42,8 +42,9 @@ StoreStatus VerifyWritten(device::CommandProtocol& protocol, const MacroArea* ar
     if (back.result != CommandResult::kSuccess)
       return StoreStatus::Failure(Describe("reading back " + what, back.result));
     mismatch = back.mismatch;
-    return mismatch ? StoreStatus::Failure(std::string(kNotKeptReason) + DescribeMismatch(*mismatch))
-                    : StoreStatus();
+    return mismatch
+               ? StoreStatus::Failure(std::string(kNotKeptReason) + DescribeMismatch(*mismatch))
+               : StoreStatus();
   };
   if (area) {
     if (StoreStatus checked = check(ReadBackMacroArea(protocol, *area), "the macro area"); !checked)
