@@ -29,8 +29,9 @@ ReadBack Compare(device::CommandResult result, std::span<const uint8_t> read,
 
 ReadBack ReadBackKeyMatrix(device::CommandProtocol& protocol, int profile,
                            std::span<const uint8_t> written) {
-  const size_t carried = std::min<size_t>(protocol.GetMatrixSizes().transfer_bytes, written.size());
-  std::vector<uint8_t> read(std::max(written.size(), carried));
+  const size_t transfer_bytes = protocol.GetMatrixSizes().transfer_bytes;
+  const size_t carried = std::min(transfer_bytes, written.size());
+  std::vector<uint8_t> read(std::max(written.size(), transfer_bytes));
   const device::CommandResult result = protocol.ReadKeyMatrix(profile, read);
   return Compare(result, std::span<const uint8_t>(read).first(carried), written.first(carried),
                  profile);
