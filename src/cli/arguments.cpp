@@ -32,6 +32,8 @@ bool TakeGlobal(std::string_view word, GlobalOptions& globals) {
     globals.trace = true;
   } else if (word == "--json") {
     globals.json = true;
+  } else if (word == "--no-verify") {
+    globals.no_verify = true;
   } else if (word == "--help" || word == "-h") {
     globals.help = true;
   } else if (word == "--version") {
@@ -76,7 +78,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
     if (word == "--") {
       options_ended = true;
     }
-    if (!options_ended && (word == "--json" || word == "--trace")) {
+    if (!options_ended && (word == "--json" || word == "--trace" || word == "--no-verify")) {
       TakeGlobal(word, line.globals);
       continue;
     }

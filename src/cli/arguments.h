@@ -19,6 +19,7 @@ struct GlobalOptions {
   std::optional<std::filesystem::path> state_file;  // only with simulate
   bool trace = false;
   bool json = false;
+  bool no_verify = false;  // writes are not read back
   bool help = false;
   bool version = false;
 };
@@ -29,8 +30,9 @@ struct CommandLine {
   std::vector<std::string> args;
 };
 
-// Global options come before the command; --json and --trace are also taken
-// from among the command's words (before a "--"), as users tend to put them last.
+// Global options come before the command; --json, --trace and --no-verify are
+// also taken from among the command's words (before a "--"), as users tend to
+// put them last.
 CommandLine ParseCommandLine(const std::vector<std::string>& argv);
 
 // The command's words split into options and operands, GNU style: "--name

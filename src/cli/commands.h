@@ -42,6 +42,11 @@ void RunBackup(const Args& args, Context& ctx);
 void RunRestore(const Args& args, Context& ctx);
 void RunReset(const Args& args, Context& ctx);
 
+// Tests of verification set KELVORAN_SIM_FLIP_AFTER_WRITE=AREA:OFFSET: the
+// simulated keyboard then stores that byte inverted at the next write that
+// covers it. Ignored without the simulator; a malformed value is a Failure.
+void ArmSimulatorFaults(Session& session);
+
 // Shared by the commands: the keyboard's active profile 0..2.
 int ReadActiveProfile(device::CommandProtocol& protocol);
 // A Failure naming `what` unless `result` is success.

@@ -1,4 +1,6 @@
 // sim: the simulated keyboard's memory and its own key combinations.
+#include <cstdlib>
+
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -33,6 +35,30 @@ void Press(sim::SimulatedKeyboard& keyboard, const std::vector<std::string>& wor
 }
 
 }  // namespace
+
+void ArmSimulatorFaults(Session& session) {
+  const char* flip = std::getenv("KELVORAN_SIM_FLIP_AFTER_WRITE");
+  sim::SimulatedKeyboard* keyboard = session.Simulator();
+  if (flip == nullptr || keyboard == nullptr) {
+    return;
+  }
+  const std::string_view value(flip);
+  const size_t colon = value.find(':');
+  const std::optional<sim::Area> area =
+      colon == std::string_view::npos ? std::nullopt : sim::AreaFromName(value.substr(0, colon));
+  const bool armed = area.has_value() && [&] {
+    try {
+      return keyboard->FlipByteAfterWrite(*area,
+                                          ParseUnsigned(value.substr(colon + 1), 0xFFFF, "OFFSET"));
+    } catch (const UsageError&) {
+      return false;
+    }
+  }();
+  if (!armed) {
+    throw Failure("KELVORAN_SIM_FLIP_AFTER_WRITE must be AREA:OFFSET within the area, not '" +
+                  std::string(value) + "'");
+  }
+}
 
 void RunSim(const Args& args, Context& ctx) {
   const auto parsed = SplitCommandArgs(args, {}, {});

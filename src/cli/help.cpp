@@ -112,6 +112,8 @@ std::string ToolHelp() {
          "                     loaded at start and saved at exit\n"
          "  --trace            print every report on stderr ('>' sent, '<' received)\n"
          "  --json             machine-readable output\n"
+         "  --no-verify        do not read back what was written (faster; success then\n"
+         "                     means only that the keyboard answered every write)\n"
          "  --help             this text; COMMAND --help for a command's\n"
          "  --version          the version\n"
          "\n"

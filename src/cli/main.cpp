@@ -102,6 +102,7 @@ int Run(const std::vector<std::string>& argv) {
   }
   const text::Texts texts = text::Texts::ForUser(paths.program_folder, env);
   Session session(line.globals);
+  ArmSimulatorFaults(session);
   std::string out;
   std::vector<std::string> warnings;
   Context ctx{line.globals, session, env, paths, texts, out, warnings};

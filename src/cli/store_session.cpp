@@ -2,6 +2,7 @@
 
 #include "cli/cli_error.h"
 #include "model/macros.h"
+#include "model/write_check.h"
 
 namespace kelvoran::cli {
 
@@ -37,6 +38,7 @@ StoreSession::StoreSession(Context& ctx)
   // One run reads, changes and writes; a refused change must not linger in
   // the working file for the next run (or the tray program) to pick up.
   store_->SetKeepsEditsInWorkingFile(false);
+  store_->SetVerifiesWrites(!ctx.globals.no_verify);
   operations_ = std::make_unique<model::KeyboardOperations>(*store_, keyboard_);
 }
 
@@ -69,6 +71,11 @@ std::vector<std::string> StoreSession::TakeMessages() {
 }
 
 void StoreSession::Fail(const std::string& reason) {
+  // The store's words for a write the keyboard did not keep speak of the
+  // window's Apply button; the tool says what differs.
+  if (reason.starts_with(model::kNotKeptReason)) {
+    throw Failure(reason + " (the keyboard did not keep what was written)");
+  }
   if (!prompt_->messages.empty()) {
     throw Failure(prompt_->messages.back());
   }

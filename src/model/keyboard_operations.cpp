@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "model/assignment_text.h"
 #include "model/key_buttons.h"
+#include "model/write_check.h"
 #include "text/language.h"
 #include "text/unicode.h"
 
@@ -172,18 +174,32 @@ StoreStatus KeyboardOperations::ResetProfile(int profile, const KeyMatrix& facto
   StoreStatus status;
   if (reset_lighting)
     status = reset_lighting(protocol, profile);
-  // A configuration write, framed like every other; the frame is closed even
-  // when the write fails.
-  const device::TransferFrame frame = protocol.BeginFrame();
-  StoreStatus matrix = Checked(frame.Result(), "the begin command");
-  if (matrix)
-    matrix = Checked(protocol.BeginWrite(), "the begin command");
-  if (matrix)
-    matrix = Checked(protocol.WriteKeyMatrix(profile, factory),
-                     "writing the factory key matrix of " + name);
-  StoreStatus ended = Checked(protocol.EndWrite(), "the end command");
-  StoreStatus params = Checked(WriteDefaultProfileParams(protocol, profile),
-                               "writing the default lighting of " + name);
+  StoreStatus matrix;
+  StoreStatus ended;
+  StoreStatus params;
+  std::optional<WriteMismatch> mismatch;
+  {
+    // A configuration write, framed like every other; the frame is closed
+    // even when the write fails.
+    const device::TransferFrame frame = protocol.BeginFrame();
+    matrix = Checked(frame.Result(), "the begin command");
+    if (matrix)
+      matrix = Checked(protocol.BeginWrite(), "the begin command");
+    if (matrix)
+      matrix = Checked(protocol.WriteKeyMatrix(profile, factory),
+                       "writing the factory key matrix of " + name);
+    ended = Checked(protocol.EndWrite(), "the end command");
+    if (matrix && ended && store_.VerifiesWrites()) {
+      const ReadBack back = ReadBackKeyMatrix(protocol, profile, factory);
+      mismatch = back.mismatch;
+      matrix = Checked(back.result, "reading back the key matrix of " + name);
+    }
+    params = Checked(WriteDefaultProfileParams(protocol, profile),
+                     "writing the default lighting of " + name);
+  }
+  // Told outside the frame: the store's locks come before it.
+  if (mismatch)
+    matrix = store_.WriteNotKept(*mismatch);
   for (const StoreStatus* step : {&matrix, &ended, &params}) {
     if (status && !*step)
       status = *step;
@@ -193,7 +209,9 @@ StoreStatus KeyboardOperations::ResetProfile(int profile, const KeyMatrix& facto
 
 StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& reset_lighting) {
   const KeyMatrix factory = keyboard_.DefaultMatrix();
-  store_.FollowKeyboardProfileReset();
+  // The factory matrices go out beside the store: its next write sends all.
+  store_.ForgetKeyboardBytes();
+  store_.ResetKeyboardProfileAssignments();
   StoreStatus status;
   for (int profile = 0; profile < kProfileCount; ++profile) {
     StoreStatus reset = ResetProfile(profile, factory, reset_lighting);
@@ -209,6 +227,8 @@ StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& rese
 }
 
 int KeyboardOperations::FollowKeyboardReset() {
+  // The keyboard's matrices changed behind the store: its next write sends all.
+  store_.ForgetKeyboardBytes();
   store_.FollowKeyboardProfileReset();
   return ReadActiveProfile(keyboard_.Protocol()).profile;
 }

@@ -276,8 +276,20 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
   apply_pending_.store(true);
   Observer().ApplyEnabledChanged(true);
   // The store now differs from the keyboard until the keyboard takes it.
+  // Whoever restores a backup wants every area sent, whatever is known.
+  ForgetKeyboardBytes();
   StoreStatus written = WriteAll(true);
   return saved ? written : saved;
+}
+
+void ProfileStore::ResetKeyboardProfileAssignments() {
+  {
+    auto lock = LockStore();
+    for (int profile = 0; profile < device::kProfileCount; ++profile)
+      model::ResetProfileAssignments(working_.profiles[static_cast<size_t>(profile)]);
+    NotifyKeyButtons();
+  }
+  MarkEdited();
 }
 
 void ProfileStore::FollowKeyboardProfileReset() {

@@ -22,6 +22,7 @@
 // reload, an unplug and a restart until the keyboard has taken them.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -30,10 +31,12 @@
 #include <optional>
 #include <string>
 
+#include "device/keyboard_facts.h"
 #include "model/key_matrix.h"
 #include "model/keyboard_access.h"
 #include "model/macros.h"
 #include "model/profile_file.h"
+#include "model/write_check.h"
 #include "text/app_paths.h"
 #include "text/language.h"
 
@@ -127,6 +130,12 @@ class ProfileStore {
   // Set before use.
   void SetKeepsEditsInWorkingFile(bool keeps) { keeps_edits_in_file_ = keeps; }
 
+  // Whether every write of key matrices and macros is read back and compared
+  // (the default). Without it success means only that the keyboard answered
+  // every write, and the next write sends every area again.
+  void SetVerifiesWrites(bool verifies) { verifies_writes_.store(verifies); }
+  bool VerifiesWrites() const { return verifies_writes_.load(); }
+
   // Null for none. Set them before use; they are not guarded.
   void SetObserver(StoreObserver* observer);
   void SetHost(StoreHost* host);
@@ -157,6 +166,13 @@ class ProfileStore {
   // purpose): only such a store may be written to it. A store that was never
   // read would erase what the keyboard holds.
   bool KeyboardStateKnown() const { return keyboard_state_known_.load(); }
+  // The keyboard was written around the store (a reset of its own, a
+  // factory matrix sent directly): the next write sends every area again.
+  void ForgetKeyboardBytes();
+  // A read-back that differed: shows "STORE_VERIFY_MATRIX_FAILED" or
+  // "STORE_VERIFY_MACROS_FAILED", forgets what the keyboard holds and returns
+  // the failure to report.
+  StoreStatus WriteNotKept(const WriteMismatch& mismatch);
   // Makes the next successful WriteAll send the key matrices of all three
   // profiles (set when a macro that keys still play is deleted).
   void RequestAllProfiles() { all_profiles_request_.store(true); }
@@ -215,7 +231,10 @@ class ProfileStore {
   bool SetCurrentProfile(int profile);
   // Sends the macro area and the key matrix of the current profile (or all
   // three when `all_profiles` or the all-profiles request says so) in one
-  // framed transfer. Nothing is sent, after "EXTRA_MACRO_TOO_LONG", when
+  // framed transfer, then reads them back (unless verification is off). Of
+  // these areas only those that differ from what the keyboard is known to
+  // hold (read at arrival or verified since) are sent; when that is not
+  // known, all of them are. Nothing is sent, after "EXTRA_MACRO_TOO_LONG", when
   // the macros do not fit the keyboard even without their names, nor when
   // the current profile cannot be read. Names left out for lack of room are
   // reported with "EXTRA_PROFILE_SPACE_TIGHT". Success only when every
@@ -249,6 +268,9 @@ class ProfileStore {
   // Returns `profile`'s (0..3) key buttons and G keys to their factory
   // functions, repaints and enables Apply. False for a profile out of range.
   bool ResetProfileAssignments(int profile);
+  // The keyboard's three profiles back to their factory functions, as one
+  // edit (Apply on).
+  void ResetKeyboardProfileAssignments();
   // The keyboard returned its three profiles to their factory functions by
   // itself. Without unapplied edits the store follows it and nothing is
   // pending; with some, they stay (the keyboard's copy is reset) and the next
@@ -258,6 +280,7 @@ class ProfileStore {
  private:
   // The keyboard's side of WriteAll, prepared under the locks.
   struct Transfer;
+  struct KeyboardBytes;
 
   StoreObserver& Observer() const;
   StoreHost& Host() const;
@@ -265,10 +288,17 @@ class ProfileStore {
   void NotifyKeyButtons();
   // "PROFILE_FORMAT_ERROR" for a file whose header is the problem.
   void ShowFormatError(const ProfileFileRead& read, const std::filesystem::path& path);
-  // Reads the keyboard's three matrices and macro area.
-  StoreStatus ReadDeviceData(StoreData& data);
+  // Reads the keyboard's three matrices and macro area; `bytes`, when given,
+  // gets them as read.
+  StoreStatus ReadDeviceData(StoreData& data, KeyboardBytes* bytes = nullptr);
   StoreStatus PrepareTransfer(bool all_profiles, Transfer& transfer);
-  StoreStatus SendTransfer(const Transfer& transfer);
+  // Sends and, when verifying, reads back; a read-back that differs fills
+  // `mismatch` and fails.
+  StoreStatus SendTransfer(const Transfer& transfer, std::optional<WriteMismatch>& mismatch);
+  // Leaves out of `transfer` the areas the keyboard is known to hold already.
+  void DropKnownAreas(Transfer& transfer);
+  // The keyboard now holds what `transfer` sent.
+  void TakeKnownAreas(const Transfer& transfer);
   // An edit happened: Apply on, the working file saved with the edit mark.
   void MarkEdited();
   // The working file as the store now is; `edits_pending` marks it as
@@ -303,8 +333,16 @@ class ProfileStore {
   // What the keyboard holds as far as this store knows: the last store read
   // from it or written to it whole. Guarded by snapshot_mutex_.
   std::optional<StoreData> keyboard_copy_;
+  // The keyboard's areas byte for byte, as read at arrival or verified after
+  // a write; nothing when unknown. Guarded by snapshot_mutex_.
+  struct KeyboardBytes {
+    MacroArea area;
+    std::array<std::optional<KeyMatrix>, device::kProfileCount> matrices;
+  };
+  std::optional<KeyboardBytes> keyboard_bytes_;
 
   bool keeps_edits_in_file_ = true;
+  std::atomic<bool> verifies_writes_{true};
   std::atomic<bool> apply_pending_{false};
   std::atomic<bool> keyboard_state_known_{false};
   // "STORE_RELOAD_FAILED" was shown and no reload has succeeded since.

@@ -32,12 +32,39 @@ std::string Describe(std::string_view what, CommandResult result) {
   return std::string(what) + " failed (" + std::to_string(static_cast<int>(result)) + ")";
 }
 
+using WrittenMatrices = std::vector<std::pair<int, KeyMatrix>>;
+
+// Reads back the macro area (when `area` is given) and each matrix written; a
+// read that fails fails, a difference fills `mismatch`.
+StoreStatus VerifyWritten(device::CommandProtocol& protocol, const MacroArea* area,
+                          const WrittenMatrices& matrices, std::optional<WriteMismatch>& mismatch) {
+  auto check = [&](const ReadBack& back, const std::string& what) {
+    if (back.result != CommandResult::kSuccess)
+      return StoreStatus::Failure(Describe("reading back " + what, back.result));
+    mismatch = back.mismatch;
+    return mismatch
+               ? StoreStatus::Failure(std::string(kNotKeptReason) + DescribeMismatch(*mismatch))
+               : StoreStatus();
+  };
+  if (area) {
+    if (StoreStatus checked = check(ReadBackMacroArea(protocol, *area), "the macro area"); !checked)
+      return checked;
+  }
+  for (const auto& [profile, matrix] : matrices) {
+    const std::string what = "the key matrix of profile " + std::to_string(profile + 1);
+    if (StoreStatus checked = check(ReadBackKeyMatrix(protocol, profile, matrix), what); !checked)
+      return checked;
+  }
+  return {};
+}
+
 }  // namespace
 
 struct ProfileStore::Transfer {
   MacroArea area;
+  bool sends_area = true;  // false: the keyboard holds this area already
   bool names_dropped = false;
-  std::vector<std::pair<int, KeyMatrix>> matrices;
+  WrittenMatrices matrices;
   // The store's edit count when it was copied for sending.
   uint64_t generation = 0;
 };
@@ -136,7 +163,50 @@ StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer)
   return {};
 }
 
-StoreStatus ProfileStore::SendTransfer(const Transfer& transfer) {
+void ProfileStore::DropKnownAreas(Transfer& transfer) {
+  std::lock_guard snapshot_lock(snapshot_mutex_);
+  if (!keyboard_bytes_)
+    return;
+  transfer.sends_area = transfer.area != keyboard_bytes_->area;
+  std::erase_if(transfer.matrices, [&](const std::pair<int, KeyMatrix>& written) {
+    return keyboard_bytes_->matrices[static_cast<size_t>(written.first)] == written.second;
+  });
+}
+
+void ProfileStore::TakeKnownAreas(const Transfer& transfer) {
+  std::lock_guard snapshot_lock(snapshot_mutex_);
+  // Only a verified write tells what the keyboard holds.
+  if (!VerifiesWrites() || !keyboard_bytes_) {
+    keyboard_bytes_.reset();
+    return;
+  }
+  if (transfer.sends_area)
+    keyboard_bytes_->area = transfer.area;
+  for (const auto& [profile, matrix] : transfer.matrices)
+    keyboard_bytes_->matrices[static_cast<size_t>(profile)] = matrix;
+}
+
+void ProfileStore::ForgetKeyboardBytes() {
+  std::lock_guard snapshot_lock(snapshot_mutex_);
+  keyboard_bytes_.reset();
+}
+
+StoreStatus ProfileStore::WriteNotKept(const WriteMismatch& mismatch) {
+  ForgetKeyboardBytes();
+  if (mismatch.profile == WriteMismatch::kMacroArea) {
+    prompt_.Inform(Text("STORE_VERIFY_MACROS_FAILED"));
+  } else {
+    prompt_.Inform(texts_.FormatNumber("STORE_VERIFY_MATRIX_FAILED",
+                                       static_cast<uint32_t>(mismatch.profile + 1),
+                                       texts_.CurrentLanguageSlot()));
+  }
+  return StoreStatus::Failure(std::string(kNotKeptReason) + DescribeMismatch(mismatch));
+}
+
+StoreStatus ProfileStore::SendTransfer(const Transfer& transfer,
+                                       std::optional<WriteMismatch>& mismatch) {
+  if (!transfer.sends_area && transfer.matrices.empty())
+    return {};
   device::CommandProtocol& protocol = keyboard_.Protocol();
   // One frame from begin to end: no other program's transfer comes between.
   const device::TransferFrame frame = protocol.BeginFrame();
@@ -146,9 +216,11 @@ StoreStatus ProfileStore::SendTransfer(const Transfer& transfer) {
     return StoreStatus::Failure(Describe("the begin command", begin));
 
   StoreStatus status;
-  if (CommandResult area = protocol.WriteMacroArea(transfer.area);
-      area != CommandResult::kSuccess) {
-    status = StoreStatus::Failure(Describe("writing the macro area", area));
+  if (transfer.sends_area) {
+    if (CommandResult area = protocol.WriteMacroArea(transfer.area);
+        area != CommandResult::kSuccess) {
+      status = StoreStatus::Failure(Describe("writing the macro area", area));
+    }
   }
   for (const auto& [profile, matrix] : transfer.matrices) {
     if (!status)
@@ -162,16 +234,28 @@ StoreStatus ProfileStore::SendTransfer(const Transfer& transfer) {
   // The frame is closed whatever happened inside it.
   if (CommandResult end = protocol.EndWrite(); end != CommandResult::kSuccess && status)
     status = StoreStatus::Failure(Describe("the end command", end));
-  return status;
+  if (!status || !VerifiesWrites())
+    return status;
+  // Still inside the frame: what is read back is what this transfer left.
+  return VerifyWritten(protocol, transfer.sends_area ? &transfer.area : nullptr, transfer.matrices,
+                       mismatch);
 }
 
 StoreStatus ProfileStore::WriteAll(bool all_profiles) {
   Transfer transfer;
   if (StoreStatus prepared = PrepareTransfer(all_profiles, transfer); !prepared)
     return prepared;
-  StoreStatus sent = SendTransfer(transfer);
-  if (!sent)
+  DropKnownAreas(transfer);
+  std::optional<WriteMismatch> mismatch;
+  StoreStatus sent = SendTransfer(transfer, mismatch);
+  if (mismatch)
+    return WriteNotKept(*mismatch);
+  if (!sent) {
+    // Part of it may have arrived: what the keyboard holds is unknown now.
+    ForgetKeyboardBytes();
     return sent;
+  }
+  TakeKnownAreas(transfer);
   {
     std::lock_guard snapshot_lock(snapshot_mutex_);
     keyboard_copy_ = snapshot_;
@@ -183,7 +267,7 @@ StoreStatus ProfileStore::WriteAll(bool all_profiles) {
   return sent;
 }
 
-StoreStatus ProfileStore::ReadDeviceData(StoreData& data) {
+StoreStatus ProfileStore::ReadDeviceData(StoreData& data, KeyboardBytes* bytes) {
   if (GetCurrentProfile() < 0)
     return StoreStatus::Failure("the keyboard's active profile cannot be read");
   device::CommandProtocol& protocol = keyboard_.Protocol();
@@ -203,6 +287,7 @@ StoreStatus ProfileStore::ReadDeviceData(StoreData& data) {
   }
 
   MacroList macros;
+  MacroArea read_area;
   std::array<uint8_t, kMacroAreaHeaderSize> head{};
   if (CommandResult read = protocol.ReadMacroArea(head); read != CommandResult::kSuccess)
     return StoreStatus::Failure(Describe("reading the macro area header", read));
@@ -220,6 +305,14 @@ StoreStatus ProfileStore::ReadDeviceData(StoreData& data) {
                                   std::string(DescribeMacroAreaError(decoded.error)));
     }
     macros = std::move(decoded.macros);
+    read_area = std::move(area);
+  } else {
+    read_area.assign(head.begin(), head.end());
+  }
+  if (bytes) {
+    bytes->area = std::move(read_area);
+    for (int profile = 0; profile < kProfileCount; ++profile)
+      bytes->matrices[static_cast<size_t>(profile)] = matrices[static_cast<size_t>(profile)];
   }
 
   const KeyMatrix default_matrix = keyboard_.DefaultMatrix();
@@ -247,15 +340,22 @@ StoreStatus ProfileStore::ReloadFromDevice(bool keep_apply) {
   StoreStatus status = EnsureUserFolder();
   // Edits the keyboard has not got win over what it holds: they stay, with
   // Apply on, whether they are in memory or (after a restart) in the file.
+  // Those paths read nothing, and the keyboard may have been written while
+  // it was away: the next write sends every area.
   if (KeyboardStateKnown() && ApplyPending()) {
+    ForgetKeyboardBytes();
     NotifyKeyButtons();
     return status;
   }
-  if (!ApplyPending() && TakeMarkedWorkingFile())
+  if (!ApplyPending() && TakeMarkedWorkingFile()) {
+    ForgetKeyboardBytes();
     return status;
+  }
 
   StoreData data;
-  if (StoreStatus read = ReadDeviceData(data); !read) {
+  KeyboardBytes bytes;
+  if (StoreStatus read = ReadDeviceData(data, &bytes); !read) {
+    ForgetKeyboardBytes();
     // The previous store and file stay; a store never read stays unwritable.
     if (!reload_failure_told_.exchange(true))
       prompt_.Inform(Text("STORE_RELOAD_FAILED"));
@@ -272,6 +372,7 @@ StoreStatus ProfileStore::ReloadFromDevice(bool keep_apply) {
   {
     std::lock_guard snapshot_lock(snapshot_mutex_);
     keyboard_copy_ = std::move(data);
+    keyboard_bytes_ = std::move(bytes);
   }
   if (!keep_apply)
     SetApplyPending(false);

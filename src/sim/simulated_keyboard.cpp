@@ -251,6 +251,7 @@ uint8_t SimulatedKeyboard::WriteArea(uint8_t command, std::span<uint8_t> area, u
   }
   stats_.unframed_writes += frame_open_ ? 0 : 1;
   std::copy(payload.begin(), payload.end(), area.begin() + offset);
+  FlipIfArmed(area.subspan(offset, payload.size()));
   return kStatusOk;
 }
 
@@ -291,6 +292,33 @@ bool SimulatedKeyboard::PokeArea(Area area, size_t offset, std::span<const uint8
   }
   std::copy(bytes.begin(), bytes.end(), target.begin() + static_cast<std::ptrdiff_t>(offset));
   return true;
+}
+
+bool SimulatedKeyboard::FlipByteAfterWrite(Area area, size_t offset) {
+  std::lock_guard lock(memory_mutex_);
+  if (offset >= AreaSpanOf(memory_, area).size()) {
+    return false;
+  }
+  flip_after_write_ = ArmedFlip{area, offset};
+  return true;
+}
+
+void SimulatedKeyboard::FlipIfArmed(std::span<uint8_t> written) {
+  if (!flip_after_write_) {
+    return;
+  }
+  const std::span<uint8_t> target = AreaSpanOf(memory_, flip_after_write_->area);
+  if (flip_after_write_->offset >= target.size()) {
+    return;
+  }
+  uint8_t* byte = target.data() + flip_after_write_->offset;
+  // Compared as addresses: several areas share one command's memory.
+  const auto address = reinterpret_cast<uintptr_t>(byte);
+  const auto first = reinterpret_cast<uintptr_t>(written.data());
+  if (address >= first && address - first < written.size()) {
+    *byte = static_cast<uint8_t>(~*byte);
+    flip_after_write_.reset();
+  }
 }
 
 int SimulatedKeyboard::ActiveProfile() const {

@@ -101,6 +101,11 @@ class SimulatedKeyboard {
   // outside 0..2 or would change the macro capacity.
   bool PokeArea(Area area, size_t offset, std::span<const uint8_t> bytes);
 
+  // A fault for tests of verification: the next write that covers byte
+  // `offset` of `area` stores it inverted (and answers success). One write
+  // only; false when the byte is outside the area.
+  bool FlipByteAfterWrite(Area area, size_t offset);
+
   int ActiveProfile() const;
   size_t MacroCapacity() const;
   bool FrameOpen() const;
@@ -130,11 +135,19 @@ class SimulatedKeyboard {
   uint8_t WriteArea(uint8_t command, std::span<uint8_t> area, uint16_t offset, uint8_t length,
                     const Report& request);
   void Notify(uint16_t value);
+  // Carries out an armed FlipByteAfterWrite when `written` covers its byte.
+  void FlipIfArmed(std::span<uint8_t> written);
 
   mutable std::mutex memory_mutex_;
   KeyboardMemory memory_;
   bool frame_open_ = false;
   CommandStats stats_;
+  // The byte FlipByteAfterWrite armed, if any.
+  struct ArmedFlip {
+    Area area;
+    size_t offset;
+  };
+  std::optional<ArmedFlip> flip_after_write_;
 
   std::mutex sink_mutex_;
   NotificationSink sink_;

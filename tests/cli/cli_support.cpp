@@ -50,6 +50,10 @@ CliSandbox::~CliSandbox() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
+void CliSandbox::SetEnvironment(std::string name, std::string value) {
+  environment_.emplace_back(std::move(name), std::move(value));
+}
+
 RunResult CliSandbox::RunRaw(const std::vector<std::string>& args) const {
   // stdout and stderr go to files, so a chatty run cannot fill a pipe.
   const std::string out_path = (dir_ / "stdout.txt").string();
@@ -67,6 +71,9 @@ RunResult CliSandbox::RunRaw(const std::vector<std::string>& args) const {
     ::setenv("LANG", "C", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");
+    for (const auto& [name, value] : environment_) {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
     std::vector<std::string> words = {KELVORANCTL_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

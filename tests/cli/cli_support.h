@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvoran::cli::testing {
@@ -24,6 +25,9 @@ class CliSandbox {
   const std::filesystem::path& Dir() const { return dir_; }
   std::filesystem::path StateFile() const { return dir_ / "keyboard.state"; }
 
+  // An environment variable every later run gets.
+  void SetEnvironment(std::string name, std::string value);
+
   // kelvoranctl with exactly these words.
   RunResult RunRaw(const std::vector<std::string>& args) const;
   // kelvoranctl --simulate=<state file> followed by these words.
@@ -33,6 +37,7 @@ class CliSandbox {
 
  private:
   std::filesystem::path dir_;
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 std::vector<uint8_t> ParseHex(const std::string& text);

@@ -30,6 +30,8 @@ constexpr std::string_view kLanguageFile =
     "PROFILE_SWITCH_APPLY_FAILED=PROFILE_SWITCH_APPLY_FAILED\n"
     "STORE_RELOAD_FAILED=STORE_RELOAD_FAILED\n"
     "STORE_NOT_READ=STORE_NOT_READ\n"
+    "STORE_VERIFY_MATRIX_FAILED=STORE_VERIFY_MATRIX_FAILED %d\n"
+    "STORE_VERIFY_MACROS_FAILED=STORE_VERIFY_MACROS_FAILED\n"
     "MACRO_NEW_PREFIX=\"Macro \"\n";
 
 constexpr std::string_view kColourTemplate = "[colour set template]\n";

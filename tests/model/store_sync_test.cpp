@@ -29,7 +29,9 @@ constexpr uint8_t kBegin = 1;
 constexpr uint8_t kEnd = 2;
 constexpr uint8_t kReadInfo = 3;
 constexpr uint8_t kWriteInfo = 4;
+constexpr uint8_t kReadMatrix = 7;
 constexpr uint8_t kWriteMatrix = 8;
+constexpr uint8_t kReadMacros = 9;
 constexpr uint8_t kWriteMacros = 10;
 constexpr uint32_t kMatrixReports = 10;  // 512 bytes in pieces of 56
 
@@ -151,7 +153,7 @@ TEST_P(WriteAllProfilesTest, SendsTheMacroAreaAndTheChosenMatrices) {
   ASSERT_TRUE(rig.store.WriteAll(c.all_profiles));
 
   // Reading the active profile when only its matrix goes, then one frame:
-  // begin, the macro area, the matrices, end.
+  // begin, the macro area, the matrices, end, and the read-back of each.
   std::vector<Bytes> requests = rig.rig.Requests();
   if (c.written.size() == 1) {
     ASSERT_FALSE(requests.empty());
@@ -161,7 +163,14 @@ TEST_P(WriteAllProfilesTest, SendsTheMacroAreaAndTheChosenMatrices) {
   ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(testing::CommandOf(requests.front()), kBegin);
   EXPECT_EQ(testing::CommandOf(requests[1]), kWriteMacros);
-  EXPECT_EQ(testing::CommandOf(requests.back()), kEnd);
+  const auto end = std::find_if(requests.rbegin(), requests.rend(), [](const Bytes& request) {
+    return testing::CommandOf(request) == kEnd;
+  });
+  ASSERT_NE(end, requests.rend());
+  EXPECT_TRUE(std::all_of(requests.rbegin(), end, [](const Bytes& request) {
+    return testing::CommandOf(request) == kReadMatrix || testing::CommandOf(request) == kReadMacros;
+  }));
+  EXPECT_EQ(RequestsOf(requests, kReadMatrix).size(), kMatrixReports * c.written.size());
   EXPECT_EQ(RequestsOf(requests, kWriteMatrix).size(), kMatrixReports * c.written.size());
   EXPECT_EQ(RequestsOf(requests, kBegin).size(), 1u);
   EXPECT_EQ(RequestsOf(requests, kEnd).size(), 1u);

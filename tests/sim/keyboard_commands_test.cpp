@@ -174,6 +174,23 @@ TEST_F(KeyboardCommandsTest, MatrixTransfersUseProfileOffsetsInTenPieces) {
   EXPECT_EQ(offsets.back(), 1528);
 }
 
+TEST_F(KeyboardCommandsTest, ArmedFlipStrikesOnceOnTheWriteThatCoversItsByte) {
+  Bytes matrix(512, 0x21);
+  ASSERT_TRUE(keyboard().FlipByteAfterWrite(Area::kMatrix2, 100));
+  EXPECT_FALSE(keyboard().FlipByteAfterWrite(Area::kMatrix2, 512));
+  // Profile 1's matrix shares the command's memory but not the byte.
+  ASSERT_TRUE(link_.WriteChunked(t::kCmdWriteMatrix, 0, matrix));
+  EXPECT_EQ(keyboard().AreaBytes(Area::kMatrix1), matrix);
+
+  ASSERT_TRUE(link_.WriteChunked(t::kCmdWriteMatrix, 512, matrix));
+  Bytes flipped = matrix;
+  flipped[100] = static_cast<uint8_t>(~0x21);
+  EXPECT_EQ(keyboard().AreaBytes(Area::kMatrix2), flipped);
+
+  ASSERT_TRUE(link_.WriteChunked(t::kCmdWriteMatrix, 512, matrix));
+  EXPECT_EQ(keyboard().AreaBytes(Area::kMatrix2), matrix) << "the fault strikes once";
+}
+
 TEST_F(KeyboardCommandsTest, DefaultMatrixReadsInChunksAndCannotBeWritten) {
   Bytes matrix;
   std::vector<uint16_t> offsets;

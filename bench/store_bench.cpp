@@ -1,0 +1,174 @@
+// Costs of the profile store's writes against the simulated keyboard at 1 ms
+// per report on the bus.
+//
+// writeall_verified_ratio: WriteAll of a full macro area and the three key
+// matrices, with the read-back of all of it, divided by the least time the
+// bus allows for the reports it moved (each request and its answer, one after
+// the other). 1.0 means the host adds nothing of its own.
+//
+// apply_one_key_ms: Apply after one key change of the active profile on a
+// keyboard whose macro area is full, read at arrival: what the user waits
+// for after pressing Apply (only the changed matrix goes, and is read back;
+// the working profile file is saved before and after, as every Apply does).
+// apply_one_key_requests: the requests that Apply sent.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_report.h"
+#include "device/command_protocol.h"
+#include "device/hid_device.h"
+#include "model/keyboard_access.h"
+#include "model/profile_store.h"
+#include "sim/simulated_hid_backend.h"
+#include "text/app_paths.h"
+#include "text/language.h"
+#include "text/settings_store.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace kelvoran;
+
+constexpr std::chrono::microseconds kBusLatency = 1ms;
+constexpr uint8_t kFullCapacityUnits = 255;
+constexpr uint16_t kRecordA = 30;
+
+class SilentPrompt final : public model::StorePrompt {
+ public:
+  void Inform(const std::string& text) override {
+    std::fprintf(stderr, "store_bench: the store said: %s\n", text.c_str());
+  }
+  bool AskYesNo(const std::string&) override { return false; }
+};
+
+void Require(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "store_bench: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+// Macros that fill the keyboard's macro area to within a few hundred bytes.
+model::MacroList FullMacroArea(size_t capacity) {
+  model::MacroList macros;
+  for (uint16_t id = 1; id <= model::kMaxMacros; ++id) {
+    model::Macro macro;
+    macro.SetId(id);
+    macro.SetName(u"Bench");
+    std::vector<model::MacroAction> actions(200);
+    for (size_t i = 0; i < actions.size(); ++i) {
+      actions[i].key = static_cast<model::KeyCode>(0x1E + i % 10);
+      actions[i].state = i % 2 ? model::MacroAction::kRelease : model::MacroAction::kPress;
+      actions[i].delay_ms = 10;
+    }
+    macro.SetActions(actions);
+    macros.push_back(macro);
+    if (model::PlanMacroArea(macros, capacity) != model::MacroAreaPlan::kWithNames) {
+      macros.pop_back();
+      break;
+    }
+  }
+  return macros;
+}
+
+// A store over a simulated keyboard with a full macro area, read as at
+// arrival, in a folder of its own.
+struct Rig {
+  std::filesystem::path folder;
+  sim::SimulatedHidBackend backend{
+      std::make_shared<sim::SimulatedKeyboard>(sim::KeyboardOptions{kFullCapacityUnits})};
+  device::HidDevice vendor{backend};
+  device::CommandProtocol protocol{vendor};
+  model::DirectKeyboard access{protocol};
+  SilentPrompt prompt;
+  std::unique_ptr<model::ProfileStore> store;
+  size_t requests = 0;
+
+  Rig() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kv-bench-XXXXXX").string();
+    Require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+    folder = pattern;
+    Require(vendor.OpenHidInterface(backend.PathOf(sim::SimInterface::kVendor),
+                                    {.read = true, .write = true}),
+            "opening the simulated keyboard");
+    protocol.SetConnected(true);
+    protocol.SetTrace([this](bool to_device, std::span<const uint8_t, device::kReportSize>) {
+      requests += to_device ? 1 : 0;
+    });
+    Require(access.ReadKeyboardFacts() == device::CommandResult::kSuccess, "reading the facts");
+    text::AppPaths paths = text::BuildProgramPaths(folder / "program", "kelvoran");
+    paths.user_folder = folder / "user";
+    store = std::make_unique<model::ProfileStore>(
+        access, paths, text::Texts(folder / "program", text::SettingsStore(), 0x0409), prompt);
+    store->SetKeepsEditsInWorkingFile(false);
+    (void)store->ReloadFromDevice(false);
+    Require(store->KeyboardStateKnown(), "reading the keyboard");
+    // A full macro area on the keyboard, then read back as at arrival.
+    store->Edit([&](model::StoreData& data) {
+      data.macros = FullMacroArea(access.MacroCapacity());
+      for (auto& profile : data.profiles)
+        profile[kRecordA] = {model::AssignmentType::kDisabled, 0, 0};
+    });
+    Require(store->Apply(true).ok(), "filling the keyboard");
+    (void)store->ReloadFromDevice(false);
+    backend.SetLatency(kBusLatency);
+  }
+  ~Rig() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+double WriteAllVerifiedRatio() {
+  Rig rig;
+  std::vector<double> ratios;
+  for (int run = 0; run < 3; ++run) {
+    rig.store->ForgetKeyboardBytes();  // every area goes
+    rig.requests = 0;
+    const auto start = std::chrono::steady_clock::now();
+    Require(rig.store->WriteAll(true).ok(), "WriteAll");
+    const auto end = std::chrono::steady_clock::now();
+    const double micros = std::chrono::duration<double, std::micro>(end - start).count();
+    const double minimum =
+        2.0 * static_cast<double>(rig.requests) * std::chrono::microseconds(kBusLatency).count();
+    ratios.push_back(micros / minimum);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
+// `requests`: what the last Apply sent, read-back included.
+double ApplyOneKeyMillis(size_t& requests) {
+  Rig rig;
+  const int profile = rig.store->GetCurrentProfile();
+  Require(profile >= 0, "reading the active profile");
+  bool disabled = false;
+  const double micros = bench::MedianMicros(7, [&] {
+    rig.store->Edit([&](model::StoreData& data) {
+      data.profiles[static_cast<size_t>(profile)][kRecordA + 1] =
+          disabled ? model::KeyAssignment{}
+                   : model::KeyAssignment{model::AssignmentType::kDisabled, 0, 0};
+    });
+    disabled = !disabled;
+    rig.requests = 0;
+    Require(rig.store->Apply().ok(), "Apply");
+  });
+  requests = rig.requests;
+  return micros / 1000.0;
+}
+
+}  // namespace
+
+int main() {
+  bench::Report("writeall_verified_ratio", WriteAllVerifiedRatio(), "ratio");
+  size_t requests = 0;
+  bench::Report("apply_one_key_ms", ApplyOneKeyMillis(requests), "ms");
+  bench::Report("apply_one_key_requests", static_cast<double>(requests), "requests");
+  return 0;
+}

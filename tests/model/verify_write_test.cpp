@@ -1,0 +1,226 @@
+// Reading back what was written: a byte the keyboard did not keep fails
+// WriteAll, Restore and the return to factory settings, names the area, and
+// leaves the changes pending; a keyboard that kept everything passes. Once
+// the keyboard's areas are known, Apply sends only those that differ.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/keyboard_operations.h"
+#include "model/profile_store.h"
+#include "sim/factory_data.h"
+#include "store_support.h"
+#include "text/atomic_file.h"
+
+namespace kelvoran::model {
+namespace {
+
+using sim::Area;
+using testing::MakeMacro;
+using testing::RequestsOf;
+using testing::StoreRig;
+
+constexpr uint8_t kReadMatrix = 7;
+constexpr uint8_t kWriteMatrix = 8;
+constexpr uint8_t kReadMacros = 9;
+constexpr uint8_t kWriteMacros = 10;
+constexpr uint32_t kMatrixReports = 10;  // 512 bytes in pieces of 56
+constexpr sim::KeyboardOptions kFullCapacity{.macro_capacity_units = 255};
+// Row of the A key: the sim's factory matrix places it.
+constexpr uint16_t kRecordA = 30;
+
+KeyAssignment Disabled() {
+  return {AssignmentType::kDisabled, 0, 0};
+}
+
+// An edit that changes every area WriteAll(true) sends.
+void EditEverything(StoreData& data) {
+  for (auto& profile : data.profiles)
+    profile[kRecordA] = Disabled();
+  data.macros = {MakeMacro(1, u"Kept", 5)};
+}
+
+struct FlipCase {
+  const char* name;
+  Area area;
+  size_t offset;
+  std::string inform;  // what the user is told
+  std::string names;   // what the reason names
+};
+
+const FlipCase kFlipCases[] = {
+    {"matrix of profile 1", Area::kMatrix1, 60, "STORE_VERIFY_MATRIX_FAILED 1", "profile 1"},
+    {"matrix of profile 2", Area::kMatrix2, 0, "STORE_VERIFY_MATRIX_FAILED 2", "profile 2"},
+    {"matrix of profile 3", Area::kMatrix3, 511, "STORE_VERIFY_MATRIX_FAILED 3", "profile 3"},
+    {"macro area header", Area::kMacros, 2, "STORE_VERIFY_MACROS_FAILED", "macro area"},
+    {"macro area actions", Area::kMacros, 40, "STORE_VERIFY_MACROS_FAILED", "macro area"},
+};
+
+TEST(VerifyWriteTest, AFlippedByteInEachWrittenAreaFailsAndIsRetried) {
+  for (const FlipCase& c : kFlipCases) {
+    SCOPED_TRACE(c.name);
+    StoreRig rig(kFullCapacity);
+    rig.ReadKeyboard();
+    rig.store.Edit(EditEverything);
+    ASSERT_TRUE(rig.keyboard().FlipByteAfterWrite(c.area, c.offset));
+
+    const StoreStatus written = rig.store.Apply(true);
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.reason().find(c.names), std::string::npos) << written.reason();
+    EXPECT_EQ(rig.prompt.informs, std::vector<std::string>{c.inform});
+    EXPECT_TRUE(rig.store.ApplyPending());
+    EXPECT_FALSE(rig.observer.apply_states.empty());
+    EXPECT_TRUE(rig.observer.apply_states.back()) << "Apply must stay enabled";
+
+    // The fault struck once: the retry writes everything again and passes.
+    rig.rig.backend.ClearLog();
+    EXPECT_TRUE(rig.store.Apply(true));
+    EXPECT_FALSE(rig.store.ApplyPending());
+    const auto requests = rig.rig.Requests();
+    EXPECT_FALSE(RequestsOf(requests, kWriteMacros).empty()) << "a full write after a mismatch";
+    EXPECT_EQ(RequestsOf(requests, kWriteMatrix).size(), 3 * kMatrixReports);
+  }
+}
+
+TEST(VerifyWriteTest, AKeptWriteIsReadBackAndPasses) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  rig.store.Edit(EditEverything);
+  ASSERT_TRUE(rig.store.Apply(true));
+  EXPECT_TRUE(rig.prompt.informs.empty());
+  const auto requests = rig.rig.Requests();
+  EXPECT_EQ(RequestsOf(requests, kReadMatrix).size(), 3 * kMatrixReports);
+  EXPECT_EQ(RequestsOf(requests, kReadMacros).size(), RequestsOf(requests, kWriteMacros).size());
+}
+
+TEST(VerifyWriteTest, WithoutVerificationNothingIsReadBack) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  rig.store.SetVerifiesWrites(false);
+  rig.store.Edit(EditEverything);
+  ASSERT_TRUE(rig.keyboard().FlipByteAfterWrite(Area::kMatrix1, 60));
+  EXPECT_TRUE(rig.store.Apply(true));
+  const auto requests = rig.rig.Requests();
+  EXPECT_TRUE(RequestsOf(requests, kReadMatrix).empty());
+  EXPECT_TRUE(RequestsOf(requests, kReadMacros).empty());
+}
+
+TEST(VerifyWriteTest, RestoreOfAFileTheKeyboardDidNotKeepFails) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  StoreData backup = rig.store.Data();
+  EditEverything(backup);
+  const auto file = rig.folders.temp.path() / "backup.fwc";
+  ASSERT_TRUE(text::WriteFileAtomically(file, EncodeProfileFile(backup)));
+  ASSERT_TRUE(rig.keyboard().FlipByteAfterWrite(Area::kMatrix3, 100));
+
+  EXPECT_FALSE(rig.store.Restore(file));
+  EXPECT_EQ(rig.prompt.informs.back(), "STORE_VERIFY_MATRIX_FAILED 3");
+  EXPECT_TRUE(rig.store.ApplyPending());
+}
+
+TEST(VerifyWriteTest, FactoryMatrixTheKeyboardDidNotKeepFailsTheReset) {
+  for (Area area : {Area::kMatrix1, Area::kMatrix2, Area::kMatrix3}) {
+    SCOPED_TRACE(static_cast<int>(area));
+    StoreRig rig(kFullCapacity);
+    rig.ReadKeyboard();
+    KeyboardOperations operations(rig.store, rig.access);
+    ASSERT_TRUE(rig.keyboard().FlipByteAfterWrite(area, 10));
+    const StoreStatus reset = operations.RestoreDefaults();
+    EXPECT_FALSE(reset);
+    EXPECT_NE(reset.reason().find("verification failed"), std::string::npos) << reset.reason();
+  }
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  KeyboardOperations operations(rig.store, rig.access);
+  EXPECT_TRUE(operations.RestoreDefaults());
+  EXPECT_TRUE(rig.prompt.informs.empty());
+}
+
+// ---- Only what changed ----
+
+// A keyboard with a full store, read as at arrival.
+void FillAndRead(StoreRig& rig) {
+  StoreRig writer(kFullCapacity);
+  writer.ReadKeyboard();
+  writer.store.Edit([](StoreData& data) {
+    for (uint16_t id = 1; id <= 6; ++id)
+      data.macros.push_back(MakeMacro(id, u"Long", 900));
+  });
+  ASSERT_TRUE(writer.store.Apply(true));
+  for (Area area : {Area::kMatrix1, Area::kMatrix2, Area::kMatrix3, Area::kMacros})
+    ASSERT_TRUE(rig.keyboard().PokeArea(area, 0, writer.keyboard().AreaBytes(area)));
+  rig.ReadKeyboard();
+}
+
+TEST(WriteChangedTest, OneKeyChangedSendsOnlyThatMatrix) {
+  StoreRig rig(kFullCapacity);
+  FillAndRead(rig);
+  const int current = rig.store.GetCurrentProfile();
+  ASSERT_GE(current, 0);
+  rig.rig.backend.ClearLog();
+  rig.store.Edit(
+      [&](StoreData& data) { data.profiles[static_cast<size_t>(current)][kRecordA] = Disabled(); });
+  ASSERT_TRUE(rig.store.Apply());
+  const auto requests = rig.rig.Requests();
+  EXPECT_TRUE(RequestsOf(requests, kWriteMacros).empty());
+  EXPECT_EQ(RequestsOf(requests, kWriteMatrix).size(), kMatrixReports);
+  EXPECT_EQ(testing::KeyboardRecords(rig, current)[kRecordA], Disabled());
+
+  // All profiles asked for: the two unchanged ones stay unsent too.
+  rig.rig.backend.ClearLog();
+  rig.store.Edit([](StoreData& data) { data.profiles[2][kRecordA] = Disabled(); });
+  ASSERT_TRUE(rig.store.Apply(true));
+  EXPECT_EQ(RequestsOf(rig.rig.Requests(), kWriteMatrix).size(),
+            current == 2 ? 0u : kMatrixReports);
+  EXPECT_EQ(testing::KeyboardRecords(rig, 2)[kRecordA], Disabled());
+}
+
+TEST(WriteChangedTest, UnknownKeyboardGetsTheFullWrite) {
+  struct Unknown {
+    const char* name;
+    void (*make_unknown)(StoreRig&);
+  };
+  const Unknown cases[] = {
+      {"a failed write",
+       [](StoreRig& rig) {
+         rig.store.Edit(EditEverything);
+         rig.rig.backend.AnswerWithStatus(1, 0xFE);
+         ASSERT_FALSE(rig.store.Apply(true));
+       }},
+      {"a mismatch",
+       [](StoreRig& rig) {
+         rig.store.Edit(EditEverything);
+         ASSERT_TRUE(rig.keyboard().FlipByteAfterWrite(Area::kMacros, 2));
+         ASSERT_FALSE(rig.store.Apply(true));
+       }},
+      {"an unverified write",
+       [](StoreRig& rig) {
+         rig.store.SetVerifiesWrites(false);
+         rig.store.Edit(EditEverything);
+         ASSERT_TRUE(rig.store.Apply(true));
+         rig.store.SetVerifiesWrites(true);
+         rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
+       }},
+      {"the keyboard's own reset",
+       [](StoreRig& rig) {
+         KeyboardOperations operations(rig.store, rig.access);
+         (void)operations.FollowKeyboardReset();
+       }},
+  };
+  for (const Unknown& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreRig rig(kFullCapacity);
+    FillAndRead(rig);
+    c.make_unknown(rig);
+    rig.rig.backend.ClearLog();
+    ASSERT_TRUE(rig.store.ApplyPending());
+    ASSERT_TRUE(rig.store.Apply(true));
+    const auto requests = rig.rig.Requests();
+    EXPECT_FALSE(RequestsOf(requests, kWriteMacros).empty());
+    EXPECT_EQ(RequestsOf(requests, kWriteMatrix).size(), 3 * kMatrixReports);
+  }
+}
+
+}  // namespace
+}  // namespace kelvoran::model
