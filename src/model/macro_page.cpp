@@ -39,7 +39,62 @@ bool IsRecordable(KeyCode code) {
   return code != kNoKey && !MediaIndexOfKeyCode(code);
 }
 
+struct UsKey {
+  KeyCode code = kNoKey;
+  bool shift = false;
+};
+
+constexpr KeyCode kLeftShiftCode = 0x2A;
+
+// Where a printable ASCII character sits on a US keyboard.
+UsKey UsKeyOf(char16_t c) {
+  static constexpr std::string_view kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'",
+                                               "zxcvbnm,./"};
+  static constexpr std::string_view kShifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"",
+                                                  "ZXCVBNM<>?"};
+  static constexpr KeyCode kRowStart[] = {0x02, 0x10, 0x1E, 0x2C};
+  if (c == u' ')
+    return {0x39, false};
+  if (c == u'`' || c == u'~')
+    return {0x29, c == u'~'};
+  if (c == u'\\' || c == u'|')
+    return {0x2B, c == u'|'};
+  if (c > 0x7F)
+    return {};
+  const char ascii = static_cast<char>(c);
+  for (size_t row = 0; row < 4; ++row) {
+    if (size_t at = kRows[row].find(ascii); at != std::string_view::npos)
+      return {static_cast<KeyCode>(kRowStart[row] + at), false};
+    if (size_t at = kShifted[row].find(ascii); at != std::string_view::npos)
+      return {static_cast<KeyCode>(kRowStart[row] + at), true};
+  }
+  return {};
+}
+
 }  // namespace
+
+TypedText TypeTextActions(std::u16string_view text, uint32_t delay_ms) {
+  TypedText out;
+  const uint32_t delay = std::min(delay_ms, kMaxTypedDelayMs) / kDelayStepMs * kDelayStepMs;
+  auto add = [&](KeyCode code, uint16_t state) { out.actions.push_back({delay, code, state}); };
+  for (char16_t c : text) {
+    const UsKey key = UsKeyOf(c);
+    if (key.code == kNoKey) {
+      if (out.untypeable.find(c) == std::u16string::npos)
+        out.untypeable.push_back(c);
+      continue;
+    }
+    if (key.shift)
+      add(kLeftShiftCode, MacroAction::kPress);
+    add(key.code, MacroAction::kPress);
+    add(key.code, MacroAction::kRelease);
+    if (key.shift)
+      add(kLeftShiftCode, MacroAction::kRelease);
+  }
+  if (!out.untypeable.empty())
+    out.actions.clear();
+  return out;
+}
 
 int CorrectCycleText(std::string_view text) {
   const int64_t value = LeadingNumber(text).value_or(0);

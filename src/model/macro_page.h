@@ -63,6 +63,17 @@ enum class RecordVerdict : uint8_t {
   kRecorded  // swallowed and recorded (or dropped at the row limit)
 };
 
+// ---- Typing text ----
+
+struct TypedText {
+  std::vector<MacroAction> actions;  // empty when some character cannot be typed
+  std::u16string untypeable;         // each such character once, in order
+};
+// The presses and releases that type `text` on a US layout, Shift held around
+// the characters that need it; every action waits `delay_ms` (bounded to
+// the typed-delay limit and its 10 ms steps).
+TypedText TypeTextActions(std::u16string_view text, uint32_t delay_ms);
+
 // ---- The storage meter ----
 
 struct MacroMeter {

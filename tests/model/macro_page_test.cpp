@@ -323,6 +323,30 @@ TEST(MacroPageRecordTest, RowLimitDropsEvents) {
   EXPECT_EQ(page.Rows().size(), kMaxMacroActions);
 }
 
+// ---- Typing text ----
+
+TEST(MacroPageTypeTextTest, PressesAndReleasesOnAUsLayout) {
+  constexpr uint16_t kDown = MacroAction::kPress;
+  constexpr uint16_t kUp = MacroAction::kRelease;
+  constexpr KeyCode kShift = 0x2A;
+  TypedText typed = TypeTextActions(u"a A!", 20);
+  EXPECT_TRUE(typed.untypeable.empty());
+  EXPECT_EQ(typed.actions, (std::vector<MacroAction>{
+                               Act(kKeyA, kDown, 20), Act(kKeyA, kUp, 20), Act(0x39, kDown, 20),
+                               Act(0x39, kUp, 20), Act(kShift, kDown, 20), Act(kKeyA, kDown, 20),
+                               Act(kKeyA, kUp, 20), Act(kShift, kUp, 20), Act(kShift, kDown, 20),
+                               Act(0x02, kDown, 20), Act(0x02, kUp, 20), Act(kShift, kUp, 20)}));
+  // Every listed key has a name of its own in the key table.
+  for (char16_t c : std::u16string_view(u"`~1!2@0)-_=+qQpP[{]}\\|;:'\"zZ,<.>/? "))
+    for (const MacroAction& action : TypeTextActions(std::u16string(1, c), 0).actions)
+      EXPECT_NE(KeyCodeToListIndex(action.key), kNoListIndex) << static_cast<int>(c);
+
+  typed = TypeTextActions(u"a\u00e9b\u00e9\t", 10);
+  EXPECT_TRUE(typed.actions.empty());
+  EXPECT_EQ(typed.untypeable, u"\u00e9\t");
+  EXPECT_EQ(TypeTextActions(u"a", 99999).actions[0].delay_ms, 40000u);
+}
+
 // ---- The meter ----
 
 TEST(MacroPageMeterTest, UsesTheEncodedSize) {
