@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/app_locations.h"
@@ -38,6 +39,8 @@ struct TrayApplicationOptions {
   device::PresenceTimings presence;
   std::chrono::milliseconds listener_retry{1000};
   ShellSettings shell;
+  // Milliseconds for the macro recorder; a monotonic clock when empty.
+  std::function<uint64_t()> key_editor_clock;
 };
 
 class TrayApplication {

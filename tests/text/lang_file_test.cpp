@@ -101,6 +101,12 @@ constexpr const char* kTextKeys[] = {
     "MACRO_ACTION_ERR_MODIFY",
     "MACRO_ERR_MAX",
     "MACRO_NEW_PREFIX",
+    "MACRO_NAME_CUT",
+    "MACRO_METER",
+    "MACRO_METER_OVER",
+    "MACRO_METER_UNKNOWN",
+    "MACRO_METER_COUNT",
+    "MACRO_METER_NO_NAMES",
     "MACRO_DELETE_CONFIRM_OF_KEYS",
 };
 
