@@ -232,6 +232,35 @@ class MacroPageTest : public QObject {
     QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("  \u2191"));
   }
 
+  void DelayCellsAreBoundedAndRounded_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<uint32_t>("stored");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("12345") << "12345" << 12340u << false;
+    QTest::newRow("50000") << "50000" << 40000u << true;
+  }
+  void DelayCellsAreBoundedAndRounded() {
+    QFETCH(QString, typed);
+    QFETCH(uint32_t, stored);
+    QFETCH(bool, told);
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.Click(cc::kRecord);
+    app_.Key(QEvent::KeyPress, KEY_A, 10);
+    app_.Key(QEvent::KeyRelease, KEY_A, 20);
+    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    emit rows->cellDoubleClicked(0, 2);
+    QVERIFY(!app_.Page().Recording());
+    auto* editor = qobject_cast<QLineEdit*>(rows->cellWidget(0, 2));
+    QVERIFY(editor != nullptr);
+    editor->setText(typed);
+    const size_t messages = app_.prompter.Messages().size();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(app_.Page().Rows()[0].delay_ms, stored);
+    QCOMPARE(rows->item(0, 2)->text(), QString::number(stored));
+    QCOMPARE(app_.prompter.Messages().size(), messages + (told ? 1 : 0));
+  }
+
   void PrintScreenGetsAnExtraPress() {
     app_.OpenMacroPage();
     app_.Click(cc::kAddMacro);
