@@ -41,6 +41,8 @@ struct TrayApplicationOptions {
   ShellSettings shell;
   // Milliseconds for the macro recorder; a monotonic clock when empty.
   std::function<uint64_t()> key_editor_clock;
+  // Asks for text to type into a macro; an input dialog when empty.
+  std::function<std::optional<ui::KeyEditorParts::TextToType>(QWidget*)> key_editor_type_text;
 };
 
 class TrayApplication {

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,7 @@ struct App {
     options.presence.search_interval = std::chrono::milliseconds(20);
     options.listener_retry = std::chrono::milliseconds(20);
     options.key_editor_clock = [this] { return now; };
+    options.key_editor_type_text = [this](QWidget*) { return text_to_type; };
     tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
                                                   prompter);
     started = tray->Start(/*system_tray=*/false);
@@ -142,6 +144,7 @@ struct App {
   ScriptedPrompter prompter;
   std::unique_ptr<app::TrayApplication> tray;
   uint64_t now = 0;
+  std::optional<ui::KeyEditorParts::TextToType> text_to_type;
   bool started = false;
 };
 
@@ -259,6 +262,24 @@ class MacroPageTest : public QObject {
     QCOMPARE(app_.Page().Rows()[0].delay_ms, stored);
     QCOMPARE(rows->item(0, 2)->text(), QString::number(stored));
     QCOMPARE(app_.prompter.Messages().size(), messages + (told ? 1 : 0));
+  }
+
+  void TypeTextInsertsKeysAfterTheSelectedRow() {
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.text_to_type = ui::KeyEditorParts::TextToType{QStringLiteral("b!"), 30};
+    QTest::mouseClick(app_.Control<QPushButton>(cc::kTypeText), Qt::LeftButton);
+    QCOMPARE(app_.Page().Rows().size(), size_t{6});
+    QCOMPARE(app_.Page().Rows()[0].key, model::KeyCode{kRecordB});
+    QCOMPARE(app_.Page().Rows()[0].delay_ms, 30u);
+    QCOMPARE(app_.Control<QTableWidget>(cc::kActionList)->rowCount(), 6);
+
+    const size_t messages = app_.prompter.Messages().size();
+    app_.text_to_type = ui::KeyEditorParts::TextToType{QStringLiteral("a\u00e9"), 30};
+    QTest::mouseClick(app_.Control<QPushButton>(cc::kTypeText), Qt::LeftButton);
+    QCOMPARE(app_.prompter.Messages().size(), messages + 1);
+    QVERIFY(app_.prompter.Messages().back().contains(QStringLiteral("\u00e9")));
+    QCOMPARE(app_.Page().Rows().size(), size_t{6});
   }
 
   void PrintScreenGetsAnExtraPress() {

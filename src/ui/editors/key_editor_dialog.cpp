@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -77,11 +78,11 @@ constexpr std::array<uint16_t, 7> kSingleKeyControls = {
     cc::kMouseRadio, cc::kMouseLabel, cc::kMouseList};
 constexpr std::array<uint16_t, 2> kMediaControls = {cc::kMediaLabel, cc::kMediaList};
 constexpr std::array<uint16_t, 2> kFunctionControls = {cc::kFunctionLabel, cc::kFunctionList};
-constexpr std::array<uint16_t, 17> kMacroControls = {
-    cc::kMacroLabel,       cc::kMacroList,  cc::kCyclesLabel, cc::kCycles,       cc::kAddMacro,
-    cc::kDeleteMacro,      cc::kActionList, cc::kRecord,      cc::kDeleteAction, cc::kClearActions,
-    cc::kMoveTop,          cc::kMoveUp,     cc::kMoveDown,    cc::kMoveBottom,   cc::kRecordDelay,
-    cc::kRecordDelayLabel, cc::kMacroMeter};
+constexpr std::array<uint16_t, 18> kMacroControls = {
+    cc::kTypeText,     cc::kMacroLabel,       cc::kMacroList,  cc::kCyclesLabel, cc::kCycles,
+    cc::kAddMacro,     cc::kDeleteMacro,      cc::kActionList, cc::kRecord,      cc::kDeleteAction,
+    cc::kClearActions, cc::kMoveTop,          cc::kMoveUp,     cc::kMoveDown,    cc::kMoveBottom,
+    cc::kRecordDelay,  cc::kRecordDelayLabel, cc::kMacroMeter};
 
 // The mouse list and Apply have no place in the layout file.
 constexpr QRect kMouseListRect(352, 214, 310, 122);
@@ -219,6 +220,7 @@ template QComboBox* Kelvoran_DlgComposite::AddControl<QComboBox>(uint16_t, std::
 template QLineEdit* Kelvoran_DlgComposite::AddControl<QLineEdit>(uint16_t, std::string_view);
 template QTableWidget* Kelvoran_DlgComposite::AddControl<QTableWidget>(uint16_t, std::string_view);
 template QCheckBox* Kelvoran_DlgComposite::AddControl<QCheckBox>(uint16_t, std::string_view);
+template QPushButton* Kelvoran_DlgComposite::AddControl<QPushButton>(uint16_t, std::string_view);
 template ColorStatic* Kelvoran_DlgComposite::AddControl<ColorStatic>(uint16_t, std::string_view);
 
 void Kelvoran_DlgComposite::BuildControls() {

@@ -86,6 +86,7 @@ inline constexpr uint16_t kRecordDelay    = 1027;
 inline constexpr uint16_t kRecordDelayLabel = 1133;
 // The storage meter has no resource number of its own.
 inline constexpr uint16_t kMacroMeter     = 2001;
+inline constexpr uint16_t kTypeText       = 2002;
 // clang-format on
 }  // namespace composite_controls
 
@@ -124,6 +125,13 @@ struct KeyEditorParts {
   // may be empty (the option then lives for the opening only).
   std::function<std::optional<std::string>(std::string_view name)> read_profiles_setting;
   std::function<void(std::string_view name, std::string_view value)> write_profiles_setting;
+  // Asks for a line of text to type and the delay after each key; nothing
+  // when the user cancels. An input dialog when empty.
+  struct TextToType {
+    QString text;
+    int delay_ms = 0;
+  };
+  std::function<std::optional<TextToType>(QWidget* parent)> ask_text_to_type;
   // Milliseconds for the recorder; a monotonic clock when empty.
   std::function<uint64_t()> clock;
 };
@@ -200,6 +208,7 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   void EditActionCell(int row, int column);
   void CommitDelay(int row, const QString& text);
   void ToggleRecordDelay(bool on);
+  void TypeText();
   model::RecordVerdict RecordKey(model::KeyCode code, model::KeyPhase phase, uint64_t now);
   // Stores the macros and repairs the keys; false (after telling the user)
   // when the keyboard could not take them.

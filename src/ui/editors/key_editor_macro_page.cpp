@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -45,7 +47,8 @@ constexpr std::array<MacroButtonRow, 9> kMacroButtons = {{
 
 constexpr int kNameFieldHeight = 26;
 // The meter sits in the free space under the name field.
-constexpr QRect kMeterRect(190, 170, 180, 160);
+constexpr QRect kMeterRect(190, 170, 180, 124);
+constexpr QRect kTypeTextRect(190, 302, 180, 28);
 
 const QString kPressText = QStringLiteral("\u2193");
 const QString kReleaseText = QStringLiteral("  \u2191");
@@ -99,6 +102,10 @@ void Kelvoran_DlgComposite::BuildMacroControls() {
   meter_->setGeometry(kMeterRect);
   meter_->setWordWrap(true);
   meter_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  auto* type_text = AddControl<QPushButton>(cc::kTypeText, "");
+  type_text->setObjectName(QStringLiteral("MACRO_TYPE_TEXT"));
+  type_text->setGeometry(kTypeTextRect);
 
   recorder_ = new MacroRecorderFilter(
       [this](model::KeyCode code, model::KeyPhase phase, uint64_t now) {
@@ -158,6 +165,8 @@ void Kelvoran_DlgComposite::ConnectMacroActions() {
   connect(actions_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int column) { EditActionCell(row, column); });
   connect(record_delay_, &QCheckBox::clicked, this, [this](bool on) { ToggleRecordDelay(on); });
+  connect(static_cast<QPushButton*>(controls_.at(cc::kTypeText)), &QPushButton::clicked, this,
+          [this] { TypeText(); });
 }
 
 // ---- Opening and closing ----
@@ -271,6 +280,9 @@ void Kelvoran_DlgComposite::SyncMacroPage() {
   buttons_.at(cc::kAddMacro)->setEnabled(!recording);
   buttons_.at(cc::kDeleteMacro)->setEnabled(!recording && has_macro);
   macro_list_->setEnabled(!recording);
+  auto* type_text = static_cast<QPushButton*>(controls_.at(cc::kTypeText));
+  type_text->setEnabled(has_macro && !recording);
+  type_text->setText(Text("MACRO_TYPE_TEXT"));
   cycles_->setEnabled(has_macro);
   buttons_.at(cc::kRecord)
       ->setText(Text(recording ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD"));
@@ -468,6 +480,48 @@ void Kelvoran_DlgComposite::ToggleRecordDelay(bool on) {
   if (parts_.write_profiles_setting) {
     parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), on ? "1" : "0");
   }
+}
+
+void Kelvoran_DlgComposite::TypeText() {
+  if (!macro_page_.Current() || macro_page_.Recording()) {
+    return;
+  }
+  std::optional<KeyEditorParts::TextToType> wanted;
+  if (parts_.ask_text_to_type) {
+    wanted = parts_.ask_text_to_type(this);
+  } else {
+    bool ok = false;
+    KeyEditorParts::TextToType asked;
+    asked.text =
+        QInputDialog::getText(this, Text("MACRO_TYPE_TEXT"), Text("MACRO_TYPE_TEXT_PROMPT"),
+                              QLineEdit::Normal, QString(), &ok);
+    if (ok) {
+      asked.delay_ms =
+          QInputDialog::getInt(this, Text("MACRO_TYPE_TEXT"), Text("MACRO_TYPE_TEXT_DELAY"), 20, 0,
+                               static_cast<int>(model::kMaxTypedDelayMs), 10, &ok);
+    }
+    if (ok) {
+      wanted = asked;
+    }
+  }
+  if (!wanted || wanted->text.isEmpty()) {
+    return;
+  }
+  const model::TypedText typed = model::TypeTextActions(
+      U16(wanted->text), static_cast<uint32_t>(std::max(0, wanted->delay_ms)));
+  if (!typed.untypeable.empty()) {
+    prompter_.Inform(this, QString::fromStdString(text::FormatText(
+                               parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
+                               QString::fromStdU16String(typed.untypeable).toStdString())));
+    return;
+  }
+  if (macro_page_.Rows().size() + typed.actions.size() > model::kMaxMacroActions) {
+    prompter_.Inform(this, QString::fromStdString(text::FormatNumber(
+                               parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions)));
+    return;
+  }
+  macro_page_.InsertRows(typed.actions);
+  MacroChanged();
 }
 
 bool Kelvoran_DlgComposite::StoreMacros() {
