@@ -27,6 +27,16 @@ ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options,
   parts.open_help = options.shell.open_help;
   parts.on_screen_keyboard = ui::OnScreenKeyboard::System();
   parts.desktop_keeps_super = ui::DesktopKeepsSuperKeys();
+  parts.clock = options.key_editor_clock;
+  parts.ask_text_to_type = options.key_editor_type_text;
+  // The record-delay option lives in section "PROFILES" of the settings.
+  const text::SettingsStore settings(text::ResolveSettingsFiles(options.env).application);
+  parts.read_profiles_setting = [settings](std::string_view name) {
+    return settings.ReadString("PROFILES", name);
+  };
+  parts.write_profiles_setting = [settings](std::string_view name, std::string_view value) {
+    (void)settings.WriteString("PROFILES", name, value);
+  };
   return parts;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/app_locations.h"
@@ -40,6 +41,10 @@ struct TrayApplicationOptions {
   device::PresenceTimings presence;
   std::chrono::milliseconds listener_retry{1000};
   ShellSettings shell;
+  // Milliseconds for the macro recorder; a monotonic clock when empty.
+  std::function<uint64_t()> key_editor_clock;
+  // Asks for text to type into a macro; an input dialog when empty.
+  std::function<std::optional<ui::KeyEditorParts::TextToType>(QWidget*)> key_editor_type_text;
 };
 
 class TrayApplication {

@@ -236,6 +236,12 @@ void KeyEditorState::SetCycles(int cycles) {
   apply_enabled_ = true;
 }
 
+void KeyEditorState::SetMacros(const MacroList& macros, std::optional<size_t> index, int cycles) {
+  macros_ = macros;
+  macro_index_ = index && *index < macros_.size() ? index : std::nullopt;
+  cycles_ = std::clamp(cycles, kMinCycleCount, kMaxCycleCount);
+}
+
 std::optional<AssignmentChoice> KeyEditorState::Choice(const MacroList& macros) const {
   switch (type_) {
     case AssignmentType::kDefault:

@@ -126,6 +126,8 @@ class KeyEditorState {
   void SelectFunctionRow(size_t row);
   void SelectMacro(size_t index);
   void SetCycles(int cycles);
+  // The macro page changed the list, its current macro or its cycle count.
+  void SetMacros(const MacroList& macros, std::optional<size_t> index, int cycles);
   void SetApplyEnabled(bool enabled) { apply_enabled_ = enabled; }
 
   // What Apply stores: nothing when the record is kept as read (a type no

@@ -131,6 +131,10 @@ MacroList ProfileStore::Macros() const {
   return working_.macros;
 }
 
+size_t ProfileStore::MacroCapacity() const {
+  return keyboard_.MacroCapacity();
+}
+
 void ProfileStore::SetApplyPending(bool pending) {
   if (pending) {
     MarkEdited();

@@ -155,6 +155,8 @@ class ProfileStore {
   // of range.
   KeyAssignment Assignment(int profile, size_t record) const;
   MacroList Macros() const;
+  // The keyboard's macro area in bytes; 0 while unknown.
+  size_t MacroCapacity() const;
 
   // The store differs from the keyboard: mirrored by the Apply button.
   bool ApplyPending() const { return apply_pending_.load(); }

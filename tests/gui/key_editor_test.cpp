@@ -4,13 +4,13 @@
 // window's Apply, in the keyboard's matrix. A second part drives the dialog
 // alone against a store stand-in for what the keyboard cannot produce.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,6 +166,9 @@ class FakeEditorStore final : public ui::KeyEditorStore {
   void Store(int /*profile*/, uint16_t /*record*/, const model::AssignmentParse& /*p*/) override {
     ++stores;
   }
+  bool MacroInUse(uint16_t /*id*/) override { return false; }
+  void EditMacros(const std::function<void(model::StoreData&)>& /*edit*/) override {}
+  size_t MacroCapacity() override { return 0; }
   int profile = 0;
   int stores = 0;
 };
@@ -303,9 +306,11 @@ class KeyEditorTest : public QObject {
     app_.Put(kG3Record, Record({}, 0, 0x0303));
     app_.Window().KeyButtonClicked(kG3);
     app_.Click(cc::kMacroPage);
-    QCOMPARE(app_.Control<QListWidget>(cc::kMacroList)->currentRow(), 0);
-    QCOMPARE(app_.Control<QSpinBox>(cc::kCycles)->value(), 3);
-    app_.Control<QSpinBox>(cc::kCycles)->setValue(5);
+    QCOMPARE(app_.Control<QComboBox>(cc::kMacroList)->currentIndex(), 0);
+    auto* cycles = app_.Control<QLineEdit>(cc::kCycles);
+    QCOMPARE(cycles->text(), QStringLiteral("3"));
+    cycles->selectAll();
+    QTest::keyClicks(cycles, QStringLiteral("5"));
     app_.Click(cc::kOk);
     QCOMPARE(app_.Stored(kG3Record), Record(AssignmentType::kPlayMacro, 7, 5));
     QCOMPARE(app_.Store().Macros().front().CycleCount(), 5);

@@ -1,6 +1,7 @@
 #include "ui/editors/key_editor.h"
 
 #include "model/assignment_text.h"
+#include "model/macro_editing.h"
 #include "ui/main/main_window.h"
 
 namespace kelvoran::ui {
@@ -28,6 +29,33 @@ void ProfileStoreEditing::Store(int profile, uint16_t record,
       [&](model::StoreData& data) { model::StoreAssignment(data, profile, record, parsed); });
   window_.RefreshKeyButtons();
   window_.RefreshGKeyButtons();
+}
+
+bool ProfileStoreEditing::MacroInUse(uint16_t id) {
+  bool used = false;
+  store_.Read(
+      [&](const model::StoreData& data) { used = !model::KeysPlayingMacro(data, id).empty(); });
+  if (used) {
+    store_.RequestAllProfiles();
+  }
+  return used;
+}
+
+void ProfileStoreEditing::EditMacros(const std::function<void(model::StoreData&)>& edit) {
+  // An Apply that changes nothing must not turn the main window's Apply on.
+  model::StoreData edited = store_.Data();
+  const model::StoreData before = edited;
+  edit(edited);
+  if (edited == before) {
+    return;
+  }
+  store_.Edit(edit);
+  window_.RefreshKeyButtons();
+  window_.RefreshGKeyButtons();
+}
+
+size_t ProfileStoreEditing::MacroCapacity() {
+  return store_.MacroCapacity();
 }
 
 // ---- KeyEditor ----

@@ -28,6 +28,9 @@ class ProfileStoreEditing final : public KeyEditorStore {
   model::KeyAssignment Assignment(int profile, uint16_t record) override;
   model::MacroList Macros() override;
   void Store(int profile, uint16_t record, const model::AssignmentParse& parsed) override;
+  bool MacroInUse(uint16_t id) override;
+  void EditMacros(const std::function<void(model::StoreData&)>& edit) override;
+  size_t MacroCapacity() override;
 
  private:
   model::ProfileStore& store_;

@@ -1,18 +1,22 @@
 #include "ui/editors/key_editor_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QSpinBox>
+#include <QTableWidget>
 
 #include <array>
 
 #include "model/macro_editing.h"
 #include "ui/editors/key_capture.h"
+#include "ui/editors/macro_recorder.h"
 #include "ui/skin/color_static.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
@@ -74,8 +78,11 @@ constexpr std::array<uint16_t, 7> kSingleKeyControls = {
     cc::kMouseRadio, cc::kMouseLabel, cc::kMouseList};
 constexpr std::array<uint16_t, 2> kMediaControls = {cc::kMediaLabel, cc::kMediaList};
 constexpr std::array<uint16_t, 2> kFunctionControls = {cc::kFunctionLabel, cc::kFunctionList};
-constexpr std::array<uint16_t, 4> kMacroControls = {cc::kMacroLabel, cc::kMacroList,
-                                                    cc::kCyclesLabel, cc::kCycles};
+constexpr std::array<uint16_t, 18> kMacroControls = {
+    cc::kTypeText,     cc::kMacroLabel,       cc::kMacroList,  cc::kCyclesLabel, cc::kCycles,
+    cc::kAddMacro,     cc::kDeleteMacro,      cc::kActionList, cc::kRecord,      cc::kDeleteAction,
+    cc::kClearActions, cc::kMoveTop,          cc::kMoveUp,     cc::kMoveDown,    cc::kMoveBottom,
+    cc::kRecordDelay,  cc::kRecordDelayLabel, cc::kMacroMeter};
 
 // The mouse list and Apply have no place in the layout file.
 constexpr QRect kMouseListRect(352, 214, 310, 122);
@@ -130,6 +137,9 @@ Kelvoran_DlgComposite::Kelvoran_DlgComposite(KeyEditorParts parts, KeyEditorStor
 
 Kelvoran_DlgComposite::~Kelvoran_DlgComposite() {
   capture_->SetInstalled(false);
+  if (recorder_ != nullptr) {
+    recorder_->SetInstalled(false);
+  }
 }
 
 QString Kelvoran_DlgComposite::Text(std::string_view key) const {
@@ -205,6 +215,14 @@ Widget* Kelvoran_DlgComposite::AddControl(uint16_t id, std::string_view key) {
   return widget;
 }
 
+// The macro page's controls are built in key_editor_macro_page.cpp.
+template QComboBox* Kelvoran_DlgComposite::AddControl<QComboBox>(uint16_t, std::string_view);
+template QLineEdit* Kelvoran_DlgComposite::AddControl<QLineEdit>(uint16_t, std::string_view);
+template QTableWidget* Kelvoran_DlgComposite::AddControl<QTableWidget>(uint16_t, std::string_view);
+template QCheckBox* Kelvoran_DlgComposite::AddControl<QCheckBox>(uint16_t, std::string_view);
+template QPushButton* Kelvoran_DlgComposite::AddControl<QPushButton>(uint16_t, std::string_view);
+template ColorStatic* Kelvoran_DlgComposite::AddControl<ColorStatic>(uint16_t, std::string_view);
+
 void Kelvoran_DlgComposite::BuildControls() {
   ButtonTextStyle caption;
   caption.draw_text = true;
@@ -242,9 +260,7 @@ void Kelvoran_DlgComposite::BuildControls() {
   mouse_list_->setGeometry(kMouseListRect);
   media_list_ = AddControl<QListWidget>(cc::kMediaList, "FUNC_MEDIA_SELECT");
   function_list_ = AddControl<QListWidget>(cc::kFunctionList, "FUNC_FUNCTION_SELECT");
-  macro_list_ = AddControl<QListWidget>(cc::kMacroList, "FUNC_MACRO_LIST");
-  cycles_ = AddControl<QSpinBox>(cc::kCycles, "FUNC_MACRO_CYCLES");
-  cycles_->setRange(model::kMinCycleCount, model::kMaxCycleCount);
+  BuildMacroControls();
 }
 
 void Kelvoran_DlgComposite::FillLists() {
@@ -305,16 +321,7 @@ void Kelvoran_DlgComposite::ConnectActions() {
       Sync();
     }
   });
-  connect(macro_list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) {
-      state_.SelectMacro(static_cast<size_t>(row));
-      Sync();
-    }
-  });
-  connect(cycles_, &QSpinBox::valueChanged, this, [this](int value) {
-    state_.SetCycles(value);
-    Sync();
-  });
+  ConnectMacroActions();
   connect(buttons_.at(cc::kApply), &QAbstractButton::clicked, this, [this] { Apply(); });
   connect(buttons_.at(cc::kOk), &QAbstractButton::clicked, this, [this] {
     if (Apply()) {
@@ -335,13 +342,7 @@ bool Kelvoran_DlgComposite::OpenFor(const model::EditorTarget& target,
   }
   open_ = true;
   macros_ = store_.Macros();
-  {
-    const QSignalBlocker block(macro_list_);
-    macro_list_->clear();
-    for (const model::Macro& macro : macros_) {
-      macro_list_->addItem(QString::fromStdU16String(macro.Name()));
-    }
-  }
+  LoadMacroPage();
   const int profile = store_.CurrentProfile();
   const model::KeyAssignment stored = profile >= 0 ? store_.Assignment(profile, target.record)
                                                    : model::DefaultAssignment(target.record);
@@ -370,10 +371,7 @@ void Kelvoran_DlgComposite::done(int result) {
   open_ = false;
   capture_->SetInstalled(false);
   // Nothing of this opening reaches the store unless Apply ran.
-  {
-    const QSignalBlocker block(macro_list_);
-    macro_list_->clear();
-  }
+  CloseMacroPage();
   macros_.clear();
   state_.SetApplyEnabled(false);
   CBaseDialog::done(result);
@@ -431,7 +429,7 @@ void Kelvoran_DlgComposite::Sync() {
 
   auto show_all = [this](std::span<const uint16_t> ids, bool visible) {
     for (uint16_t id : ids) {
-      controls_.at(id)->setVisible(visible);
+      Control(id)->setVisible(visible);
     }
   };
   show_all(kSingleKeyControls, page == EditorPage::kSingleKey);
@@ -461,14 +459,11 @@ void Kelvoran_DlgComposite::Sync() {
   SelectRow(*mouse_list_, state_.MouseRow());
   SelectRow(*media_list_, state_.MediaRow());
   SelectRow(*function_list_, state_.FunctionRow());
-  if (state_.MacroIndex()) {
-    SelectRow(*macro_list_, *state_.MacroIndex());
+  if (page != EditorPage::kMacro) {
+    // Leaving the macro page ends a recording.
+    SetRecording(false);
   }
-  {
-    const QSignalBlocker block(cycles_);
-    cycles_->setValue(state_.Cycles());
-  }
-  cycles_->setEnabled(state_.MacroIndex().has_value());
+  SyncMacroPage();
   buttons_.at(cc::kApply)->setEnabled(state_.ApplyEnabled());
   capture_->SetInstalled(open_ && page == EditorPage::kSingleKey);
 }
@@ -533,6 +528,10 @@ bool Kelvoran_DlgComposite::Apply() {
     prompter_.Inform(this, Text("APPLY_PROMPT"));
     return false;
   }
+  if (!StoreMacros()) {
+    return false;
+  }
+  macros_ = macro_page_.Macros();
   const std::optional<model::AssignmentChoice> choice = state_.Choice(macros_);
   if (choice) {
     const model::AssignmentParse parsed =

@@ -14,26 +14,33 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/assignment_text.h"
 #include "model/key_editing.h"
 #include "model/key_table.h"
+#include "model/macro_page.h"
+#include "model/profile_file.h"
 #include "ui/editors/on_screen_keyboard.h"
 #include "ui/main/main_prompter.h"
 #include "ui/skin/base_dialog.h"
 #include "ui/skin/png_button.h"
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
-class QSpinBox;
+class QTableWidget;
 
 namespace kelvoran::ui {
 
 class ColorStatic;
 class KeyCaptureFilter;
+class MacroRecorderFilter;
 
 // Control numbers of the dialog.
 namespace composite_controls {
@@ -65,6 +72,21 @@ inline constexpr uint16_t kMacroLabel     = 1200;
 inline constexpr uint16_t kMacroList      = 1126;
 inline constexpr uint16_t kCyclesLabel    = 1130;
 inline constexpr uint16_t kCycles         = 1125;
+inline constexpr uint16_t kAddMacro       = 1017;
+inline constexpr uint16_t kDeleteMacro    = 1018;
+inline constexpr uint16_t kActionList     = 1019;
+inline constexpr uint16_t kRecord         = 1020;
+inline constexpr uint16_t kDeleteAction   = 1021;
+inline constexpr uint16_t kClearActions   = 1022;
+inline constexpr uint16_t kMoveTop        = 1023;
+inline constexpr uint16_t kMoveUp         = 1024;
+inline constexpr uint16_t kMoveDown       = 1025;
+inline constexpr uint16_t kMoveBottom     = 1026;
+inline constexpr uint16_t kRecordDelay    = 1027;
+inline constexpr uint16_t kRecordDelayLabel = 1133;
+// The storage meter has no resource number of its own.
+inline constexpr uint16_t kMacroMeter     = 2001;
+inline constexpr uint16_t kTypeText       = 2002;
 // clang-format on
 }  // namespace composite_controls
 
@@ -80,6 +102,15 @@ class KeyEditorStore {
   // Stores the choice under the store lock (the key's text released), then
   // repaints the key buttons; the store turns the main window's Apply on.
   virtual void Store(int profile, uint16_t record, const model::AssignmentParse& parsed) = 0;
+  // Whether some key of any profile plays macro `id`; when one does, the
+  // all-profiles request is set, as deleting the macro changes them all.
+  virtual bool MacroInUse(uint16_t id) = 0;
+  // Runs `edit` (which may run more than once) on the store's data under
+  // the store lock and repaints the key buttons; the store turns the main
+  // window's Apply on when something changed.
+  virtual void EditMacros(const std::function<void(model::StoreData&)>& edit) = 0;
+  // The keyboard's macro area in bytes; 0 while unknown.
+  virtual size_t MacroCapacity() = 0;
 };
 
 struct KeyEditorParts {
@@ -90,6 +121,19 @@ struct KeyEditorParts {
   // The desktop may take the Super keys before this program sees them; the
   // hint of the single-key page says so.
   bool desktop_keeps_super = false;
+  // The record-delay option in the per-user settings, by value name; both
+  // may be empty (the option then lives for the opening only).
+  std::function<std::optional<std::string>(std::string_view name)> read_profiles_setting;
+  std::function<void(std::string_view name, std::string_view value)> write_profiles_setting;
+  // Asks for a line of text to type and the delay after each key; nothing
+  // when the user cancels. An input dialog when empty.
+  struct TextToType {
+    QString text;
+    int delay_ms = 0;
+  };
+  std::function<std::optional<TextToType>(QWidget* parent)> ask_text_to_type;
+  // Milliseconds for the recorder; a monotonic clock when empty.
+  std::function<uint64_t()> clock;
 };
 
 class Kelvoran_DlgComposite : public CBaseDialog {
@@ -117,6 +161,8 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   CPngButton* Button(uint16_t id) const;
   QWidget* Control(uint16_t id) const;
   bool CaptureInstalled() const;
+  bool RecorderInstalled() const;
+  const model::MacroPageState& MacroPage() const { return macro_page_; }
 
  signals:
   // The dialog closed (OK, Cancel, Esc never).
@@ -143,6 +189,32 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   void Captured(model::KeyCode code);
   QString Text(std::string_view key) const;
 
+  // ---- The macro page (key_editor_macro_page.cpp) ----
+  void BuildMacroControls();
+  void ConnectMacroActions();
+  void LoadMacroPage();
+  // Shows the macro list, the current macro's rows, its cycle count, the
+  // buttons' states and the meter.
+  void SyncMacroPage();
+  void FillActionRows();
+  void SetActionRow(int row);
+  void UpdateMeter();
+  void MacroChanged();
+  void AddMacro();
+  void DeleteMacro();
+  void RenameMacro(const QString& text);
+  void SetRecording(bool on);
+  void MoveAction(model::MoveTarget target);
+  void EditActionCell(int row, int column);
+  void CommitDelay(int row, const QString& text);
+  void ToggleRecordDelay(bool on);
+  void TypeText();
+  model::RecordVerdict RecordKey(model::KeyCode code, model::KeyPhase phase, uint64_t now);
+  // Stores the macros and repairs the keys; false (after telling the user)
+  // when the keyboard could not take them.
+  bool StoreMacros();
+  void CloseMacroPage();
+
   KeyEditorParts parts_;
   KeyEditorStore& store_;
   MainPrompter& prompter_;
@@ -159,9 +231,15 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   QListWidget* mouse_list_ = nullptr;
   QListWidget* media_list_ = nullptr;
   QListWidget* function_list_ = nullptr;
-  QListWidget* macro_list_ = nullptr;
-  QSpinBox* cycles_ = nullptr;
+  QComboBox* macro_list_ = nullptr;
+  QLineEdit* cycles_ = nullptr;
+  QTableWidget* actions_ = nullptr;
+  QCheckBox* record_delay_ = nullptr;
+  QLabel* meter_ = nullptr;
   KeyCaptureFilter* capture_ = nullptr;
+  MacroRecorderFilter* recorder_ = nullptr;
+  model::MacroPageState macro_page_;
+  bool name_cut_told_ = false;
   bool set_up_ = false;
   bool open_ = false;
 };

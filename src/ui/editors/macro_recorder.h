@@ -1,0 +1,45 @@
+// The macro recorder's source of key events: an application-wide event
+// filter that hands every key event of this program, with its time, to the
+// macro page's rules and swallows what they record or refuse.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+
+#include "model/macro_page.h"
+
+class QWidget;
+
+namespace kelvoran::ui {
+
+class MacroRecorderFilter final : public QObject {
+  Q_OBJECT
+
+ public:
+  // `record` judges one event (key code, phase, milliseconds); `owner` is the
+  // editor: while another modal window is in front of it, that window gets
+  // its keys.
+  using Record = std::function<model::RecordVerdict(model::KeyCode, model::KeyPhase, uint64_t)>;
+  using Clock = std::function<uint64_t()>;
+  MacroRecorderFilter(Record record, Clock clock, QWidget* owner);
+  ~MacroRecorderFilter() override;
+
+  void SetInstalled(bool installed);
+  bool Installed() const { return installed_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Record record_;
+  Clock clock_;
+  QWidget* owner_;
+  bool installed_ = false;
+};
+
+// Milliseconds of a monotonic clock.
+uint64_t MonotonicMilliseconds();
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,381 @@
+// The key editor's macro page: opened from the main window of the whole
+// application against the simulated keyboard, driven with clicks, typed text
+// and key events that carry native scan codes and a test clock; checked in
+// the dialog, in the profile store and, after the main window's Apply, in
+// the keyboard's macro area decoded back.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <linux/input-event-codes.h>
+
+#include <memory>
+
+#include "app/tray_application.h"
+#include "app_fakes.h"
+#include "main_window_support.h"
+#include "model/key_buttons.h"
+#include "model/macro_page.h"
+#include "sim/simulated_hid_backend.h"
+#include "ui/editors/key_editor.h"
+#include "ui/main/main_controls.h"
+
+using namespace kelvoran;
+using kelvoran::app::testing::RecordingPrompter;
+using kelvoran::ui::testing::ScriptedPrompter;
+using kelvoran::ui::testing::WaitFor;
+namespace cc = ui::composite_controls;
+using model::AssignmentType;
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+constexpr int kGuardMs = 120000;
+#else
+constexpr int kGuardMs = 10000;
+#endif
+
+constexpr uint16_t kRecordA = 0x1E;
+constexpr uint16_t kRecordB = 0x30;
+
+uint16_t ButtonOfKey(model::KeyCode code) {
+  for (const model::KeyButton& button : model::OrdinaryKeyButtons()) {
+    if (button.key_code == code) {
+      return button.button_id;
+    }
+  }
+  return 0;
+}
+
+void SendKey(QObject* receiver, QEvent::Type type, uint16_t evdev_code, bool repeat = false) {
+  QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, evdev_code + 8u, 0, 0, QString(), repeat);
+  QApplication::sendEvent(receiver, &event);
+}
+
+model::Macro MacroOf(std::u16string_view name, uint16_t id, size_t actions) {
+  model::Macro macro;
+  macro.SetName(name);
+  macro.SetId(id);
+  std::vector<model::MacroAction> rows(actions);
+  for (size_t i = 0; i < actions; ++i) {
+    rows[i].key = kRecordA;
+    rows[i].state = static_cast<uint16_t>(i % 2);
+    rows[i].delay_ms = 10;
+  }
+  macro.SetActions(rows);
+  return macro;
+}
+
+struct App {
+  App() : backend(std::make_shared<sim::SimulatedKeyboard>(sim::KeyboardOptions{})) {
+    const std::filesystem::path home_dir = home.path().toStdString();
+    app::TrayApplicationOptions options;
+    options.locations =
+        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
+    options.env.home = home_dir.string();
+    options.env.xdg_config_home = (home_dir / "config").string();
+    options.env.xdg_data_home = (home_dir / "data").string();
+    options.presence.connected_check = std::chrono::milliseconds(10);
+    options.presence.search_interval = std::chrono::milliseconds(20);
+    options.listener_retry = std::chrono::milliseconds(20);
+    options.key_editor_clock = [this] { return now; };
+    options.key_editor_type_text = [this](QWidget*) { return text_to_type; };
+    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
+                                                  prompter);
+    started = tray->Start(/*system_tray=*/false);
+  }
+  ~App() { tray.reset(); }
+
+  bool Settled() {
+    return WaitFor(
+        [&] { return tray->Link().LastState() && !Window().DeviceBusy() && Profile() >= 0; },
+        kGuardMs);
+  }
+  ui::CKelvoranDlg& Window() { return tray->Window(); }
+  model::ProfileStore& Store() { return tray->Store(); }
+  ui::KeyEditor& Editor() { return tray->KeyEditor(); }
+  ui::Kelvoran_DlgComposite& Dialog() { return *Editor().Dialog(); }
+  const model::MacroPageState& Page() { return Dialog().MacroPage(); }
+  int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
+  model::KeyAssignment Stored(uint16_t record) { return Store().Assignment(Profile(), record); }
+  void Put(uint16_t record, const model::KeyAssignment& assignment) {
+    const int profile = Profile();
+    Store().Edit([&](model::StoreData& data) {
+      data.profiles[static_cast<size_t>(profile)][record] = assignment;
+    });
+  }
+  void Click(uint16_t id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
+  template <typename Widget>
+  Widget* Control(uint16_t id) {
+    return qobject_cast<Widget*>(Dialog().Control(id));
+  }
+  // Opens the editor for key A on the macro page.
+  void OpenMacroPage() {
+    Window().KeyButtonClicked(ButtonOfKey(kRecordA));
+    Click(cc::kMacroPage);
+  }
+  void Key(QEvent::Type type, uint16_t evdev_code, uint64_t at, bool repeat = false) {
+    now = at;
+    SendKey(Control<QTableWidget>(cc::kActionList), type, evdev_code, repeat);
+  }
+  void TypeInto(uint16_t id, const QString& text) {
+    auto* field = Control<QLineEdit>(id);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  }
+  void Reset() {
+    if (Editor().IsOpen()) {
+      Click(cc::kCancel);
+    }
+    Store().Edit([](model::StoreData& data) { data.macros.clear(); });
+    Put(kRecordA, {});
+    Put(kRecordB, {});
+  }
+
+  QTemporaryDir home;
+  sim::SimulatedHidBackend backend;
+  RecordingPrompter shell_prompter;
+  ScriptedPrompter prompter;
+  std::unique_ptr<app::TrayApplication> tray;
+  uint64_t now = 0;
+  std::optional<ui::KeyEditorParts::TextToType> text_to_type;
+  bool started = false;
+};
+
+model::MacroAction Act(model::KeyCode key, uint16_t state, uint32_t delay) {
+  model::MacroAction action;
+  action.key = key;
+  action.state = state;
+  action.delay_ms = delay;
+  return action;
+}
+
+}  // namespace
+
+class MacroPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(app_.started && app_.Settled()); }
+  void cleanup() { app_.Reset(); }
+
+  void AddGivesTheDefaultNameAndApplyStoresIt() {
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    auto* list = app_.Control<QComboBox>(cc::kMacroList);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->itemText(0), QStringLiteral("Macro 1"));
+    QCOMPARE(app_.Page().Macros()[0].Id(), 1);
+    QCOMPARE(app_.Control<QLineEdit>(cc::kCycles)->text(), QStringLiteral("1"));
+    app_.Click(cc::kOk);
+    QCOMPARE(app_.Store().Macros().size(), size_t{1});
+    QCOMPARE(app_.Store().Macros()[0].NewFlag(), uint16_t{0});
+    QCOMPARE(app_.Stored(kRecordA).type, AssignmentType::kPlayMacro);
+    QCOMPARE(app_.Stored(kRecordA).value, 1u);
+  }
+
+  void CycleCountIsCorrected_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("0") << "0"
+                       << "1";
+    QTest::newRow("300") << "300"
+                         << "255";
+    QTest::newRow("7") << "7"
+                       << "7";
+  }
+  void CycleCountIsCorrected() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.TypeInto(cc::kCycles, typed);
+    QCOMPARE(app_.Control<QLineEdit>(cc::kCycles)->text(), shown);
+    QCOMPARE(app_.Page().CycleCount(), shown.toInt());
+  }
+
+  void RecordingTakesKeysWithTheirTimes_data() {
+    QTest::addColumn<bool>("record_delay");
+    QTest::addColumn<uint32_t>("first_delay");
+    QTest::newRow("delays recorded") << true << 80u;
+    QTest::newRow("fixed delays") << false << 50u;
+  }
+  void RecordingTakesKeysWithTheirTimes() {
+    QFETCH(bool, record_delay);
+    QFETCH(uint32_t, first_delay);
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    auto* option = app_.Control<QAbstractButton>(cc::kRecordDelay);
+    if (option->isChecked() != record_delay) {
+      QTest::mouseClick(option, Qt::LeftButton);
+    }
+    app_.now = 1000;
+    app_.Click(cc::kRecord);
+    QVERIFY(app_.Dialog().RecorderInstalled());
+    QVERIFY(!app_.Dialog().Button(cc::kAddMacro)->isEnabled());
+    QVERIFY(!app_.Control<QComboBox>(cc::kMacroList)->isEnabled());
+    app_.Key(QEvent::KeyPress, KEY_A, 1000);
+    app_.Key(QEvent::KeyPress, KEY_A, 1040, /*repeat=*/true);
+    app_.Key(QEvent::KeyRelease, KEY_A, 1080);
+    app_.Click(cc::kRecord);
+    QVERIFY(!app_.Dialog().RecorderInstalled());
+    const std::vector<model::MacroAction> expected = {
+        Act(kRecordA, model::MacroAction::kPress, first_delay),
+        Act(kRecordA, model::MacroAction::kRelease, 0)};
+    QVERIFY(app_.Page().Rows() == expected);
+    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->item(0, 2)->text(), QString::number(first_delay));
+    QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("  \u2191"));
+  }
+
+  void DelayCellsAreBoundedAndRounded_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<uint32_t>("stored");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("12345") << "12345" << 12340u << false;
+    QTest::newRow("50000") << "50000" << 40000u << true;
+  }
+  void DelayCellsAreBoundedAndRounded() {
+    QFETCH(QString, typed);
+    QFETCH(uint32_t, stored);
+    QFETCH(bool, told);
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.Click(cc::kRecord);
+    app_.Key(QEvent::KeyPress, KEY_A, 10);
+    app_.Key(QEvent::KeyRelease, KEY_A, 20);
+    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    emit rows->cellDoubleClicked(0, 2);
+    QVERIFY(!app_.Page().Recording());
+    auto* editor = qobject_cast<QLineEdit*>(rows->cellWidget(0, 2));
+    QVERIFY(editor != nullptr);
+    editor->setText(typed);
+    const size_t messages = app_.prompter.Messages().size();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(app_.Page().Rows()[0].delay_ms, stored);
+    QCOMPARE(rows->item(0, 2)->text(), QString::number(stored));
+    QCOMPARE(app_.prompter.Messages().size(), messages + (told ? 1 : 0));
+  }
+
+  void TypeTextInsertsKeysAfterTheSelectedRow() {
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.text_to_type = ui::KeyEditorParts::TextToType{QStringLiteral("b!"), 30};
+    QTest::mouseClick(app_.Control<QPushButton>(cc::kTypeText), Qt::LeftButton);
+    QCOMPARE(app_.Page().Rows().size(), size_t{6});
+    QCOMPARE(app_.Page().Rows()[0].key, model::KeyCode{kRecordB});
+    QCOMPARE(app_.Page().Rows()[0].delay_ms, 30u);
+    QCOMPARE(app_.Control<QTableWidget>(cc::kActionList)->rowCount(), 6);
+
+    const size_t messages = app_.prompter.Messages().size();
+    app_.text_to_type = ui::KeyEditorParts::TextToType{QStringLiteral("a\u00e9"), 30};
+    QTest::mouseClick(app_.Control<QPushButton>(cc::kTypeText), Qt::LeftButton);
+    QCOMPARE(app_.prompter.Messages().size(), messages + 1);
+    QVERIFY(app_.prompter.Messages().back().contains(QStringLiteral("\u00e9")));
+    QCOMPARE(app_.Page().Rows().size(), size_t{6});
+  }
+
+  void PrintScreenGetsAnExtraPress() {
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.Click(cc::kRecord);
+    app_.Key(QEvent::KeyPress, KEY_SYSRQ, 10);
+    app_.Click(cc::kRecord);
+    QCOMPARE(app_.Page().Rows().size(), size_t{2});
+    QCOMPARE(app_.Page().Rows()[0].key, model::KeyCode{311});
+    QCOMPARE(app_.Page().Rows()[1].state, model::MacroAction::kPress);
+  }
+
+  void LeavingThePageStopsARecording() {
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.Click(cc::kRecord);
+    app_.Click(cc::kMediaPage);
+    QVERIFY(!app_.Page().Recording());
+    QVERIFY(!app_.Dialog().RecorderInstalled());
+  }
+
+  void DeletingAPlayedMacroAsksAndApplyResetsItsKeys() {
+    app_.Store().Edit([](model::StoreData& data) {
+      data.macros = {MacroOf(u"one", 1, 2), MacroOf(u"two", 2, 2), MacroOf(u"three", 3, 2)};
+    });
+    app_.Put(kRecordB, {.type = AssignmentType::kPlayMacro, .parameter = 1, .value = 2});
+    app_.OpenMacroPage();
+    app_.Control<QComboBox>(cc::kMacroList)->setCurrentIndex(1);
+    emit app_.Control<QComboBox>(cc::kMacroList)->activated(1);
+    QCOMPARE(app_.Page().Current(), std::optional<size_t>(1));
+    const size_t questions = app_.prompter.Questions().size();
+    app_.prompter.QueueAnswer(true);
+    app_.Click(cc::kDeleteMacro);
+    QCOMPARE(app_.prompter.Questions().size(), questions + 1);
+    QVERIFY(app_.Store().AllProfilesRequested());
+    app_.Click(cc::kAddMacro);
+    QCOMPARE(app_.Page().Macros().back().Id(), 2);
+    app_.Click(cc::kOk);
+    QCOMPARE(app_.Stored(kRecordB).type, AssignmentType::kDefault);
+    QCOMPARE(app_.Store().Macros().size(), size_t{3});
+  }
+
+  void CancelLeavesTheStoreUnchanged() {
+    app_.Store().Edit([](model::StoreData& data) { data.macros = {MacroOf(u"one", 1, 4)}; });
+    const model::MacroList before = app_.Store().Macros();
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.Click(cc::kClearActions);
+    app_.Click(cc::kCancel);
+    QVERIFY(app_.Store().Macros() == before);
+  }
+
+  void MeterShowsTheEncodedSizeAndApplyRefusesOverCapacity() {
+    app_.Store().Edit([](model::StoreData& data) { data.macros = {MacroOf(u"one", 1, 4)}; });
+    app_.OpenMacroPage();
+    const size_t size = model::EncodeMacroArea(app_.Page().Saved(), true)->size();
+    auto* meter = qobject_cast<QLabel*>(app_.Dialog().Control(cc::kMacroMeter));
+    QVERIFY(meter->isVisible());
+    QVERIFY2(meter->text().contains(QString::number(size)), qPrintable(meter->text()));
+    app_.Click(cc::kCancel);
+
+    // More than the simulated keyboard's 4,096 bytes.
+    app_.Store().Edit([](model::StoreData& data) { data.macros = {MacroOf(u"big", 1, 1100)}; });
+    const model::MacroList before = app_.Store().Macros();
+    app_.OpenMacroPage();
+    const size_t messages = app_.prompter.Messages().size();
+    app_.Click(cc::kApply);
+    QCOMPARE(app_.prompter.Messages().size(), messages + 1);
+    QVERIFY(app_.Store().Macros() == before);
+    QVERIFY(app_.Stored(kRecordA).type != AssignmentType::kPlayMacro);
+  }
+
+  void MainWindowApplySendsTheMacros() {
+    app_.OpenMacroPage();
+    app_.Click(cc::kAddMacro);
+    app_.Click(cc::kRecord);
+    app_.Key(QEvent::KeyPress, KEY_B, 100);
+    app_.Key(QEvent::KeyRelease, KEY_B, 180);
+    app_.Click(cc::kRecord);
+    app_.Click(cc::kOk);
+    QVERIFY(app_.Window().ApplyPending());
+    QTest::mouseClick(app_.Window().Button(ui::main_controls::kApply), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return !app_.Window().DeviceBusy(); }, kGuardMs));
+    QVERIFY(!app_.Window().ApplyPending());
+    const std::vector<uint8_t> area = app_.backend.Keyboard().AreaBytes(sim::Area::kMacros);
+    const model::DecodedMacroArea decoded = model::DecodeMacroArea(area, "Macro ");
+    QVERIFY(decoded.ok());
+    QCOMPARE(decoded.macros.size(), size_t{1});
+    QVERIFY(decoded.macros[0].Actions() == app_.Store().Macros()[0].Actions());
+    QCOMPARE(decoded.macros[0].Name(), app_.Store().Macros()[0].Name());
+  }
+
+ private:
+  App app_;
+};
+
+QTEST_MAIN(MacroPageTest)
+#include "macro_page_test.moc"
