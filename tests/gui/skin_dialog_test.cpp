@@ -136,7 +136,9 @@ class SkinDialogTest : public QObject {
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
   }
 
-  void MissingBackgroundEndsTheProgramSilentlyWithCodeZero() {
+  // The program cannot show its window: it names the file and ends with a
+  // failure (a message box only appears where there is a display).
+  void MissingBackgroundEndsTheProgramNamingTheFile() {
     SkinFolder skin;
     std::filesystem::path layout = skin.Layout("[SCREEN]\nMain=none.jpg\n");
     QProcess child;
@@ -147,8 +149,10 @@ class SkinDialogTest : public QObject {
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForFinished(30000));  // safety net against a hang
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.exitCode(), 1);
     QCOMPARE(child.readAllStandardOutput(), QByteArray());
+    const QByteArray error = child.readAllStandardError();
+    QVERIFY2(error.contains("none.jpg"), error.constData());
   }
 
   void MissingStatePictureDrawsBlack() {

@@ -206,6 +206,8 @@ TEST(WriteChangedTest, UnknownKeyboardGetsTheFullWrite) {
        [](StoreRig& rig) {
          KeyboardOperations operations(rig.store, rig.access);
          (void)operations.FollowKeyboardReset();
+         // The store follows the reset with nothing to apply; an edit after it.
+         rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
        }},
   };
   for (const Unknown& c : cases) {

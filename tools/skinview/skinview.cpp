@@ -473,6 +473,9 @@ class SampleStore final : public ui::KeyEditorStore {
   model::KeyAssignment Assignment(int, uint16_t) override { return sample_; }
   model::MacroList Macros() override { return {}; }
   void Store(int, uint16_t, const model::AssignmentParse&) override {}
+  bool MacroInUse(uint16_t) override { return false; }
+  void EditMacros(const std::function<void(model::StoreData&)>&) override {}
+  size_t MacroCapacity() override { return 0; }
 
  private:
   model::KeyAssignment sample_;
