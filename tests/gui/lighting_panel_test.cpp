@@ -251,14 +251,20 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.SwitchOn());
     app.PokeParam(model::kParamMulticolour, 1);
     // The preview's seam: told of the change, the animation restarts.
+    // Checked inside the hook: the preview's own timer may run a frame (and
+    // so restart) before the test looks again.
     std::vector<int> told;
-    app.Panel().SetEffectChangedHook([&](int effect) { told.push_back(effect); });
+    bool restart_asked = false;
+    app.Panel().SetEffectChangedHook([&](int effect) {
+      told.push_back(effect);
+      restart_asked = app.Panel().Preview()->RestartPending();
+    });
     app.Panel().Preview()->Tick();
     QVERIFY(!app.Panel().Preview()->RestartPending());
     app.Keyboard().ResetStats();
     QVERIFY(app.ChooseEffect(6));
     QCOMPARE(told, std::vector<int>{6});
-    QVERIFY(app.Panel().Preview()->RestartPending());
+    QVERIFY(restart_asked);
     QCOMPARE(app.Param(model::kParamEffect), uint8_t{6});
     QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 1U);
     QVERIFY(app.Visible(ids::kReactiveColour) && app.Visible(ids::kReactiveMulti));
