@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "device/hidraw_backend.h"
 #include "device/keyboard_ids.h"
 #include "device/report_descriptor.h"
+#include "text/atomic_file.h"
 
 namespace kelvoran::device {
 namespace {
@@ -27,24 +27,17 @@ constexpr size_t kMaxSysfsFile = 64 * 1024;
 
 // A sysfs, proc or udev database file; empty when it cannot be read.
 std::string ReadSmallFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string text;
-  char buffer[4096];
-  while (file && text.size() < kMaxSysfsFile) {
-    file.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<size_t>(file.gcount()));
-  }
-  return text;
+  text::FileBytes file = text::ReadFileBytes(path, kMaxSysfsFile);
+  return file.status ? std::move(file.bytes) : std::string();
 }
 
 NodeRole RoleOf(const fs::path& node_dir, HidrawAccess decision) {
   if (decision == HidrawAccess::kCarriesKeys)
     return NodeRole::kKeystrokes;
-  const std::string bytes = ReadSmallFile(node_dir / "device" / "report_descriptor");
-  if (bytes.empty())
+  const std::optional<std::vector<uint8_t>> bytes = ReadHidrawDescriptor(node_dir);
+  if (!bytes)
     return NodeRole::kUnknown;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  const DescriptorParse parsed = ParseReportDescriptor({data, bytes.size()});
+  const DescriptorParse parsed = ParseReportDescriptor(*bytes);
   if (!parsed.descriptor)
     return NodeRole::kUnknown;
   if (FindCollection(*parsed.descriptor, {kVendorUsagePage, kVendorUsage}))
