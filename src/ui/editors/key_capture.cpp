@@ -36,18 +36,13 @@ bool DesktopKeepsSuperKeys() {
   return false;
 }
 
-KeyCaptureFilter::KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured,
-                                   QWidget* owner)
-    : QObject(owner),
-      keyboard_chosen_(std::move(keyboard_chosen)),
-      captured_(std::move(captured)),
-      owner_(owner) {}
+ApplicationKeyFilter::ApplicationKeyFilter(QWidget* owner) : QObject(owner), owner_(owner) {}
 
-KeyCaptureFilter::~KeyCaptureFilter() {
+ApplicationKeyFilter::~ApplicationKeyFilter() {
   SetInstalled(false);
 }
 
-void KeyCaptureFilter::SetInstalled(bool installed) {
+void ApplicationKeyFilter::SetInstalled(bool installed) {
   if (installed == installed_ || QCoreApplication::instance() == nullptr) {
     return;
   }
@@ -59,7 +54,7 @@ void KeyCaptureFilter::SetInstalled(bool installed) {
   }
 }
 
-bool KeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
+bool ApplicationKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
     return QObject::eventFilter(watched, event);
   }
@@ -67,11 +62,20 @@ bool KeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
   if (modal != nullptr && modal != owner_) {
     return QObject::eventFilter(watched, event);
   }
-  const auto& key = static_cast<const QKeyEvent&>(*event);
+  return HandleKey(static_cast<const QKeyEvent&>(*event)) || QObject::eventFilter(watched, event);
+}
+
+KeyCaptureFilter::KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured,
+                                   QWidget* owner)
+    : ApplicationKeyFilter(owner),
+      keyboard_chosen_(std::move(keyboard_chosen)),
+      captured_(std::move(captured)) {}
+
+bool KeyCaptureFilter::HandleKey(const QKeyEvent& key) {
   const model::KeyCode code = KeyCodeFromEvent(key);
   switch (model::JudgeKeyEvent(code, PhaseOfEvent(key), keyboard_chosen_())) {
     case model::CaptureVerdict::kPass:
-      return QObject::eventFilter(watched, event);
+      return false;
     case model::CaptureVerdict::kCapture:
       captured_(code);
       return true;

@@ -26,30 +26,45 @@ model::KeyPhase PhaseOfEvent(const QKeyEvent& event);
 // sessions and the desktops that bind them by default.
 bool DesktopKeepsSuperKeys();
 
-class KeyCaptureFilter final : public QObject {
+// An application-wide filter of the key events meant for `owner` (the
+// editor): while another modal window (a message box) is in front of it,
+// that window gets its keys. What to do with a key is the subclass's.
+class ApplicationKeyFilter : public QObject {
   Q_OBJECT
 
  public:
-  using KeyboardChosen = std::function<bool()>;
-  using Captured = std::function<void(model::KeyCode code)>;
-
-  // `owner` is the editor: while another modal window (a message box) is in
-  // front of it, that window gets its keys.
-  KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured, QWidget* owner);
-  ~KeyCaptureFilter() override;
+  explicit ApplicationKeyFilter(QWidget* owner);
+  ~ApplicationKeyFilter() override;
 
   // Installs or removes the filter on the application; idempotent.
   void SetInstalled(bool installed);
   bool Installed() const { return installed_; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // True swallows the event.
+  virtual bool HandleKey(const QKeyEvent& key) = 0;
+  bool eventFilter(QObject* watched, QEvent* event) final;
+
+ private:
+  QWidget* owner_;
+  bool installed_ = false;
+};
+
+class KeyCaptureFilter final : public ApplicationKeyFilter {
+  Q_OBJECT
+
+ public:
+  using KeyboardChosen = std::function<bool()>;
+  using Captured = std::function<void(model::KeyCode code)>;
+
+  KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured captured, QWidget* owner);
+
+ protected:
+  bool HandleKey(const QKeyEvent& key) override;
 
  private:
   KeyboardChosen keyboard_chosen_;
   Captured captured_;
-  QWidget* owner_;
-  bool installed_ = false;
 };
 
 }  // namespace kelvoran::ui

@@ -9,34 +9,28 @@
 #include <functional>
 
 #include "model/macro_page.h"
+#include "ui/editors/key_capture.h"
 
 class QWidget;
 
 namespace kelvoran::ui {
 
-class MacroRecorderFilter final : public QObject {
+class MacroRecorderFilter final : public ApplicationKeyFilter {
   Q_OBJECT
 
  public:
   // `record` judges one event (key code, phase, milliseconds); `owner` is the
-  // editor: while another modal window is in front of it, that window gets
-  // its keys.
+  // editor (see ApplicationKeyFilter).
   using Record = std::function<model::RecordVerdict(model::KeyCode, model::KeyPhase, uint64_t)>;
   using Clock = std::function<uint64_t()>;
   MacroRecorderFilter(Record record, Clock clock, QWidget* owner);
-  ~MacroRecorderFilter() override;
-
-  void SetInstalled(bool installed);
-  bool Installed() const { return installed_; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool HandleKey(const QKeyEvent& key) override;
 
  private:
   Record record_;
   Clock clock_;
-  QWidget* owner_;
-  bool installed_ = false;
 };
 
 // Milliseconds of a monotonic clock.
