@@ -71,8 +71,14 @@ struct App {
   ui::lighting::LightingPanelView& Panel() { return tray->Lighting(); }
   sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
 
+  // Also hides the window the keyboard's arrival showed: a shown window with
+  // the panel on animates the preview on every key button, which every wait
+  // would pay for. The test of the preview shows it again.
   bool Settled() {
-    return WaitFor([&] { return tray->Link().LastState() && !Window().DeviceBusy(); }, kGuardMs);
+    const bool settled =
+        WaitFor([&] { return tray->Link().LastState() && !Window().DeviceBusy(); }, kGuardMs);
+    Window().hide();
+    return settled;
   }
   bool Idle() {
     QTest::qWait(20);
