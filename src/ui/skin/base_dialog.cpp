@@ -55,8 +55,7 @@ CBaseDialog::CBaseDialog(std::filesystem::path layout_file, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       layout_file_(std::move(layout_file)),
       skin_folder_(layout_file_.parent_path()),
-      failure_policy_(
-          [this](SkinFailure failure) { EndProgramForSkinFailure(failure, failed_file_); }) {
+      failure_policy_(ProgramFailurePolicy()) {
   // The background picture covers the whole client area.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -64,10 +63,11 @@ CBaseDialog::CBaseDialog(std::filesystem::path layout_file, QWidget* parent)
 CBaseDialog::~CBaseDialog() = default;
 
 void CBaseDialog::SetFailurePolicy(SkinFailurePolicy policy) {
-  if (!policy) {
-    policy = [this](SkinFailure failure) { EndProgramForSkinFailure(failure, failed_file_); };
-  }
-  failure_policy_ = std::move(policy);
+  failure_policy_ = policy ? std::move(policy) : ProgramFailurePolicy();
+}
+
+SkinFailurePolicy CBaseDialog::ProgramFailurePolicy() {
+  return [this](SkinFailure failure) { EndProgramForSkinFailure(failure, failed_file_); };
 }
 
 bool CBaseDialog::InitDialog() {

@@ -82,6 +82,8 @@ class CBaseDialog : public QDialog {
 
  private:
   void Fail(SkinFailure failure, std::filesystem::path file);
+  // The program's policy, naming this window's failed file.
+  SkinFailurePolicy ProgramFailurePolicy();
 
   std::filesystem::path layout_file_;
   std::filesystem::path skin_folder_;
