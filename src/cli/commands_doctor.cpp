@@ -3,7 +3,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/commands.h"
-#include "cli/json_writer.h"
+#include "cli/json_output.h"
 #include "device/doctor.h"
 
 namespace kelvoran::cli {
@@ -41,41 +41,25 @@ std::string FormatText(const device::DoctorReport& report) {
   return out;
 }
 
+Json OptionalPath(const std::optional<std::filesystem::path>& path) {
+  return path ? Json(path->string()) : Json(nullptr);
+}
+
 std::string FormatJson(const device::DoctorReport& report) {
-  JsonWriter json;
-  json.BeginObject().Key("nodes").BeginArray();
+  Json nodes = Json::array();
   for (const auto& node : report.nodes) {
-    json.BeginObject()
-        .Key("path")
-        .String(node.dev_path)
-        .Key("interface")
-        .String(device::NodeRoleText(node.role))
-        .Key("can_open")
-        .Bool(node.can_open)
-        .Key("open_error")
-        .String(node.open_error)
-        .Key("helper_decision")
-        .String(device::HidrawAccessText(node.decision))
-        .Key("udev_allowed");
-    if (node.udev_allowed)
-      json.Bool(*node.udev_allowed);
-    else
-      json.Null();
-    json.Key("held_by").BeginArray();
-    for (const auto& holder : node.holders)
-      json.String(holder);
-    json.EndArray().EndObject();
+    nodes.push_back({{"path", node.dev_path},
+                     {"interface", std::string(device::NodeRoleText(node.role))},
+                     {"can_open", node.can_open},
+                     {"open_error", node.open_error},
+                     {"helper_decision", std::string(device::HidrawAccessText(node.decision))},
+                     {"udev_allowed", node.udev_allowed ? Json(*node.udev_allowed) : Json(nullptr)},
+                     {"held_by", node.holders}});
   }
-  json.EndArray();
-  json.Key("udev_rule");
-  report.rule ? json.String(report.rule->string()) : json.Null();
-  json.Key("udev_helper");
-  report.helper ? json.String(report.helper->string()) : json.Null();
-  json.Key("problems").BeginArray();
-  for (const auto& problem : report.problems)
-    json.String(problem);
-  json.EndArray().EndObject();
-  return json.Text();
+  return JsonText({{"nodes", std::move(nodes)},
+                   {"udev_rule", OptionalPath(report.rule)},
+                   {"udev_helper", OptionalPath(report.helper)},
+                   {"problems", report.problems}});
 }
 
 }  // namespace

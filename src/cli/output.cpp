@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "cli/json_writer.h"
+#include "cli/json_output.h"
 
 namespace kelvoran::cli {
 namespace {
@@ -30,6 +30,10 @@ std::vector<std::string> HexLines(std::span<const uint8_t> bytes) {
   return lines;
 }
 
+Json OptionalHex4(const std::optional<uint16_t>& value) {
+  return value ? Json(Hex4(*value)) : Json(nullptr);
+}
+
 std::string Line(const std::string& name, const std::string& value) {
   return name + ": " + value + "\n";
 }
@@ -53,23 +57,20 @@ std::string Hex4(uint16_t value) {
 
 std::string FormatDevices(const std::vector<DeviceEntry>& devices, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginArray();
+    Json list = Json::array();
     for (const auto& d : devices) {
-      w.BeginObject().Key("path").String(d.path);
-      w.Key("vendor_id").String(Hex4(d.vendor_id)).Key("product_id").String(Hex4(d.product_id));
-      w.Key("usage_page");
-      d.usage_page ? w.String(Hex4(*d.usage_page)) : w.Null();
-      w.Key("usage");
-      d.usage ? w.String(Hex4(*d.usage)) : w.Null();
-      w.Key("can_open").Bool(d.can_open);
+      Json entry = {{"path", d.path},
+                    {"vendor_id", Hex4(d.vendor_id)},
+                    {"product_id", Hex4(d.product_id)},
+                    {"usage_page", OptionalHex4(d.usage_page)},
+                    {"usage", OptionalHex4(d.usage)},
+                    {"can_open", d.can_open}};
       if (!d.can_open) {
-        w.Key("error").String(d.error);
+        entry["error"] = d.error;
       }
-      w.EndObject();
+      list.push_back(std::move(entry));
     }
-    w.EndArray();
-    return w.Text();
+    return JsonText(list);
   }
   if (devices.empty()) {
     return "no matching interfaces\n";
@@ -86,15 +87,13 @@ std::string FormatDevices(const std::vector<DeviceEntry>& devices, bool json) {
 
 std::string FormatInfo(const InfoResult& info, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginObject().Key("active_profile").Number(info.active_profile);
-    w.Key("macro_capacity").Number(static_cast<int64_t>(info.macro_capacity));
-    w.Key("effects").BeginArray();
+    Json effects = Json::array();
     for (const auto& e : info.effects) {
-      w.BeginObject().Key("number").Number(e.number).Key("name").String(e.name).EndObject();
+      effects.push_back({{"number", e.number}, {"name", e.name}});
     }
-    w.EndArray().EndObject();
-    return w.Text();
+    return JsonText({{"active_profile", info.active_profile},
+                     {"macro_capacity", info.macro_capacity},
+                     {"effects", std::move(effects)}});
   }
   std::string out = Line("active profile", std::to_string(info.active_profile));
   out += Line("macro capacity", std::to_string(info.macro_capacity) + " bytes");
@@ -107,23 +106,23 @@ std::string FormatInfo(const InfoResult& info, bool json) {
 
 std::string FormatProfile(int profile, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginObject().Key("active_profile").Number(profile).EndObject();
-    return w.Text();
+    return JsonText({{"active_profile", profile}});
   }
   return std::to_string(profile) + "\n";
 }
 
 std::string FormatLighting(const LightingResult& l, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginObject().Key("profile").Number(l.profile);
-    w.Key("effect").Number(l.effect.number).Key("effect_name").String(l.effect.name);
-    w.Key("brightness").Number(l.brightness).Key("speed").Number(l.speed);
-    w.Key("direction").String(l.direction).Key("multicolour").Bool(l.multicolour);
-    w.Key("colour").String(HexColour(l.colour)).Key("rate").Number(l.rate);
-    w.Key("preset").String(l.preset).EndObject();
-    return w.Text();
+    return JsonText({{"profile", l.profile},
+                     {"effect", l.effect.number},
+                     {"effect_name", l.effect.name},
+                     {"brightness", l.brightness},
+                     {"speed", l.speed},
+                     {"direction", l.direction},
+                     {"multicolour", l.multicolour},
+                     {"colour", HexColour(l.colour)},
+                     {"rate", l.rate},
+                     {"preset", l.preset}});
   }
   std::string out = Line("profile", std::to_string(l.profile));
   out += Line("effect", std::to_string(l.effect.number) + " (" + l.effect.name + ")");
@@ -139,15 +138,12 @@ std::string FormatLighting(const LightingResult& l, bool json) {
 
 std::string FormatColours(const ColourResult& c, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginObject().Key("profile").Number(c.profile).Key("set").Number(c.set);
-    w.Key("keys").BeginArray();
+    Json keys = Json::array();
     for (const auto& k : c.keys) {
-      w.BeginObject().Key("key").String(k.key).Key("key_number").Number(k.key_number);
-      w.Key("colour").String(HexColour(k.colour)).EndObject();
+      keys.push_back(
+          {{"key", k.key}, {"key_number", k.key_number}, {"colour", HexColour(k.colour)}});
     }
-    w.EndArray().EndObject();
-    return w.Text();
+    return JsonText({{"profile", c.profile}, {"set", c.set}, {"keys", std::move(keys)}});
   }
   std::string out = Line("profile", std::to_string(c.profile));
   out += Line("colour set", std::to_string(c.set));
@@ -160,14 +156,7 @@ std::string FormatColours(const ColourResult& c, bool json) {
 std::string FormatHexDump(std::string_view area, std::span<const uint8_t> bytes, bool json) {
   const auto lines = HexLines(bytes);
   if (json) {
-    JsonWriter w;
-    w.BeginObject().Key("area").String(area).Key("size").Number(static_cast<int64_t>(bytes.size()));
-    w.Key("hex").BeginArray();
-    for (const auto& line : lines) {
-      w.String(line);
-    }
-    w.EndArray().EndObject();
-    return w.Text();
+    return JsonText({{"area", std::string(area)}, {"size", bytes.size()}, {"hex", lines}});
   }
   std::string out;
   for (const auto& line : lines) {

@@ -1,16 +1,16 @@
 // Text and JSON for the key-assignment and macro commands.
-#include "cli/json_writer.h"
+#include "cli/json_output.h"
 #include "cli/output.h"
 
 namespace kelvoran::cli {
 namespace {
 
-void WriteAssignment(JsonWriter& w, const AssignmentEntry& entry) {
-  w.BeginObject();
-  w.Key("profile").Number(entry.profile);
-  w.Key("key").String(entry.key).Key("key_name").String(entry.key_token);
-  w.Key("action").String(entry.action).Key("description").String(entry.description);
-  w.EndObject();
+Json AssignmentJson(const AssignmentEntry& entry) {
+  return {{"profile", entry.profile},
+          {"key", entry.key},
+          {"key_name", entry.key_token},
+          {"action", entry.action},
+          {"description", entry.description}};
 }
 
 std::string AssignmentLine(const AssignmentEntry& entry) {
@@ -21,9 +21,10 @@ std::string AssignmentLine(const AssignmentEntry& entry) {
   return line + "\n";
 }
 
-void WriteSummary(JsonWriter& w, const MacroSummary& macro) {
-  w.Key("id").Number(macro.id).Key("name").String(macro.name);
-  w.Key("cycles").Number(macro.cycles).Key("actions");
+// The members every macro record starts with; "actions" follows, a count in
+// the list and the actions themselves in a macro's detail.
+Json SummaryJson(const MacroSummary& macro) {
+  return {{"id", macro.id}, {"name", macro.name}, {"cycles", macro.cycles}};
 }
 
 std::string Plural(size_t count, std::string_view word) {
@@ -34,13 +35,11 @@ std::string Plural(size_t count, std::string_view word) {
 
 std::string FormatKeys(const KeysResult& keys, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginObject().Key("profile").Number(keys.profile).Key("keys").BeginArray();
+    Json list = Json::array();
     for (const auto& entry : keys.keys) {
-      WriteAssignment(w, entry);
+      list.push_back(AssignmentJson(entry));
     }
-    w.EndArray().EndObject();
-    return w.Text();
+    return JsonText({{"profile", keys.profile}, {"keys", std::move(list)}});
   }
   std::string out;
   for (const auto& entry : keys.keys) {
@@ -51,25 +50,20 @@ std::string FormatKeys(const KeysResult& keys, bool json) {
 
 std::string FormatAssignment(const AssignmentEntry& entry, bool json) {
   if (json) {
-    JsonWriter w;
-    WriteAssignment(w, entry);
-    return w.Text();
+    return JsonText(AssignmentJson(entry));
   }
   return "profile " + std::to_string(entry.profile) + ", " + AssignmentLine(entry);
 }
 
 std::string FormatMacroList(const std::vector<MacroSummary>& macros, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginArray();
+    Json list = Json::array();
     for (const auto& macro : macros) {
-      w.BeginObject();
-      WriteSummary(w, macro);
-      w.Number(static_cast<int64_t>(macro.actions));
-      w.EndObject();
+      Json record = SummaryJson(macro);
+      record["actions"] = macro.actions;
+      list.push_back(std::move(record));
     }
-    w.EndArray();
-    return w.Text();
+    return JsonText(list);
   }
   std::string out;
   for (const auto& macro : macros) {
@@ -81,19 +75,14 @@ std::string FormatMacroList(const std::vector<MacroSummary>& macros, bool json) 
 
 std::string FormatMacro(const MacroDetail& macro, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginObject();
-    WriteSummary(w, macro.summary);
-    w.BeginArray();
-    for (const auto& action : macro.actions) {
-      w.String(action);
-    }
-    w.EndArray().Key("played_by").BeginArray();
+    Json record = SummaryJson(macro.summary);
+    record["actions"] = macro.actions;
+    Json played_by = Json::array();
     for (const auto& [profile, key] : macro.played_by) {
-      w.BeginObject().Key("profile").Number(profile).Key("key").String(key).EndObject();
+      played_by.push_back({{"profile", profile}, {"key", key}});
     }
-    w.EndArray().EndObject();
-    return w.Text();
+    record["played_by"] = std::move(played_by);
+    return JsonText(record);
   }
   std::string out = "id: " + std::to_string(macro.summary.id) + "\n";
   out += "name: " + macro.summary.name + "\n";
@@ -113,9 +102,7 @@ std::string FormatMacro(const MacroDetail& macro, bool json) {
 
 std::string FormatDone(const std::string& text, bool json) {
   if (json) {
-    JsonWriter w;
-    w.BeginObject().Key("result").String(text).EndObject();
-    return w.Text();
+    return JsonText({{"result", text}});
   }
   return text + "\n";
 }
