@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -13,35 +14,110 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool Contains(const std::vector<std::string_view>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+// CLI11 takes the words last first.
+std::vector<std::string> Reversed(const std::vector<std::string>& words) {
+  return {words.rbegin(), words.rend()};
 }
 
-// Takes one global option; false when `word` is not one.
-bool TakeGlobal(std::string_view word, GlobalOptions& globals) {
-  if (word == "--simulate") {
-    globals.simulate = true;
-  } else if (StartsWith(word, "--simulate=")) {
-    const std::string_view file = word.substr(std::string_view("--simulate=").size());
-    if (file.empty()) {
-      throw UsageError("--simulate= needs a state file name");
+// A flag is there or not: "--json=false" is a mistake, not a way to turn it off.
+CLI::Option* AddFlag(CLI::App& app, const std::string& names, bool& value) {
+  return app.add_flag(names, value)->disable_flag_override();
+}
+
+// The two mistakes CLI11 finds itself, in our words; its messages start with
+// the option's name. Any other message is passed on, as one line.
+[[noreturn]] void ThrowUsage(const CLI::ParseError& error,
+                             const std::vector<std::string_view>& with_value,
+                             const std::vector<std::string_view>& flags) {
+  const std::string_view what = error.what();
+  for (const auto name : with_value) {
+    if (StartsWith(what, "--" + std::string(name) + ":")) {
+      throw UsageError("option '--" + std::string(name) + "' needs a value");
     }
-    globals.simulate = true;
-    globals.state_file = std::filesystem::path(file);
-  } else if (word == "--trace") {
-    globals.trace = true;
-  } else if (word == "--json") {
-    globals.json = true;
-  } else if (word == "--no-verify") {
-    globals.no_verify = true;
-  } else if (word == "--help" || word == "-h") {
-    globals.help = true;
-  } else if (word == "--version") {
-    globals.version = true;
-  } else {
-    return false;
   }
-  return true;
+  for (const auto name : flags) {
+    if (StartsWith(what, std::string(name) + " was given")) {
+      throw UsageError("option '--" + std::string(name) + "' takes no value");
+    }
+  }
+  std::string line(what);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  throw UsageError(line);
+}
+
+// CLI11 keeps a "--" among the words it does not take; any other is an option
+// nobody asked for.
+void RefuseUnknown(const std::vector<std::string>& left_over) {
+  for (const auto& word : left_over) {
+    if (word != "--") {
+      throw UsageError("unknown option '" + word + "'");
+    }
+  }
+}
+
+// The global options before the command. Parsing stops at the first word
+// that is not one (the command), which with everything after it is returned.
+std::vector<std::string> ParseGlobals(const std::vector<std::string>& argv,
+                                      GlobalOptions& globals) {
+  CLI::App app;
+  app.set_help_flag();  // help.cpp has the texts
+  app.prefix_command();
+  std::string state_file;
+  CLI::Option* simulate = app.add_flag("--simulate{}", state_file);
+  AddFlag(app, "--trace", globals.trace);
+  AddFlag(app, "--json", globals.json);
+  AddFlag(app, "--no-verify", globals.no_verify);
+  AddFlag(app, "-h,--help", globals.help);
+  AddFlag(app, "--version", globals.version);
+  try {
+    app.parse(Reversed(argv));
+  } catch (const CLI::ParseError& error) {
+    ThrowUsage(error, {}, {"trace", "json", "no-verify", "help", "version"});
+  }
+  std::vector<std::string> rest = app.remaining();
+  // "--simulate=" reads as the bare flag to CLI11, but an empty name in a
+  // script would quietly run against a fresh keyboard and save nothing.
+  const auto globals_end = argv.end() - static_cast<std::ptrdiff_t>(rest.size());
+  if (std::find(argv.begin(), globals_end, "--simulate=") != globals_end) {
+    throw UsageError("--simulate= needs a state file name");
+  }
+  globals.simulate = simulate->count() > 0;
+  if (!state_file.empty()) {
+    globals.state_file = std::filesystem::path(state_file);
+  }
+  if (!rest.empty() && rest.front() == "--") {
+    rest.erase(rest.begin());
+  } else if (!rest.empty() && StartsWith(rest.front(), "-") && rest.front() != "-") {
+    throw UsageError("unknown option '" + rest.front() + "'");
+  }
+  return rest;
+}
+
+// --json, --trace, --no-verify and --help among the command's words (before a
+// "--"); every other word stays, in its order, for the command.
+std::vector<std::string> TakeLateGlobals(const std::vector<std::string>& words,
+                                         GlobalOptions& globals) {
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras();
+  bool json = false;
+  bool trace = false;
+  bool no_verify = false;
+  bool help = false;
+  AddFlag(app, "--json", json);
+  AddFlag(app, "--trace", trace);
+  AddFlag(app, "--no-verify", no_verify);
+  AddFlag(app, "-h,--help", help);
+  try {
+    app.parse(Reversed(words));
+  } catch (const CLI::ParseError& error) {
+    ThrowUsage(error, {}, {"json", "trace", "no-verify", "help"});
+  }
+  globals.json = globals.json || json;
+  globals.trace = globals.trace || trace;
+  globals.no_verify = globals.no_verify || no_verify;
+  globals.help = globals.help || help;
+  return app.remaining();
 }
 
 }  // namespace
@@ -55,35 +131,13 @@ std::string Lower(std::string_view text) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
   CommandLine line;
-  size_t i = 0;
-  for (; i < argv.size(); ++i) {
-    const std::string& word = argv[i];
-    if (word == "--") {
-      ++i;
-      break;
-    }
-    if (!StartsWith(word, "-") || word == "-") {
-      break;
-    }
-    if (!TakeGlobal(word, line.globals)) {
-      throw UsageError("unknown option '" + word + "'");
-    }
+  std::vector<std::string> rest = ParseGlobals(argv, line.globals);
+  if (rest.empty()) {
+    return line;
   }
-  if (i < argv.size()) {
-    line.command = argv[i++];
-  }
-  bool options_ended = false;
-  for (; i < argv.size(); ++i) {
-    const std::string& word = argv[i];
-    if (word == "--") {
-      options_ended = true;
-    }
-    if (!options_ended && (word == "--json" || word == "--trace" || word == "--no-verify")) {
-      TakeGlobal(word, line.globals);
-      continue;
-    }
-    line.args.push_back(word);
-  }
+  line.command = rest.front();
+  rest.erase(rest.begin());
+  line.args = TakeLateGlobals(rest, line.globals);
   return line;
 }
 
@@ -100,39 +154,37 @@ CommandArgs SplitCommandArgs(const std::vector<std::string>& args,
                              const std::vector<std::string_view>& with_value,
                              const std::vector<std::string_view>& flags) {
   CommandArgs out;
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (options_ended || !StartsWith(word, "-") || word == "-") {
-      out.operands.push_back(word);
-      continue;
+  CLI::App app;
+  app.set_help_flag();
+  // Unknown options are refused below, with our message; without this a
+  // "--" alone would already be one to CLI11.
+  app.allow_extras();
+  std::vector<std::string> values(with_value.size());
+  std::vector<CLI::Option*> value_options;
+  for (size_t i = 0; i < with_value.size(); ++i) {
+    value_options.push_back(app.add_option("--" + std::string(with_value[i]), values[i])
+                                ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+  }
+  std::vector<CLI::Option*> flag_options;
+  for (const auto name : flags) {
+    flag_options.push_back(app.add_flag("--" + std::string(name))->disable_flag_override());
+  }
+  AddFlag(app, "-h,--help", out.help);
+  app.add_option("operands", out.operands);
+  try {
+    app.parse(Reversed(args));
+  } catch (const CLI::ParseError& error) {
+    ThrowUsage(error, with_value, flags);
+  }
+  RefuseUnknown(app.remaining());
+  for (size_t i = 0; i < with_value.size(); ++i) {
+    if (value_options[i]->count() > 0) {
+      out.options.emplace_back(with_value[i], values[i]);
     }
-    if (word == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (word == "--help" || word == "-h") {
-      out.help = true;
-      continue;
-    }
-    if (!StartsWith(word, "--")) {
-      throw UsageError("unknown option '" + word + "'");
-    }
-    const std::string body = word.substr(2);
-    const size_t equals = body.find('=');
-    const std::string name = body.substr(0, equals);
-    if (Contains(with_value, name)) {
-      if (equals != std::string::npos) {
-        out.options.emplace_back(name, body.substr(equals + 1));
-      } else if (i + 1 < args.size()) {
-        out.options.emplace_back(name, args[++i]);
-      } else {
-        throw UsageError("option '--" + name + "' needs a value");
-      }
-    } else if (Contains(flags, name) && equals == std::string::npos) {
-      out.options.emplace_back(name, "");
-    } else {
-      throw UsageError("unknown option '" + word + "'");
+  }
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (flag_options[i]->count() > 0) {
+      out.options.emplace_back(flags[i], "");
     }
   }
   return out;

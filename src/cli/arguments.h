@@ -1,6 +1,7 @@
 // Reading the command line: the global options, the command and its words,
-// and the value parsers every command shares. Nothing here talks to the
-// keyboard; every mistake is a UsageError.
+// and the value parsers every command shares. The words are taken apart by
+// CLI11; the values are checked here, with our messages. Nothing here talks
+// to the keyboard; every mistake is a UsageError.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +31,9 @@ struct CommandLine {
   std::vector<std::string> args;
 };
 
-// Global options come before the command; --json, --trace and --no-verify are
-// also taken from among the command's words (before a "--"), as users tend to
-// put them last.
+// Global options come before the command; --json, --trace, --no-verify and
+// --help are also taken from among the command's words (before a "--"), as
+// users tend to put them last.
 CommandLine ParseCommandLine(const std::vector<std::string>& argv);
 
 // The command's words split into options and operands, GNU style: "--name

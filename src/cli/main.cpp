@@ -46,18 +46,6 @@ RunFunction FindCommand(std::string_view name) {
   return nullptr;
 }
 
-bool AsksForHelp(const Args& args) {
-  for (const auto& word : args) {
-    if (word == "--") {
-      return false;
-    }
-    if (word == "--help" || word == "-h") {
-      return true;
-    }
-  }
-  return false;
-}
-
 void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -87,7 +75,7 @@ int Run(const std::vector<std::string>& argv) {
   if (run == nullptr) {
     throw UsageError("unknown command '" + line.command + "' (try 'kelvoranctl --help')");
   }
-  if (line.globals.help || AsksForHelp(line.args)) {
+  if (line.globals.help) {
     Print(CommandHelp(line.command == "color" ? "colour" : line.command));
     return kExitOk;
   }
