@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -485,6 +486,64 @@ KeyboardContents ReadContents(const Json& document, const KeyboardLimits& limits
   return contents;
 }
 
+// The first field named twice in one object: the parser would keep one of
+// them silently. Follows the parser's events to know the field's place.
+class DuplicateFinder {
+ public:
+  bool operator()(int /*depth*/, nlohmann::json::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        frames_.push_back(Frame{event == Event::array_start, 0, {}, {}});
+        break;
+      case Event::key:
+        if (!frames_.empty() && parsed.is_string()) {
+          Frame& frame = frames_.back();
+          frame.key = parsed.get<std::string>();
+          if (!frame.keys.insert(frame.key).second && !duplicate_)
+            duplicate_ = Place();
+        }
+        break;
+      case Event::object_end:
+      case Event::array_end:
+        if (!frames_.empty())
+          frames_.pop_back();
+        ElementDone();
+        break;
+      case Event::value:
+        ElementDone();
+        break;
+    }
+    return true;
+  }
+
+  const std::optional<std::string>& Duplicate() const { return duplicate_; }
+
+ private:
+  struct Frame {
+    bool array = false;
+    size_t index = 0;  // the element being read
+    std::string key;   // the field being read
+    std::set<std::string> keys;
+  };
+
+  void ElementDone() {
+    if (!frames_.empty() && frames_.back().array)
+      ++frames_.back().index;
+  }
+
+  std::string Place() const {
+    std::string place;
+    for (const Frame& frame : frames_)
+      place = frame.array ? Child(place, frame.index) : Child(place, frame.key);
+    return place;
+  }
+
+  std::vector<Frame> frames_;
+  std::optional<std::string> duplicate_;
+};
+
 // The parser's words without its exception-class prefix.
 std::string ParserMessage(const nlohmann::json::parse_error& error) {
   std::string message = error.what();
@@ -551,10 +610,19 @@ ReadDocumentResult ReadDocument(std::string_view json, const KeyboardLimits& lim
     return result;
   }
   Json document;
+  auto duplicates = std::make_shared<DuplicateFinder>();
   try {
-    document = Json::parse(json.begin(), json.end());
+    document =
+        Json::parse(json.begin(), json.end(),
+                    [duplicates](int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+                      return (*duplicates)(depth, event, parsed);
+                    });
   } catch (const nlohmann::json::parse_error& error) {
     result.error = DocumentError{"", ParserMessage(error)};
+    return result;
+  }
+  if (duplicates->Duplicate()) {
+    result.error = DocumentError{*duplicates->Duplicate(), "given twice"};
     return result;
   }
   try {
