@@ -116,6 +116,8 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   key_editing_ = std::make_unique<ui::ProfileStoreEditing>(*store_, *window_);
   key_editor_.Attach(*window_, *key_editing_, main_prompter);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
+  json_menu_ = std::make_unique<ui::JsonExchangeMenu>(*window_, *store_, *keyboard_, paths_, texts_,
+                                                      main_prompter);
 }
 
 TrayApplication::~TrayApplication() {
@@ -126,6 +128,7 @@ bool TrayApplication::Start(bool system_tray) {
   if (!window_->InitDialog()) {
     return false;
   }
+  json_menu_->AddToMenu();
   shell_->Start(system_tray);
   link_->Start();
   return true;

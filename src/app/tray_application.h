@@ -23,6 +23,7 @@
 #include "text/environment.h"
 #include "text/language.h"
 #include "ui/editors/key_editor.h"
+#include "ui/exchange/json_exchange_menu.h"
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/main_prompter.h"
@@ -74,6 +75,7 @@ class TrayApplication {
   const text::AppPaths& Paths() const { return paths_; }
   ui::ProfileManager& ProfileManager() { return *profile_manager_; }
   ui::UpdateLauncherFlows& UpdateLauncher() { return *update_; }
+  ui::JsonExchangeMenu& JsonMenu() { return *json_menu_; }
 
  private:
   TrayApplicationOptions options_;
@@ -94,6 +96,8 @@ class TrayApplication {
   std::unique_ptr<model::ProfileStore> store_;
   std::unique_ptr<ui::ProfileStoreBridge> store_bridge_;
   std::unique_ptr<ui::ProfileStoreEditing> key_editing_;
+  // After the store and the window: its entries live in the window's menu.
+  std::unique_ptr<ui::JsonExchangeMenu> json_menu_;
   bool stopped_ = false;
 };
 

@@ -1,10 +1,8 @@
 #include "cli/colour_set_files.h"
 
 #include "cli/cli_error.h"
-#include "model/lighting_files.h"
 
 namespace kelvoran::cli {
-namespace {
 
 model::LightingFiles UserLightingFiles(const text::Environment& env,
                                        const text::AppPaths& program_paths) {
@@ -15,8 +13,6 @@ model::LightingFiles UserLightingFiles(const text::Environment& env,
   }
   return model::LightingFiles(paths);
 }
-
-}  // namespace
 
 SelectedColours ResetColourSets(const text::Environment& env, const text::AppPaths& program_paths,
                                 int profile, std::span<const int> key_numbers) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/lighting_files.h"
 #include "model/rgb.h"
 #include "text/app_paths.h"
 #include "text/environment.h"
@@ -27,6 +28,11 @@ SelectedColours ReadSelectedColours(const text::Environment& env,
 // set's base colour.
 void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
                     int key_number, model::RgbWord colour);
+
+// The per-user lighting files; a Failure when the per-user folder cannot be
+// made.
+model::LightingFiles UserLightingFiles(const text::Environment& env,
+                                       const text::AppPaths& program_paths);
 
 // Copies the colour-set template over the profile's colour-set file (as the
 // restore-defaults command does) and returns the colours of `key_numbers` in

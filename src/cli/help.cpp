@@ -12,7 +12,7 @@ struct HelpEntry {
   std::string_view text;
 };
 
-constexpr std::array<HelpEntry, 14> kCommandHelp = {{
+constexpr std::array<HelpEntry, 16> kCommandHelp = {{
     {"devices",
      "usage: kelvoranctl devices\n"
      "List the keyboard's HID interfaces: path, vendor:product, usage page:usage and\n"
@@ -92,6 +92,16 @@ constexpr std::array<HelpEntry, 14> kCommandHelp = {{
      "usage: kelvoranctl reset --yes\n"
      "Return the key assignments and lighting of all three profiles to factory\n"
      "settings and make profile 1 active. The macros stay.\n"},
+    {"export",
+     "usage: kelvoranctl export [--profile N] FILE.json\n"
+     "Save the lighting, colour sets and changed key assignments of all three\n"
+     "profiles (or of profile N) and the macros in a readable JSON file\n"
+     "(docs/export-format.md).\n"},
+    {"import",
+     "usage: kelvoranctl import FILE.json\n"
+     "Check a JSON file made by export, then write its profiles and macros to the\n"
+     "keyboard and read them back. A file with a mistake is refused, naming its\n"
+     "place, and changes nothing.\n"},
     {"sim",
      "usage: kelvoranctl --simulate[=FILE] sim dump AREA\n"
      "       kelvoranctl --simulate[=FILE] sim press profile N|lighting|reset\n"
@@ -130,6 +140,8 @@ std::string ToolHelp() {
          "  backup FILE        save assignments and macros in a profile file\n"
          "  restore FILE       write a profile file to the keyboard\n"
          "  reset --yes        factory settings for all three profiles\n"
+         "  export FILE.json   save profiles and macros in a readable JSON file\n"
+         "  import FILE.json   write a JSON file made by export to the keyboard\n"
          "  sim ...            the simulated keyboard (with --simulate)\n"
          "\n"
          "Exit status: 0 success, 1 keyboard absent or an operation failed, 2 usage error.\n";

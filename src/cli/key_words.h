@@ -8,6 +8,7 @@
 #include "cli/results.h"
 #include "model/assignment_text.h"
 #include "model/macro_editing.h"
+#include "model/word_errors.h"
 #include "text/language.h"
 
 namespace kelvoran::cli {
@@ -16,10 +17,9 @@ namespace kelvoran::cli {
 AssignmentEntry DescribeKey(int profile, uint16_t record, const model::KeyAssignment& assignment,
                             const model::MacroList& macros, const model::TextLookup& lookup);
 
-std::string DescribeAssignmentError(const model::AssignmentParse& parsed);
-std::string DescribeMacroActionsError(const model::MacroActionsParse& parsed,
-                                      const text::Texts& texts);
-// Empty for kNone.
-std::string DescribeMacroNameError(model::MacroNameError error, const std::string& name);
+// The word mistakes are described by the core, shared with the import file.
+using model::DescribeAssignmentError;
+using model::DescribeMacroActionsError;
+using model::DescribeMacroNameError;
 
 }  // namespace kelvoran::cli

@@ -1,24 +1,18 @@
 #include "cli/lighting_settings.h"
 
-#include <array>
 #include <utility>
 
 #include "cli/arguments.h"
 #include "cli/cli_error.h"
+#include "model/lighting_words.h"
 #include "model/profile_params.h"
 
 namespace kelvoran::cli {
 namespace {
 
-constexpr std::array<std::string_view, 4> kPresetNames = {"red", "yellow", "green", "blue"};
-
 uint32_t ParseDirection(std::string_view text) {
-  const std::string word = Lower(text);
-  if (word == "left" || word == "up" || word == "out") {
-    return model::kDirectionLeft;
-  }
-  if (word == "right" || word == "down" || word == "in") {
-    return model::kDirectionRight;
+  if (const auto direction = model::ParseDirectionName(text)) {
+    return *direction;
   }
   throw UsageError("direction must be left, right, up, down, out or in, not '" + std::string(text) +
                    "'");
@@ -36,11 +30,8 @@ uint32_t ParseOnOff(std::string_view text) {
 }
 
 uint32_t ParsePreset(std::string_view text) {
-  const std::string word = Lower(text);
-  for (size_t i = 0; i < kPresetNames.size(); ++i) {
-    if (word == kPresetNames[i]) {
-      return static_cast<uint32_t>(i);
-    }
+  if (const auto preset = model::ParsePresetName(text)) {
+    return *preset;
   }
   throw UsageError("preset must be red, yellow, green or blue, not '" + std::string(text) + "'");
 }
@@ -91,20 +82,11 @@ std::vector<LightingSetting> ParseLightingSettings(const std::vector<std::string
 }
 
 std::string DirectionName(int effect, int direction) {
-  const bool left = direction == model::kDirectionLeft;
-  if (effect == 12) {
-    return left ? "up" : "down";
-  }
-  if (effect == 18) {
-    return left ? "out" : "in";
-  }
-  return left ? "left" : "right";
+  return model::DirectionName(effect, direction);
 }
 
 std::string PresetName(int preset) {
-  return preset >= 0 && preset < static_cast<int>(kPresetNames.size())
-             ? std::string(kPresetNames[static_cast<size_t>(preset)])
-             : std::string(kPresetNames[0]);
+  return model::PresetName(preset);
 }
 
 }  // namespace kelvoran::cli

@@ -21,7 +21,7 @@ struct CommandEntry {
   RunFunction run;
 };
 
-constexpr std::array<CommandEntry, 13> kCommands = {{
+constexpr std::array<CommandEntry, 15> kCommands = {{
     {"devices", RunDevices},
     {"doctor", RunDoctor},
     {"info", RunInfo},
@@ -34,6 +34,8 @@ constexpr std::array<CommandEntry, 13> kCommands = {{
     {"backup", RunBackup},
     {"restore", RunRestore},
     {"reset", RunReset},
+    {"export", RunExport},
+    {"import", RunImport},
     {"sim", RunSim},
 }};
 

@@ -245,6 +245,69 @@ SelectedColourSet LightingFiles::ReadSelectedColourSet(int profile,
   return selected;
 }
 
+ColourSetFileContents LightingFiles::ReadColourSets(int profile) const {
+  ColourSetFileContents contents;
+  if (!ValidProfile(profile))
+    return contents;
+  const text::IniFile ini = LoadOrEmpty(ColourSetFile(profile));
+  contents.selected = PresentSetIn(ini);
+  for (int set = 0; set < kColourSetCount; ++set) {
+    ColourSetContents& one = contents.sets[static_cast<size_t>(set)];
+    one.name = ini.Get(kNamesSection, std::to_string(set), kDefaultName);
+    one.tools = ToolsIn(ini, set);
+    for (int key = 0; key < kColourSetFileKeyCount; ++key)
+      one.keys[static_cast<size_t>(key)] = KeyEntryIn(ini, set, key);
+  }
+  return contents;
+}
+
+FileStatus LightingFiles::SaveColourSets(int profile, const ColourSetFileContents& contents) const {
+  if (!ValidProfile(profile))
+    return OutOfRange("profile", profile);
+  if (!ValidSet(contents.selected))
+    return OutOfRange("colour set", contents.selected);
+  const fs::path file = ColourSetFile(profile);
+  text::FileBytes read = text::ReadFileBytes(file);
+  if (!read.status && !read.missing)
+    return read.status;
+  std::string bytes = std::move(read.bytes);
+  const text::IniFile ini = text::IniFile::Parse(bytes);
+  // Only values that read differently are edited: each edit goes over the
+  // whole file, and values the file leaves to the defaults stay unwritten.
+  FileStatus status;
+  auto set_value = [&](bool same, std::string_view section, std::string_view key,
+                       const std::string& value) {
+    if (same || !status)
+      return;
+    text::IniEdit edit = text::SetIniValue(bytes, section, key, value);
+    status = edit.status;
+    if (status)
+      bytes = std::move(edit.bytes);
+  };
+  set_value(PresentSetIn(ini) == contents.selected, kPresentSection, kPresentKey,
+            std::to_string(contents.selected));
+  for (int set = 0; set < kColourSetCount; ++set) {
+    const ColourSetContents& one = contents.sets[static_cast<size_t>(set)];
+    const std::string section = SetSection(set);
+    set_value(ini.Get(kNamesSection, std::to_string(set), kDefaultName) == one.name, kNamesSection,
+              std::to_string(set), one.name);
+    const ColourSetTools tools = ToolsIn(ini, set);
+    set_value(tools.tool == one.tools.tool, section, kToolKey, one.tools.tool == 1 ? "1" : "0");
+    set_value(tools.base_colour == one.tools.base_colour, section, kBaseColourKey,
+              FormatRgb(one.tools.base_colour));
+    set_value(tools.paint_colour == one.tools.paint_colour, section, kPaintColourKey,
+              FormatRgb(one.tools.paint_colour));
+    for (int key = 0; key < kColourSetFileKeyCount; ++key) {
+      const KeyColourEntry& entry = one.keys[static_cast<size_t>(key)];
+      set_value(KeyEntryIn(ini, set, key) == entry, section, std::to_string(key),
+                FormatKeyEntry(entry));
+    }
+  }
+  if (!status)
+    return status;
+  return text::WriteFileAtomically(file, bytes);
+}
+
 FileStatus LightingFiles::ResetColourSetFile(int profile) const {
   if (!ValidProfile(profile))
     return OutOfRange("profile", profile);

@@ -12,6 +12,7 @@
 // atomically, keeping the rest of it (and its encoding) unchanged.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -59,6 +60,21 @@ inline constexpr int kColourSetCount = 10;          // sets 0..9
 inline constexpr int kColourSetFileKeyCount = 170;  // key numbers 0..169 (512-byte set)
 inline constexpr int kLightingProfiles = 3;
 
+// One set of a colour-set file whole: its name, tools and every key entry.
+struct ColourSetContents {
+  std::string name = "0";
+  ColourSetTools tools;
+  std::array<KeyColourEntry, kColourSetFileKeyCount> keys{};
+  friend bool operator==(const ColourSetContents&, const ColourSetContents&) = default;
+};
+
+// A profile's colour-set file whole, as read with the defaults filled in.
+struct ColourSetFileContents {
+  int selected = 0;
+  std::array<ColourSetContents, kColourSetCount> sets{};
+  friend bool operator==(const ColourSetFileContents&, const ColourSetFileContents&) = default;
+};
+
 // The lighting files of one user. Profiles are 0..2, sets 0..9, key numbers
 // 0..169: reads outside these give the defaults, writes fail.
 class LightingFiles {
@@ -91,6 +107,13 @@ class LightingFiles {
 
   // Reads the profile's selected set with one read of the file.
   SelectedColourSet ReadSelectedColourSet(int profile, std::span<const int> key_numbers) const;
+
+  // The whole file in one read; defaults for a missing file or profile.
+  ColourSetFileContents ReadColourSets(int profile) const;
+  // Writes the values of `contents` that differ from the file's in one
+  // atomic replacement, keeping the rest of it. Nothing is written when a
+  // value cannot be stored (a name with a line break).
+  text::FileStatus SaveColourSets(int profile, const ColourSetFileContents& contents) const;
 
   // Copies the template over the profile's colour-set file, byte for byte; a
   // failed copy leaves the old file.

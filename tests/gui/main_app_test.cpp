@@ -478,6 +478,61 @@ class MainAppTest : public QObject {
     QCOMPARE(app.Store().ValidateProfileFile(app.Store().WorkingFile()),
              model::ProfileFileCheck::kValid);
   }
+
+  // The backup menu's JSON entries: the file chosen on the window thread,
+  // the work on the device worker, the outcome in a message box.
+  void JsonExportAndImportFromTheMenu() {
+    App app;
+    QVERIFY(app.Settled(true));
+    const std::filesystem::path file = app.home.filePath("keyboard.json").toStdString();
+    ui::JsonExchangeMenu& menu = app.tray->JsonMenu();
+    std::vector<std::filesystem::path> folders;
+    menu.SetFileChooser([&](QWidget*, bool, const std::filesystem::path& folder) {
+      folders.push_back(folder);
+      return std::optional<std::filesystem::path>(file);
+    });
+    QVERIFY(menu.ExportAction() != nullptr);
+    QVERIFY(app.Window().ButtonMenu()->actions().contains(menu.ImportAction()));
+
+    app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
+    app.Window().ApplyChanges();
+    QVERIFY(app.Idle());
+    const std::vector<uint8_t> applied = app.Matrix(0);
+    menu.ExportAction()->trigger();
+    QVERIFY(app.Idle());
+    QVERIFY(app.prompter.Messages().back().startsWith(BuiltText("JSON_EXPORT_DONE")));
+    QCOMPARE(folders.back(), app.tray->Paths().user_folder);
+
+    app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = {}; });
+    app.Window().ApplyChanges();
+    QVERIFY(app.Idle());
+    QVERIFY(app.Matrix(0) != applied);
+    menu.ImportAction()->trigger();
+    QVERIFY(app.Idle());
+    QCOMPARE(app.prompter.Messages().back(), BuiltText("JSON_IMPORT_DONE"));
+    QCOMPARE(app.Matrix(0), applied);
+    QVERIFY(app.Store().Assignment(0, kEscRecord) == KeyA());
+    QVERIFY(!app.Window().ApplyPending());
+  }
+
+  void JsonImportRefusalNamesThePlaceAndChangesNothing() {
+    App app;
+    QVERIFY(app.Settled(true));
+    const std::filesystem::path file = app.home.filePath("bad.json").toStdString();
+    std::ofstream(file) << R"({"format": "kelvoran-keyboard", "version": 1, "macros": [],
+        "profiles": [{"profile": 1, "keys": {"FOO": "disabled"}}]})";
+    app.tray->JsonMenu().SetFileChooser(
+        [&](QWidget*, bool, const std::filesystem::path&) { return std::optional(file); });
+    const model::StoreData before = app.Store().Data();
+    const std::vector<uint8_t> matrix = app.Matrix(0);
+    app.tray->JsonMenu().ImportAction()->trigger();
+    QVERIFY(app.Idle());
+    QCOMPARE(app.prompter.Messages().back(),
+             BuiltText("JSON_IMPORT_REFUSED") +
+                 QStringLiteral("\n/profiles/0/keys/FOO: unknown key word \"FOO\""));
+    QVERIFY(app.Store().Data() == before);
+    QCOMPARE(app.Matrix(0), matrix);
+  }
 };
 
 QTEST_MAIN(MainAppTest)

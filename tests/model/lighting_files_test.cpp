@@ -162,6 +162,39 @@ TEST_F(LightingFilesTest, EditsKeepTheRestOfTheFile) {
   EXPECT_EQ(ReadBytes(files_.ColourSetFile(2)), before);
 }
 
+TEST_F(LightingFilesTest, WholeFileWritesOnlyWhatDiffersAndReadsBack) {
+  WriteBytes(template_, ReadBytes(kShippedTemplate));
+  ASSERT_TRUE(files_.ResetColourSetFile(1));
+  const std::string before = ReadBytes(files_.ColourSetFile(1));
+  ColourSetFileContents contents = files_.ReadColourSets(1);
+  EXPECT_EQ(contents.sets[0].keys[64], (KeyColourEntry{{170, 220, 255}, true}));
+
+  // Written back unchanged, the file keeps its bytes.
+  ASSERT_TRUE(files_.SaveColourSets(1, contents));
+  EXPECT_EQ(ReadBytes(files_.ColourSetFile(1)), before);
+
+  contents.selected = 2;
+  contents.sets[2].name = "Evening";
+  contents.sets[2].tools = {1, {1, 2, 3}, {4, 5, 6}};
+  contents.sets[9].keys[169] = {{7, 8, 9}, false};
+  ASSERT_TRUE(files_.SaveColourSets(1, contents));
+  EXPECT_EQ(files_.ReadColourSets(1), contents);
+  std::multiset<std::string> old_lines = Lines(before);
+  std::multiset<std::string> new_lines = Lines(ReadBytes(files_.ColourSetFile(1)));
+  // Values were replaced in place; set 9 had no section yet (it comes after
+  // a blank line).
+  EXPECT_EQ(new_lines.size(), old_lines.size() + 3);
+  EXPECT_EQ(new_lines.count("[Mode9]"), 1u);
+  EXPECT_EQ(new_lines.count("169=7,8,9,0"), 1u);
+
+  // A name that cannot be stored writes nothing at all.
+  const std::string written = ReadBytes(files_.ColourSetFile(1));
+  contents.sets[0].name = "two\nlines";
+  contents.sets[0].tools.tool = 1 - contents.sets[0].tools.tool;
+  EXPECT_FALSE(files_.SaveColourSets(1, contents));
+  EXPECT_EQ(ReadBytes(files_.ColourSetFile(1)), written);
+}
+
 TEST_F(LightingFilesTest, FailedResetLeavesTheOldFile) {
   WriteBytes(files_.ColourSetFile(1), "[PRESENTMODE]\nmode=2\n");
   EXPECT_FALSE(files_.ResetColourSetFile(1));

@@ -309,7 +309,10 @@ void CKelvoranDlg::AddMenu(QMenu* submenu) {
   if (button_menu_ == nullptr || submenu == nullptr) {
     return;
   }
-  if (button_menu_->actions().size() == 3) {
+  // The first submenu is set apart from the entries above it.
+  const QList<QAction*> actions = button_menu_->actions();
+  if (std::none_of(actions.begin(), actions.end(),
+                   [](const QAction* action) { return action->isSeparator(); })) {
     button_menu_->addSeparator();
   }
   button_menu_->addMenu(submenu);

@@ -1,0 +1,209 @@
+#include "exchange/keyboard_exchange.h"
+
+#include <array>
+
+#include "model/colour_map.h"
+#include "model/keyboard_operations.h"
+#include "model/macro_editing.h"
+#include "model/profile_params.h"
+#include "text/atomic_file.h"
+
+namespace kelvoran::exchange {
+namespace {
+
+using model::StoreStatus;
+
+StoreStatus Failed(const std::string& what, device::CommandResult result) {
+  return StoreStatus::Failure(what + " failed (" + std::to_string(static_cast<int>(result)) + ")");
+}
+
+std::string ProfileName(int profile) {
+  return "profile " + std::to_string(profile + 1);
+}
+
+ProfileLighting LightingOfProfile(const model::ParamsCache& cache, int profile) {
+  model::LightingState state = cache.lighting;
+  state.profile = profile;
+  model::DecodeLightingState(cache.raw[static_cast<size_t>(profile)], state);
+  return LightingOf(state);
+}
+
+// The fields in an order that leaves each as given: an effect may write the
+// multicolour flag, and a colour turns it off.
+std::array<model::LightingChange, 8> LightingChanges(const ProfileLighting& lighting) {
+  using F = model::LightingField;
+  return {{
+      {F::kEffect, static_cast<uint32_t>(lighting.effect)},
+      {F::kBrightness, static_cast<uint32_t>(lighting.brightness)},
+      {F::kSpeed, static_cast<uint32_t>(lighting.speed)},
+      {F::kDirection, lighting.direction},
+      {F::kColour, lighting.colour},
+      {F::kMulticolour, lighting.multicolour ? 1U : 0U},
+      {F::kRate, static_cast<uint32_t>(lighting.rate)},
+      {F::kPreset, static_cast<uint32_t>(lighting.preset)},
+  }};
+}
+
+StoreStatus WriteLighting(device::CommandProtocol& protocol, const KeyboardContents& contents,
+                          bool verify) {
+  model::ParamsCache cache;
+  if (const auto read = model::ReadAllProfileParams(protocol, cache, {});
+      read != device::CommandResult::kSuccess) {
+    return Failed("reading the lighting", read);
+  }
+  for (const auto& profile : contents.profiles) {
+    if (!profile.lighting)
+      continue;
+    model::LightingState state = cache.lighting;
+    state.profile = profile.profile;
+    model::DecodeLightingState(cache.raw[static_cast<size_t>(profile.profile)], state);
+    for (const auto& change : LightingChanges(*profile.lighting)) {
+      if (StoreStatus written = model::WriteLightingChange(protocol, state, change); !written)
+        return StoreStatus::Failure("the lighting of " + ProfileName(profile.profile) + ": " +
+                                    written.reason());
+    }
+  }
+  if (!verify)
+    return {};
+  if (const auto read = model::ReadAllProfileParams(protocol, cache, {});
+      read != device::CommandResult::kSuccess) {
+    return Failed("reading the lighting back", read);
+  }
+  for (const auto& profile : contents.profiles) {
+    if (profile.lighting && LightingOfProfile(cache, profile.profile) != *profile.lighting) {
+      return StoreStatus::Failure(std::string(model::kNotKeptReason) + "the lighting of " +
+                                  ProfileName(profile.profile) + " read back differently");
+    }
+  }
+  return {};
+}
+
+// The per-user colour-set files, and the selected set's colours on the
+// keyboard when it offers the per-key colour effect.
+StoreStatus WriteColourSets(ExchangeSetup& setup, const KeyboardContents& contents, bool send) {
+  for (const auto& profile : contents.profiles) {
+    if (!profile.colour_sets)
+      continue;
+    if (const auto saved = setup.files.SaveColourSets(profile.profile, *profile.colour_sets);
+        !saved) {
+      return StoreStatus::Failure("cannot write the colour sets of " +
+                                  ProfileName(profile.profile) + ": " + saved.message());
+    }
+    if (!send)
+      continue;
+    const auto& set = profile.colour_sets->sets[static_cast<size_t>(profile.colour_sets->selected)];
+    model::ColourMap map;
+    for (size_t key = 0; key <= model::kMaxKeyNumber; ++key) {
+      const model::Rgb colour = set.keys[key].colour;
+      map.StoreKeyColour(profile.profile, key,
+                         model::MakeRgb(colour.red, colour.green, colour.blue));
+    }
+    if (const auto sent = model::SendColourMap(setup.protocol, map, profile.profile);
+        sent != device::CommandResult::kSuccess) {
+      return Failed("sending the colours of " + ProfileName(profile.profile), sent);
+    }
+  }
+  return {};
+}
+
+// The imported profiles replace the store's; the macro list is the file's,
+// and keys of other profiles that play a macro it no longer has fall back
+// to their default.
+void TakeIntoStore(model::StoreData& data, const KeyboardContents& contents) {
+  data.macros = contents.macros;
+  for (const auto& profile : contents.profiles) {
+    data.profiles[static_cast<size_t>(profile.profile)] = profile.records;
+    for (size_t record = 0; record < model::kRecordsPerProfile; ++record)
+      data.strings[model::GlobalRecordIndex(profile.profile, record)].reset();
+  }
+  model::RepairMacroAssignments(data);
+}
+
+}  // namespace
+
+ExchangeResult ExportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path,
+                              std::optional<int> profile) {
+  ExchangeResult result;
+  // An empty store would export as a keyboard without assignments or macros.
+  if (!setup.store.KeyboardStateKnown()) {
+    result.status =
+        StoreStatus::Failure("the keyboard's key assignments and macros have not been read yet");
+    return result;
+  }
+  model::ParamsCache params;
+  if (const auto read = model::ReadAllProfileParams(setup.protocol, params, {});
+      read != device::CommandResult::kSuccess) {
+    result.status = Failed("reading the lighting", read);
+    return result;
+  }
+  const model::StoreData data = setup.store.Data();
+  KeyboardContents contents;
+  contents.macros = data.macros;
+  for (int number = 0; number < model::kProfileCount; ++number) {
+    if (profile && *profile != number)
+      continue;
+    contents.profiles.push_back(ProfileContents{
+        .profile = number,
+        .lighting = LightingOfProfile(params, number),
+        .colour_sets = setup.files.ReadColourSets(number),
+        .records = data.profiles[static_cast<size_t>(number)],
+    });
+  }
+  ExportedDocument document = WriteDocument(contents);
+  if (const auto written = text::WriteFileAtomically(path, document.json); !written) {
+    result.status = StoreStatus::Failure("cannot write the export: " + written.message());
+    return result;
+  }
+  for (const auto& key : document.left_out)
+    result.warnings.push_back("left out, the file cannot name its function: " + key);
+  result.profiles = contents.profiles.size();
+  result.macros = contents.macros.size();
+  return result;
+}
+
+ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path) {
+  ExchangeResult result;
+  const text::FileBytes read = text::ReadFileBytes(path, kMaxDocumentBytes);
+  if (!read.status) {
+    result.status = StoreStatus::Failure("cannot read the import file: " + read.status.message());
+    return result;
+  }
+  model::DeviceInfo info;
+  if (const auto got = setup.protocol.ReadDeviceInfo(info.bytes);
+      got != device::CommandResult::kSuccess) {
+    result.status = Failed("reading the information block", got);
+    return result;
+  }
+  const KeyboardLimits limits{info.EffectSlots(), setup.store.MacroCapacity()};
+  ReadDocumentResult document = ReadDocument(read.bytes, limits, setup.texts);
+  if (document.error) {
+    result.refusal = std::move(document.error);
+    return result;
+  }
+  const KeyboardContents& contents = document.contents;
+
+  if (!setup.store.KeyboardStateKnown()) {
+    if (StoreStatus loaded = setup.store.ReloadFromDevice(false); !loaded) {
+      result.status = StoreStatus::Failure(
+          "cannot read the keyboard's key assignments and macros: " + loaded.reason());
+      return result;
+    }
+  }
+  setup.store.Edit([&](model::StoreData& data) { TakeIntoStore(data, contents); });
+  // All three profiles: keys of the others may have lost their macro.
+  result.status = setup.store.Apply(true);
+  result.store_failed = !result.status;
+  const bool verify = setup.store.VerifiesWrites();
+  if (result.status)
+    result.status = WriteLighting(setup.protocol, contents, verify);
+  if (result.status) {
+    result.status = WriteColourSets(
+        setup, contents, model::OffersEffect(info.EffectSlots(), model::kPerKeyColourEffect));
+  }
+  result.profiles = contents.profiles.size();
+  result.macros = contents.macros.size();
+  result.verified = result.status.ok() && verify;
+  return result;
+}
+
+}  // namespace kelvoran::exchange

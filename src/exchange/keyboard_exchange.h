@@ -1,0 +1,54 @@
+// Export and import as both front ends run them, over the profile store, the
+// keyboard and the per-user colour-set files. Import checks the whole file
+// before anything is sent or saved, then writes the key assignments and
+// macros through the store in one transfer (read back unless the store's
+// verification is off), then the lighting (read back likewise) and the
+// colour sets. Runs on the thread that owns the front end's keyboard work.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/command_protocol.h"
+#include "exchange/keyboard_document.h"
+#include "model/lighting_files.h"
+#include "model/profile_store.h"
+#include "text/language.h"
+
+namespace kelvoran::exchange {
+
+struct ExchangeSetup {
+  model::ProfileStore& store;
+  device::CommandProtocol& protocol;
+  model::LightingFiles files;  // the per-user colour-set files
+  const text::Texts& texts;
+};
+
+struct ExchangeResult {
+  // Failure: one line saying what went wrong.
+  model::StoreStatus status;
+  // Import only: the file's first mistake; then nothing was changed.
+  std::optional<DocumentError> refusal;
+  // Export: functions the file cannot name, left out. Both: for the user.
+  std::vector<std::string> warnings;
+  size_t profiles = 0;
+  size_t macros = 0;
+  bool verified = false;  // import: everything written was read back equal
+  // Import: the store's write failed (the store has told its prompt why).
+  bool store_failed = false;
+
+  bool ok() const { return status.ok() && !refusal; }
+};
+
+// Writes the store as it is (read it from the keyboard first when that is
+// what should be exported; a store never read is refused), the keyboard's lighting and the colour
+// sets of all profiles or of `profile` (0..2) to `path`, atomically.
+ExchangeResult ExportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path,
+                              std::optional<int> profile = std::nullopt);
+
+// Reads the store from the keyboard after the checks when it was never read.
+ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path);
+
+}  // namespace kelvoran::exchange

@@ -1,0 +1,137 @@
+#include "ui/exchange/json_exchange_menu.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+
+#include <memory>
+
+#include "exchange/keyboard_exchange.h"
+#include "ui/main/main_prompter.h"
+#include "ui/main/main_window.h"
+
+namespace kelvoran::ui {
+namespace {
+
+constexpr std::string_view kExportMenuText = "MENU_EXPORT_JSON";
+constexpr std::string_view kImportMenuText = "MENU_IMPORT_JSON";
+
+std::optional<std::filesystem::path> RunJsonDialog(QWidget* parent, bool save,
+                                                   const std::filesystem::path& folder) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+  dialog.setDefaultSuffix(QStringLiteral("json"));
+  dialog.setDirectory(QString::fromStdString(folder.string()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
+}
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+JsonExchangeMenu::JsonExchangeMenu(CKelvoranDlg& window, model::ProfileStore& store,
+                                   model::KeyboardAccess& keyboard, text::AppPaths paths,
+                                   const text::Texts& texts, MainPrompter& prompter)
+    : window_(window),
+      store_(store),
+      keyboard_(keyboard),
+      paths_(std::move(paths)),
+      texts_(texts),
+      prompter_(prompter),
+      choose_file_(RunJsonDialog) {}
+
+void JsonExchangeMenu::AddToMenu() {
+  QMenu* menu = window_.ButtonMenu();
+  if (menu == nullptr || export_action_ != nullptr) {
+    return;
+  }
+  // After backup and restore, before the other entries.
+  const QList<QAction*> actions = menu->actions();
+  QAction* before = actions.size() > 2 ? actions[2] : nullptr;
+  export_action_ = new QAction(menu);
+  import_action_ = new QAction(menu);
+  export_action_->setObjectName(QStringLiteral("export_json"));
+  import_action_->setObjectName(QStringLiteral("import_json"));
+  menu->insertAction(before, export_action_);
+  menu->insertAction(before, import_action_);
+  connect(export_action_, &QAction::triggered, this, [this] { Export(); });
+  connect(import_action_, &QAction::triggered, this, [this] { Import(); });
+  // The texts are read afresh each time the menu opens, as the others are.
+  connect(menu, &QMenu::aboutToShow, this, [this] {
+    export_action_->setText(window_.TextFor(kExportMenuText));
+    import_action_->setText(window_.TextFor(kImportMenuText));
+  });
+}
+
+void JsonExchangeMenu::Inform(const QString& text) {
+  prompter_.Inform(&window_, text);
+}
+
+void JsonExchangeMenu::Export() {
+  if (window_.DeviceBusy()) {
+    return;
+  }
+  const auto file = choose_file_(&window_, true, paths_.user_folder);
+  if (!file) {
+    return;
+  }
+  auto result = std::make_shared<exchange::ExchangeResult>();
+  window_.Presenter().RunStoreJob(
+      [this, result, path = *file](StoreAccess&) {
+        exchange::ExchangeSetup setup{store_, keyboard_.Protocol(), model::LightingFiles(paths_),
+                                      texts_};
+        *result = exchange::ExportKeyboard(setup, path);
+      },
+      [this, result, path = *file] {
+        if (!result->ok()) {
+          Inform(window_.TextFor("JSON_EXPORT_FAILED") + "\n" + FromUtf8(result->status.reason()));
+          return;
+        }
+        QString text = window_.TextFor("JSON_EXPORT_DONE") + "\n" + FromUtf8(path.string());
+        for (const auto& warning : result->warnings) {
+          text += "\n" + FromUtf8(warning);
+        }
+        Inform(text);
+      });
+}
+
+void JsonExchangeMenu::Import() {
+  if (window_.DeviceBusy()) {
+    return;
+  }
+  const auto file = choose_file_(&window_, false, paths_.user_folder);
+  if (!file) {
+    return;
+  }
+  auto result = std::make_shared<exchange::ExchangeResult>();
+  window_.Presenter().RunStoreJob(
+      [this, result, path = *file](StoreAccess&) {
+        exchange::ExchangeSetup setup{store_, keyboard_.Protocol(), model::LightingFiles(paths_),
+                                      texts_};
+        *result = exchange::ImportKeyboard(setup, path);
+      },
+      [this, result] {
+        window_.RefreshKeyButtons();
+        window_.ReloadLighting();
+        if (result->refusal) {
+          Inform(window_.TextFor("JSON_IMPORT_REFUSED") + "\n" +
+                 FromUtf8(result->refusal->Describe()));
+        } else if (result->store_failed) {
+          // The store has said why in its own words; Apply stays on.
+        } else if (!result->status) {
+          Inform(window_.TextFor("JSON_IMPORT_FAILED") + "\n" + FromUtf8(result->status.reason()));
+        } else {
+          Inform(window_.TextFor(result->verified ? "JSON_IMPORT_DONE"
+                                                  : "JSON_IMPORT_DONE_UNVERIFIED"));
+        }
+      });
+}
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,68 @@
+// The main window's "Export to JSON..." and "Import from JSON..." entries in
+// its backup menu. The file is chosen on the window thread; the export or
+// import runs on the device worker (exchange/keyboard_exchange.h), and its
+// outcome is shown in a message box: a refused file names the place of its
+// first mistake, and success is only said once the keyboard was read back.
+#pragma once
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "model/keyboard_access.h"
+#include "model/profile_store.h"
+#include "text/app_paths.h"
+#include "text/language.h"
+
+class QAction;
+class QWidget;
+
+namespace kelvoran::ui {
+
+class CKelvoranDlg;
+class MainPrompter;
+
+class JsonExchangeMenu final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The file to write (`save`) or read, starting in `folder`; nothing when
+  // the user cancels. Tests answer it from a script.
+  using FileChooser = std::function<std::optional<std::filesystem::path>(
+      QWidget* parent, bool save, const std::filesystem::path& folder)>;
+
+  // Everything passed must outlive the menu; `paths` carries the per-user
+  // folder.
+  JsonExchangeMenu(CKelvoranDlg& window, model::ProfileStore& store,
+                   model::KeyboardAccess& keyboard, text::AppPaths paths, const text::Texts& texts,
+                   MainPrompter& prompter);
+
+  // Once the window has built its button menu: the two entries go after
+  // backup and restore.
+  void AddToMenu();
+
+  void SetFileChooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
+
+  void Export();
+  void Import();
+
+  QAction* ExportAction() const { return export_action_; }
+  QAction* ImportAction() const { return import_action_; }
+
+ private:
+  void Inform(const QString& text);
+
+  CKelvoranDlg& window_;
+  model::ProfileStore& store_;
+  model::KeyboardAccess& keyboard_;
+  const text::AppPaths paths_;
+  const text::Texts& texts_;
+  MainPrompter& prompter_;
+  FileChooser choose_file_;
+  QAction* export_action_ = nullptr;
+  QAction* import_action_ = nullptr;
+};
+
+}  // namespace kelvoran::ui

@@ -1,0 +1,219 @@
+// export and import driven as a user would, against the simulated keyboard:
+// the round trip through a factory reset, one profile alone, and refused
+// files that leave the keyboard as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_support.h"
+
+namespace kelvoran::cli::testing {
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
+  RunResult result = box.Run(args);
+  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
+  return result;
+}
+
+// Every area of the keyboard an import could write.
+std::vector<std::vector<uint8_t>> Memory(const CliSandbox& box) {
+  std::vector<std::vector<uint8_t>> areas;
+  for (const std::string area : {"matrix1", "matrix2", "matrix3", "macros", "params", "colours"})
+    areas.push_back(box.Dump(area));
+  return areas;
+}
+
+// Every per-user file (the working profile file, the colour sets) by path.
+std::map<std::string, std::string> UserFiles(const CliSandbox& box) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(box.Dir() / "home")) {
+    if (entry.is_regular_file())
+      files[entry.path().string()] = ReadAll(entry.path());
+  }
+  return files;
+}
+
+// A keyboard set up in every part the file carries.
+void Configure(const CliSandbox& box) {
+  MustRun(box, {"macro", "add", "Copy", "LCTRL down 10, C down 20, C up, LCTRL up 30"});
+  MustRun(box, {"macro", "add", "Wave", "A down 40000, A up", "--cycles", "3"});
+  MustRun(box, {"assign", "--profile", "1", "ESC", "key:F1"});
+  MustRun(box, {"assign", "--profile", "2", "G1", "macro:Wave"});
+  MustRun(box, {"assign", "--profile", "3", "CAPS", "disabled"});
+  MustRun(box, {"lighting", "--profile", "2", "brightness=1", "speed=4", "colour=12ab34", "rate=3",
+                "preset=blue"});
+  MustRun(box, {"lighting", "--profile", "3", "effect=20"});
+  MustRun(box, {"colour", "set", "--profile", "3", "A=010203"});
+}
+
+TEST(KelvoranctlExchange, ExportResetImportExportGivesTheSameFile) {
+  CliSandbox box;
+  Configure(box);
+  const auto first = box.Dir() / "first.json";
+  const auto second = box.Dir() / "second.json";
+  MustRun(box, {"export", first.string()});
+  const auto configured = Memory(box);
+
+  MustRun(box, {"reset", "--yes"});
+  MustRun(box, {"export", second.string()});
+  ASSERT_NE(ReadAll(second), ReadAll(first)) << "the reset changed nothing the file holds";
+
+  const RunResult imported = MustRun(box, {"import", first.string()});
+  EXPECT_NE(imported.out.find("the keyboard read back equal"), std::string::npos) << imported.out;
+  MustRun(box, {"export", second.string()});
+  EXPECT_EQ(ReadAll(second), ReadAll(first));
+  const auto restored = Memory(box);
+  EXPECT_EQ(restored[0], configured[0]);
+  EXPECT_EQ(restored[3], configured[3]);
+
+  const std::string text = ReadAll(first);
+  for (const std::string part : {"\"ESC\": \"key:F1\"", "\"name\": \"Wave\"", "\"cycles\": 3",
+                                 "\"C down 20\"", "\"colour\": \"#12ab34\""}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+}
+
+TEST(KelvoranctlExchange, ExportOfOneProfile) {
+  CliSandbox box;
+  Configure(box);
+  const auto file = box.Dir() / "two.json";
+  MustRun(box, {"export", "--profile", "2", file.string()});
+  const std::string text = ReadAll(file);
+  EXPECT_EQ(Count(text, "\"profile\": "), 1u) << text;
+  EXPECT_NE(text.find("\"profile\": 2"), std::string::npos);
+  EXPECT_NE(text.find("\"G1\": \"macro:2\""), std::string::npos);
+  EXPECT_EQ(text.find("\"ESC\""), std::string::npos);
+  EXPECT_EQ(Count(text, "\"id\": "), 2u) << "the macros travel whole";
+
+  // Imported alone it leaves the other profiles' keys as they are.
+  MustRun(box, {"assign", "--profile", "2", "G1", "default"});
+  MustRun(box, {"import", file.string()});
+  EXPECT_NE(MustRun(box, {"keys", "--profile", "2"}).out.find("G1"), std::string::npos);
+  EXPECT_NE(MustRun(box, {"keys", "--profile", "1"}).out.find("F1"), std::string::npos);
+}
+
+struct RefusedCase {
+  std::string name;
+  std::string from;  // replaced in the exported file
+  std::string to;
+  std::string line;  // the start of stderr's line after "import refused, nothing was changed: "
+};
+
+TEST(KelvoranctlExchange, RefusedFilesChangeNothing) {
+  const std::vector<RefusedCase> cases = {
+      {"BadVersion", "\"version\": 1", "\"version\": 7", "/version: this program reads version 1"},
+      {"UnknownKey", "\"ESC\": \"key:F1\"", "\"FOO\": \"key:F1\"",
+       "/profiles/0/keys/FOO: unknown key word \"FOO\""},
+      {"DelayTooLong", "\"C down 20\"", "\"C down 40010\"",
+       "/macros/0/actions/1: A delay can be at most 40000 ms"},
+      {"Malformed", "\"version\": 1,", "\"version\": 1", "not JSON: parse error at line 4"},
+  };
+  CliSandbox box;
+  Configure(box);
+  const auto exported = box.Dir() / "keyboard.json";
+  MustRun(box, {"export", exported.string()});
+  const std::string good = ReadAll(exported);
+  MustRun(box, {"assign", "--profile", "1", "ESC", "disabled"});
+  const auto before = Memory(box);
+  const auto files = UserFiles(box);
+
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = good;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    const auto file = box.Dir() / (c.name + ".json");
+    WriteAll(file, text);
+    const RunResult refused = box.Run({"import", file.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(Count(refused.err, "\n"), 1u) << refused.err;
+    EXPECT_EQ(refused.err.rfind("kelvoranctl: import refused, nothing was changed: " + c.line, 0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(Memory(box), before);
+    EXPECT_EQ(UserFiles(box), files);
+  }
+}
+
+TEST(KelvoranctlExchange, MacrosOverTheKeyboardsCapacityAreRefused) {
+  std::string macros = "\"macros\": [";
+  for (int macro = 1; macro <= 3; ++macro) {
+    macros += "{\"id\": " + std::to_string(macro) + ", \"name\": \"M" + std::to_string(macro) +
+              "\", \"cycles\": 1, \"actions\": [";
+    for (int action = 0; action < 4000; ++action)
+      macros += action == 0 ? "\"A down\"" : ", \"A down\"";
+    macros += macro < 3 ? "]}, " : "]}";
+  }
+  CliSandbox box;
+  const auto file = box.Dir() / "full.json";
+  WriteAll(file, "{\"format\": \"kelvoran-keyboard\", \"version\": 1, " + macros +
+                     "], \"profiles\": []}");
+  MustRun(box, {"info"});
+  const auto before = Memory(box);
+  const RunResult refused = box.Run({"import", file.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("kelvoranctl: import refused, nothing was changed: /macros: the "
+                              "macros take 48034 bytes even without their names",
+                              0),
+            0u)
+      << refused.err;
+  EXPECT_EQ(Memory(box), before);
+}
+
+TEST(KelvoranctlExchange, ImportIsReadBackUnlessToldNot) {
+  CliSandbox box;
+  Configure(box);
+  const auto file = box.Dir() / "keyboard.json";
+  MustRun(box, {"export", file.string()});
+  MustRun(box, {"assign", "--profile", "1", "ESC", "disabled"});
+  box.SetEnvironment("KELVORAN_SIM_FLIP_AFTER_WRITE", "matrix1:60");
+  const RunResult failed = box.Run({"import", file.string()});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(Count(failed.err, "\n"), 1u) << failed.err;
+  EXPECT_NE(failed.err.find("profile 1"), std::string::npos) << failed.err;
+  const RunResult unverified = MustRun(box, {"--no-verify", "import", file.string()});
+  EXPECT_NE(unverified.out.find("(not verified)"), std::string::npos) << unverified.out;
+}
+
+TEST(KelvoranctlExchange, UsageErrorsExitTwo) {
+  CliSandbox box;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"export"},
+                                               {"export", "a.json", "b.json"},
+                                               {"import"},
+                                               {"import", "a.json", "--profile", "1"}}) {
+    EXPECT_EQ(box.Run(args).status, 2) << args.size();
+  }
+  for (const std::string command : {"export", "import"}) {
+    const RunResult help = box.RunRaw({command, "--help"});
+    EXPECT_EQ(help.out.rfind("usage: kelvoranctl " + command, 0), 0u) << help.out;
+  }
+}
+
+}  // namespace
+}  // namespace kelvoran::cli::testing

@@ -1,0 +1,265 @@
+// The export document: what it looks like, that it reads back to the same
+// document, and that every kind of mistake is refused at its place.
+#include "exchange/keyboard_document.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/assignment_text.h"
+#include "model/macro_editing.h"
+#include "text/settings_store.h"
+
+namespace kelvoran::exchange {
+namespace {
+
+text::Texts EnglishTexts() {
+  return text::Texts(std::filesystem::path(KELVORAN_SOURCE_DIR) / "data", text::SettingsStore(),
+                     0x0409);
+}
+
+KeyboardLimits Limits(size_t capacity = 32640) {
+  KeyboardLimits limits;
+  limits.effect_slots[0] = 1;
+  limits.effect_slots[1] = 12;
+  limits.effect_slots[2] = 20;
+  limits.macro_capacity = capacity;
+  return limits;
+}
+
+uint16_t Row(std::string_view key) {
+  const auto code = model::ResolveKeyName(key, {});
+  return *model::KeyCodeToRow(*code);
+}
+
+model::ProfileAssignments DefaultRecords() {
+  model::ProfileAssignments records{};
+  for (uint16_t row = 0; row < model::kRecordsPerProfile; ++row)
+    records[row] = model::DefaultAssignment(row);
+  return records;
+}
+
+// Two profiles with keys, lighting and a painted colour set, and two macros.
+KeyboardContents Sample(const text::Texts& texts) {
+  const model::TextLookup lookup = [&texts](std::string_view key) { return texts.Text(key); };
+  KeyboardContents contents;
+  const auto copy = model::ParseMacroActions("LCTRL down 10, C down 20, C up, LCTRL up", lookup);
+  const auto wave = model::ParseMacroActions("A down 40000, A up", lookup);
+  model::AddMacro(contents.macros, u"Copy", copy.actions, 1);
+  model::AddMacro(contents.macros, u"Wave/Ü", wave.actions, 3);
+
+  ProfileContents first{.profile = 0,
+                        .lighting = std::nullopt,
+                        .colour_sets = std::nullopt,
+                        .records = DefaultRecords()};
+  for (const auto& [key, action] : std::vector<std::pair<std::string, std::string>>{
+           {"A", "disabled"}, {"ESC", "key:F1"}, {"G1", "macro:2"}, {"CAPS", "media:3"}}) {
+    const auto parsed = model::ParseAssignmentAction(action, Row(key), contents.macros, lookup);
+    EXPECT_TRUE(parsed.ok()) << action;
+    first.records[Row(key)] = parsed.record;
+  }
+  first.lighting = ProfileLighting{.effect = 12,
+                                   .brightness = 4,
+                                   .speed = 1,
+                                   .direction = model::kDirectionLeft,
+                                   .multicolour = false,
+                                   .colour = model::MakeRgb(0x12, 0xab, 0xff),
+                                   .rate = 3,
+                                   .preset = 2};
+  model::ColourSetFileContents sets;
+  sets.selected = 4;
+  sets.sets[4].name = "Evening";
+  sets.sets[4].tools = {1, {1, 2, 3}, {250, 0, 9}};
+  sets.sets[4].keys[17] = {{9, 8, 7}, false};
+  for (auto& set : sets.sets) {
+    for (auto& key : set.keys) {
+      if (key.base)
+        key.colour = set.tools.base_colour;
+    }
+  }
+  first.colour_sets = sets;
+  contents.profiles.push_back(first);
+  contents.profiles.push_back(ProfileContents{.profile = 2,
+                                              .lighting = std::nullopt,
+                                              .colour_sets = std::nullopt,
+                                              .records = DefaultRecords()});
+  return contents;
+}
+
+TEST(KeyboardDocumentTest, ReadsBackToTheSameDocumentAndContents) {
+  const text::Texts texts = EnglishTexts();
+  const KeyboardContents sample = Sample(texts);
+  const ExportedDocument written = WriteDocument(sample);
+  EXPECT_TRUE(written.left_out.empty());
+
+  const ReadDocumentResult read = ReadDocument(written.json, Limits(), texts);
+  ASSERT_FALSE(read.error) << read.error->Describe();
+  EXPECT_EQ(WriteDocument(read.contents).json, written.json);
+  ASSERT_EQ(read.contents.profiles.size(), 2u);
+  EXPECT_EQ(read.contents.profiles[0].records, sample.profiles[0].records);
+  EXPECT_EQ(read.contents.profiles[0].lighting, sample.profiles[0].lighting);
+  EXPECT_EQ(read.contents.profiles[0].colour_sets, sample.profiles[0].colour_sets);
+  EXPECT_EQ(read.contents.profiles[1].profile, 2);
+  ASSERT_EQ(read.contents.macros.size(), 2u);
+  EXPECT_EQ(read.contents.macros[1].Name(), u"Wave/Ü");
+  EXPECT_EQ(read.contents.macros[1].CycleCount(), 3);
+  EXPECT_EQ(read.contents.macros[0].Actions(), sample.macros[0].Actions());
+}
+
+TEST(KeyboardDocumentTest, WritesReadableDiffableText) {
+  const text::Texts texts = EnglishTexts();
+  const std::string json = WriteDocument(Sample(texts)).json;
+  EXPECT_EQ(
+      json.rfind("{\n  \"format\": \"kelvoran-keyboard\",\n  \"version\": 1,\n  \"macros\"", 0), 0u)
+      << json;
+  EXPECT_TRUE(json.ends_with("}\n"));
+  for (const std::string line :
+       {"\"ESC\": \"key:F1\"", "\"G1\": \"macro:2\"", "\"A\": \"disabled\"", "\"C down 20\"",
+        "\"LCTRL up\"", "\"direction\": \"up\"", "\"colour\": \"#12abff\"", "\"rate\": 4",
+        "\"preset\": \"green\"", "\"selected\": 5", "\"17\": \"#090807\"", "\"tool\": \"base\""}) {
+    EXPECT_NE(json.find(line), std::string::npos) << line;
+  }
+  // Keys follow the record order: ESC's row comes before A's.
+  EXPECT_LT(json.find("\"ESC\""), json.find("\"A\": \"disabled\""));
+}
+
+TEST(KeyboardDocumentTest, LeavesOutAndReportsFunctionsTheWordsCannotName) {
+  const text::Texts texts = EnglishTexts();
+  KeyboardContents contents = Sample(texts);
+  contents.profiles[0].records[Row("B")].type = model::AssignmentType::kLaunchProgram;
+  const ExportedDocument written = WriteDocument(contents);
+  ASSERT_EQ(written.left_out.size(), 1u);
+  EXPECT_EQ(written.left_out[0], "profile 1 key B (launch-program)");
+  EXPECT_EQ(written.json.find("launch-program"), std::string::npos);
+}
+
+// A small document each refusal case changes in one place.
+constexpr std::string_view kSmall = R"({
+  "format": "kelvoran-keyboard",
+  "version": 1,
+  "macros": [
+    {"id": 1, "name": "Copy", "cycles": 1, "actions": ["LCTRL down 10", "C down", "C up", "LCTRL up"]}
+  ],
+  "profiles": [
+    {"profile": 1,
+     "lighting": {"effect": 1, "brightness": 3, "speed": 2, "direction": "right",
+                  "multicolour": true, "colour": "#ffffff", "rate": 1, "preset": "red"},
+     "keys": {"ESC": "disabled", "G1": "macro:Copy"}},
+    {"profile": 2, "keys": {}}
+  ]
+})";
+
+struct RefusalCase {
+  std::string name;
+  std::string from;  // replaced in kSmall
+  std::string to;
+  std::string place;
+  std::string message;  // the start of the message
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DocumentRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(DocumentRefusalTest, NamesThePlaceOfTheFirstMistake) {
+  const RefusalCase& c = GetParam();
+  std::string json(kSmall);
+  const size_t at = json.find(c.from);
+  ASSERT_NE(at, std::string::npos) << c.from;
+  json.replace(at, c.from.size(), c.to);
+  const ReadDocumentResult read = ReadDocument(json, Limits(), EnglishTexts());
+  ASSERT_TRUE(read.error) << json;
+  EXPECT_EQ(read.error->place, c.place) << read.error->Describe();
+  EXPECT_EQ(read.error->message.rfind(c.message, 0), 0u) << read.error->Describe();
+  EXPECT_TRUE(read.contents.profiles.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocumentRefusalTest,
+    ::testing::Values(
+        RefusalCase{"NotAnObject", kSmall.data(), "[]", "", "must be an object"},
+        RefusalCase{"OtherFormat", "kelvoran-keyboard", "something", "/format", "must be"},
+        RefusalCase{"LaterVersion", "\"version\": 1", "\"version\": 2", "/version",
+                    "this program reads version 1, not 2"},
+        RefusalCase{"VersionAsText", "\"version\": 1", "\"version\": \"1\"", "/version",
+                    "this program reads version 1, not \"1\""},
+        RefusalCase{"UnknownField", "\"version\": 1,", "\"version\": 1, \"colours\": 1,",
+                    "/colours", "unknown field"},
+        RefusalCase{"MissingMacros", "\"macros\"", "\"macro\"", "/macro", "unknown field"},
+        RefusalCase{"UnknownKeyWord", "\"ESC\": \"disabled\"", "\"FOO\": \"disabled\"",
+                    "/profiles/0/keys/FOO", "unknown key word \"FOO\""},
+        RefusalCase{"KeyWordWithSlash", "\"ESC\": \"disabled\"", "\"a/b~\": \"disabled\"",
+                    "/profiles/0/keys/a~1b~0", "unknown key word"},
+        RefusalCase{"KeyNamedTwice", "\"ESC\": \"disabled\"",
+                    "\"ESC\": \"disabled\", \"esc\": \"disabled\"", "/profiles/0/keys/esc",
+                    "the key is named twice"},
+        RefusalCase{"FieldGivenTwice", "\"ESC\": \"disabled\"",
+                    "\"ESC\": \"disabled\", \"ESC\": \"key:F1\"", "/profiles/0/keys/ESC",
+                    "given twice"},
+        RefusalCase{"FieldGivenTwiceInAnArray", "\"cycles\": 1,", "\"cycles\": 1, \"cycles\": 2,",
+                    "/macros/0/cycles", "given twice"},
+        RefusalCase{"FieldGivenTwiceInTheSecondProfile", "\"keys\": {}",
+                    "\"keys\": {}, \"keys\": {}", "/profiles/1/keys", "given twice"},
+        RefusalCase{"UnknownAction", "\"ESC\": \"disabled\"", "\"ESC\": \"key:NOPE\"",
+                    "/profiles/0/keys/ESC", "no key is called 'NOPE'"},
+        RefusalCase{"UnknownMacro", "macro:Copy", "macro:Paste", "/profiles/0/keys/G1",
+                    "no macro is called 'Paste'"},
+        RefusalCase{"ActionNotText", "\"ESC\": \"disabled\"", "\"ESC\": 3", "/profiles/0/keys/ESC",
+                    "must be a string"},
+        RefusalCase{"DelayTooLong", "LCTRL down 10", "LCTRL down 40010", "/macros/0/actions/0",
+                    "A delay can be at most 40000 ms"},
+        RefusalCase{"TwoActionsInOne", "\"C down\"", "\"C down, C up\"", "/macros/0/actions/1",
+                    "one action per string"},
+        RefusalCase{"UnknownMacroKey", "\"C up\"", "\"QQ up\"", "/macros/0/actions/2",
+                    "no key is called 'QQ'"},
+        RefusalCase{"MacroIdOutOfPlace", "\"id\": 1", "\"id\": 2", "/macros/0/id", "must be 1"},
+        RefusalCase{"CyclesZero", "\"cycles\": 1", "\"cycles\": 0", "/macros/0/cycles",
+                    "must be from 1 to 255, not 0"},
+        RefusalCase{"MacroNameEmpty", "\"name\": \"Copy\"", "\"name\": \"\"", "/macros/0/name",
+                    "a macro name must not be empty"},
+        RefusalCase{"ProfileOutOfRange", "\"profile\": 2", "\"profile\": 4", "/profiles/1/profile",
+                    "must be from 1 to 3, not 4"},
+        RefusalCase{"ProfileTwice", "\"profile\": 2", "\"profile\": 1", "/profiles/1/profile",
+                    "profile 1 is given twice"},
+        RefusalCase{"EffectNotOffered", "\"effect\": 1", "\"effect\": 7",
+                    "/profiles/0/lighting/effect", "the keyboard does not offer effect 7"},
+        RefusalCase{"BrightnessAsFraction", "\"brightness\": 3", "\"brightness\": 2.5",
+                    "/profiles/0/lighting/brightness", "must be a whole number"},
+        RefusalCase{"BadColour", "#ffffff", "#fffff", "/profiles/0/lighting/colour",
+                    "a colour is written"},
+        RefusalCase{"BadDirection", "\"right\"", "\"sideways\"", "/profiles/0/lighting/direction",
+                    "must be left, right"},
+        RefusalCase{"MissingLightingField", "\"preset\": \"red\"", "\"presets\": \"red\"",
+                    "/profiles/0/lighting/presets", "unknown field"},
+        RefusalCase{"ColourSetsShort", "\"keys\": {}",
+                    "\"colour_sets\": {\"selected\": 1, \"sets\": []}",
+                    "/profiles/1/colour_sets/sets", "must hold 10 sets"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(KeyboardDocumentTest, RefusesMalformedTooLargeAndOverCapacity) {
+  const text::Texts texts = EnglishTexts();
+  const ReadDocumentResult malformed = ReadDocument("{\n  \"format\": ,\n}", Limits(), texts);
+  ASSERT_TRUE(malformed.error);
+  EXPECT_EQ(malformed.error->place, "");
+  EXPECT_EQ(malformed.error->Describe().rfind("not JSON: parse error at line 2, column", 0), 0u)
+      << malformed.error->Describe();
+
+  const ReadDocumentResult large =
+      ReadDocument(std::string(kMaxDocumentBytes + 1, ' '), Limits(), texts);
+  ASSERT_TRUE(large.error);
+  EXPECT_NE(large.error->message.find("larger than"), std::string::npos);
+
+  // Without its name the macro takes 16 + 2 + 4 + 4 × 4 bytes.
+  const ReadDocumentResult full = ReadDocument(kSmall, Limits(30), texts);
+  ASSERT_TRUE(full.error);
+  EXPECT_EQ(full.error->place, "/macros");
+  EXPECT_EQ(full.error->message.rfind("the macros take 38 bytes even without their names", 0), 0u)
+      << full.error->message;
+}
+
+}  // namespace
+}  // namespace kelvoran::exchange
