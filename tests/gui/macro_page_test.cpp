@@ -235,6 +235,34 @@ class MacroPageTest : public QObject {
     QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("  \u2191"));
   }
 
+  void RecordDelayThatCannotBeSavedIsTold() {
+    // A folder where the settings file belongs makes every write fail, also
+    // for root.
+    const std::filesystem::path file =
+        std::filesystem::path(app_.home.path().toStdString()) / "config/kelvoran/application.ini";
+    const std::filesystem::path kept = file.string() + ".kept";
+    const bool existed = std::filesystem::exists(file);
+    if (existed) {
+      std::filesystem::rename(file, kept);
+    }
+    std::filesystem::create_directories(file);
+    app_.OpenMacroPage();
+    auto* option = app_.Control<QAbstractButton>(cc::kRecordDelay);
+    const bool was = option->isChecked();
+    const size_t messages = app_.prompter.Messages().size();
+    QTest::mouseClick(option, Qt::LeftButton);
+    std::filesystem::remove_all(file);
+    if (existed) {
+      std::filesystem::rename(kept, file);
+    }
+    QCOMPARE(app_.prompter.Messages().size(), messages + 1);
+    QVERIFY2(app_.prompter.Messages().back().contains(QStringLiteral("could not be saved")),
+             qPrintable(app_.prompter.Messages().back()));
+    // The option still holds for this opening.
+    QCOMPARE(option->isChecked(), !was);
+    QCOMPARE(app_.Page().RecordDelay(), !was);
+  }
+
   void DelayCellsAreBoundedAndRounded_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<uint32_t>("stored");

@@ -180,8 +180,8 @@ void Kelvoran_DlgComposite::LoadMacroPage() {
     const model::RecordDelayOption option =
         model::ParseRecordDelayOption(parts_.read_profiles_setting(name).value_or("0"));
     on = option.on;
-    if (!option.normal && parts_.write_profiles_setting) {
-      parts_.write_profiles_setting(name, "0");
+    if (!option.normal) {
+      SaveRecordDelay("0");
     }
   }
   macro_page_.SetRecordDelay(on);
@@ -477,8 +477,18 @@ void Kelvoran_DlgComposite::CommitDelay(int row, const QString& text) {
 
 void Kelvoran_DlgComposite::ToggleRecordDelay(bool on) {
   macro_page_.SetRecordDelay(on);
-  if (parts_.write_profiles_setting) {
-    parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), on ? "1" : "0");
+  SaveRecordDelay(on ? "1" : "0");
+}
+
+void Kelvoran_DlgComposite::SaveRecordDelay(std::string_view value) {
+  if (!parts_.write_profiles_setting) {
+    return;
+  }
+  const text::FileStatus saved =
+      parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), value);
+  if (!saved) {
+    prompter_.Inform(this, QString::fromStdString(text::FormatText(
+                               parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
   }
 }
 
