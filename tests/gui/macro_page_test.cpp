@@ -180,6 +180,16 @@ class MacroPageTest : public QObject {
     QCOMPARE(app_.Stored(kRecordA).value, 1u);
   }
 
+  void ControlsShowTheirLanguageTexts() {
+    app_.OpenMacroPage();
+    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    QCOMPARE(rows->horizontalHeaderItem(0)->text(), QStringLiteral("Key"));
+    QCOMPARE(rows->horizontalHeaderItem(2)->text(), QStringLiteral("Delay (ms)"));
+    QCOMPARE(app_.Dialog().Button(cc::kDeleteAction)->text(), QStringLiteral("Delete"));
+    QCOMPARE(app_.Dialog().Button(cc::kMoveBottom)->text(), QStringLiteral("Bottom"));
+    QCOMPARE(app_.Control<QLabel>(cc::kRecordDelayLabel)->text(), QStringLiteral("Record delays"));
+  }
+
   void CycleCountIsCorrected_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");

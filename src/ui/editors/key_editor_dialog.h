@@ -195,6 +195,8 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   // ---- The macro page (key_editor_macro_page.cpp) ----
   void BuildMacroControls();
   void ConnectMacroActions();
+  // Button captions, column headings and the record-delay label.
+  void ApplyMacroLanguage();
   void LoadMacroPage();
   // Shows the macro list, the current macro's rows, its cycle count, the
   // buttons' states and the meter.
@@ -202,6 +204,10 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   void FillActionRows();
   void SetActionRow(int row);
   void UpdateMeter();
+  // A language text of the macro page. Each lookup reads the language file,
+  // so the page keeps what it read until the opening ends or the language
+  // changes; a macro of 4,000 rows would otherwise read it 4,000 times.
+  std::string PageText(std::string_view key);
   void MacroChanged();
   void AddMacro();
   void DeleteMacro();
@@ -244,6 +250,7 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   KeyCaptureFilter* capture_ = nullptr;
   MacroRecorderFilter* recorder_ = nullptr;
   model::MacroPageState macro_page_;
+  std::map<std::string, std::string, std::less<>> page_texts_;
   bool name_cut_told_ = false;
   bool set_up_ = false;
   bool open_ = false;
