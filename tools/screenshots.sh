@@ -21,13 +21,16 @@ mkdir -p "$out"
 
 # A real X server when there is one to start, so the windows take the same
 # path as on a desktop; the offscreen platform otherwise.
-shoot() {
+under_x() {
+  local program=$1
+  shift
   if command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1400x900x24" "$view" -platform xcb "$@"
+    xvfb-run -a -s "-screen 0 1400x900x24" "$program" -platform xcb "$@"
   else
-    QT_QPA_PLATFORM=offscreen "$view" "$@"
+    QT_QPA_PLATFORM=offscreen "$program" "$@"
   fi
 }
+shoot() { under_x "$view" "$@"; }
 
 shoot "$skins/Main.ini" --demo --grab "$out/main.png"
 shoot "$skins/Main.ini" --lit --grab "$out/main-lighting.png"
@@ -42,6 +45,18 @@ shoot "$skins/UpdateDlg.ini" --grab "$out/update.png"
 shot=$build/bin/kelvoran-lightshot
 if [[ -x $shot ]]; then
   QT_QPA_PLATFORM=offscreen "$shot" "$out/lighting-panel.png"
+  # The key editor's macro page while it records, its storage meter showing.
+  under_x "$shot" --macro-recording "$out/key-editor-recording.png"
+  # The preview of effect 1 in several colours: eight frames three ticks
+  # (150 ms) apart, played in a loop at that pace.
+  if command -v convert >/dev/null 2>&1; then
+    frames=$(mktemp -d)
+    under_x "$shot" --preview 1 8 3 "$frames"
+    convert -delay 15 -loop 0 "$frames"/frame-{0..7}.png -layers Optimize "$out/preview.gif"
+    rm -rf "$frames"
+  else
+    echo "screenshots: no convert; preview.gif not made" >&2
+  fi
 fi
 
 # The running program: a private home so nothing of the user's is read or

@@ -35,7 +35,7 @@ ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options,
     return settings.ReadString("PROFILES", name);
   };
   parts.write_profiles_setting = [settings](std::string_view name, std::string_view value) {
-    (void)settings.WriteString("PROFILES", name, value);
+    return settings.WriteString("PROFILES", name, value);
   };
   return parts;
 }

@@ -180,6 +180,16 @@ class MacroPageTest : public QObject {
     QCOMPARE(app_.Stored(kRecordA).value, 1u);
   }
 
+  void ControlsShowTheirLanguageTexts() {
+    app_.OpenMacroPage();
+    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    QCOMPARE(rows->horizontalHeaderItem(0)->text(), QStringLiteral("Key"));
+    QCOMPARE(rows->horizontalHeaderItem(2)->text(), QStringLiteral("Delay (ms)"));
+    QCOMPARE(app_.Dialog().Button(cc::kDeleteAction)->text(), QStringLiteral("Delete"));
+    QCOMPARE(app_.Dialog().Button(cc::kMoveBottom)->text(), QStringLiteral("Bottom"));
+    QCOMPARE(app_.Control<QLabel>(cc::kRecordDelayLabel)->text(), QStringLiteral("Record delays"));
+  }
+
   void CycleCountIsCorrected_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
@@ -233,6 +243,34 @@ class MacroPageTest : public QObject {
     QCOMPARE(rows->rowCount(), 2);
     QCOMPARE(rows->item(0, 2)->text(), QString::number(first_delay));
     QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("  \u2191"));
+  }
+
+  void RecordDelayThatCannotBeSavedIsTold() {
+    // A folder where the settings file belongs makes every write fail, also
+    // for root.
+    const std::filesystem::path file =
+        std::filesystem::path(app_.home.path().toStdString()) / "config/kelvoran/application.ini";
+    const std::filesystem::path kept = file.string() + ".kept";
+    const bool existed = std::filesystem::exists(file);
+    if (existed) {
+      std::filesystem::rename(file, kept);
+    }
+    std::filesystem::create_directories(file);
+    app_.OpenMacroPage();
+    auto* option = app_.Control<QAbstractButton>(cc::kRecordDelay);
+    const bool was = option->isChecked();
+    const size_t messages = app_.prompter.Messages().size();
+    QTest::mouseClick(option, Qt::LeftButton);
+    std::filesystem::remove_all(file);
+    if (existed) {
+      std::filesystem::rename(kept, file);
+    }
+    QCOMPARE(app_.prompter.Messages().size(), messages + 1);
+    QVERIFY2(app_.prompter.Messages().back().contains(QStringLiteral("could not be saved")),
+             qPrintable(app_.prompter.Messages().back()));
+    // The option still holds for this opening.
+    QCOMPARE(option->isChecked(), !was);
+    QCOMPARE(app_.Page().RecordDelay(), !was);
   }
 
   void DelayCellsAreBoundedAndRounded_data() {

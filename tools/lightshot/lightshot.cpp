@@ -1,30 +1,48 @@
 // kelvoran-lightshot OUT.png
+// kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR
+// kelvoran-lightshot --macro-recording OUT.png
 //
 // Runs the tray application against a fresh simulated keyboard in a private
-// home, switches the lighting panel on, chooses the per-key effect, paints a
-// few keys and saves the main window (outside its outline transparent).
-// For tools/screenshots.sh; the offscreen platform is enough.
+// home and saves pictures of it (outside a window's outline transparent):
+//   OUT.png            the lighting panel on, per-key effect, a few keys painted
+//   --preview          the panel on with effect EFFECT (multicolour), FRAMES
+//                      successive frames of its preview TICKS frames apart,
+//                      as OUT_DIR/frame-0.png, frame-1.png, ...
+//   --macro-recording  the key editor's macro page with a macro of a few
+//                      actions, Record pressed and keys recorded
+// For tools/screenshots.sh; the offscreen platform is enough, xcb works too.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <linux/input-event-codes.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/app_locations.h"
 #include "app/prompter.h"
 #include "app/tray_application.h"
 #include "model/key_buttons.h"
+#include "model/macro_page.h"
 #include "sim/simulated_hid_backend.h"
+#include "ui/editors/key_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/skin/skin_color_button.h"
 
 namespace {
 
 using namespace kelvoran;
+namespace cc = ui::composite_controls;
 
 class QuietShellPrompter final : public app::Prompter {
  public:
@@ -55,80 +73,13 @@ bool RunUntil(const std::function<bool()>& done, int bound_ms = 10000) {
   return true;
 }
 
-}  // namespace
+bool Fail(const char* why) {
+  std::fprintf(stderr, "kelvoran-lightshot: %s\n", why);
+  return false;
+}
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  QApplication qt(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kelvoran-lightshot OUT.png\n");
-    return 2;
-  }
-  QTemporaryDir home;
-  if (!home.isValid()) {
-    std::fprintf(stderr, "kelvoran-lightshot: no temporary folder\n");
-    return 1;
-  }
-  const std::filesystem::path home_dir = home.path().toStdString();
-  sim::SimulatedHidBackend backend;
-  app::TrayApplicationOptions options;
-  options.locations = app::FindAppLocations();
-  options.env.home = home_dir.string();
-  options.env.xdg_config_home = (home_dir / "config").string();
-  options.env.xdg_data_home = (home_dir / "data").string();
-  options.presence.connected_check = std::chrono::milliseconds(10);
-  options.presence.search_interval = std::chrono::milliseconds(20);
-  QuietShellPrompter shell_prompter;
-  QuietMainPrompter main_prompter;
-  app::TrayApplication tray(backend, std::move(options), shell_prompter, main_prompter);
-  if (!tray.Start(/*system_tray=*/false)) {
-    std::fprintf(stderr, "kelvoran-lightshot: the skin cannot be applied\n");
-    return 1;
-  }
-  ui::CKelvoranDlg& window = tray.Window();
-  ui::lighting::LightingPanelView& panel = tray.Lighting();
-  auto idle = [&] { return !window.DeviceBusy() && !panel.Writing(); };
-  if (!RunUntil([&] { return tray.Link().LastState() && idle(); })) {
-    std::fprintf(stderr, "kelvoran-lightshot: the simulated keyboard was not read\n");
-    return 1;
-  }
-  window.ShowNormally();
-  panel.SwitchClicked();
-  RunUntil(idle);
-  // The selector lists the offered effects in order; find the per-key one.
-  const model::LightingState& state = window.LightingStateShown();
-  int index = -1;
-  int count = 0;
-  for (uint8_t number : state.effect_slots) {
-    if (number != 0) {
-      if (number == model::kPerKeyColourEffect) {
-        index = count;
-      }
-      ++count;
-    }
-  }
-  if (!panel.IsOn() || index < 0) {
-    std::fprintf(stderr, "kelvoran-lightshot: the panel did not come on\n");
-    return 1;
-  }
-  panel.SelectEffectAt(index);
-  RunUntil(idle);
-  // A base colour for every key, then a row in the paint colour.
-  static_cast<ui::CSkinColorBtn*>(panel.Control(ui::lighting::ids::kBaseColour))
-      ->ChooseColor(QColor(0x20, 0x60, 0xff));
-  RunUntil(idle);
-  static_cast<ui::CSkinColorBtn*>(panel.Control(ui::lighting::ids::kPaintColour))
-      ->ChooseColor(QColor(0xff, 0x90, 0x10));
-  panel.SelectTool(0);
-  const auto keys = model::OrdinaryKeyButtons();
-  for (size_t i = 0; i < keys.size(); i += 7) {
-    window.KeyButtonClicked(keys[i].button_id);
-    RunUntil(idle);
-  }
-  QCoreApplication::processEvents();
-
+// The window as it shows, outside its outline transparent.
+bool SaveWindow(QWidget& window, const QString& file) {
   const QPixmap shot = window.grab();
   QImage out(shot.size(), QImage::Format_ARGB32);
   out.fill(Qt::transparent);
@@ -138,10 +89,241 @@ int main(int argc, char** argv) {
   }
   painter.drawPixmap(0, 0, shot);
   painter.end();
-  if (!out.save(QString::fromLocal8Bit(argv[1]))) {
-    std::fprintf(stderr, "kelvoran-lightshot: cannot write %s\n", argv[1]);
+  if (!out.save(file)) {
+    std::fprintf(stderr, "kelvoran-lightshot: cannot write %s\n", file.toLocal8Bit().constData());
+    return false;
+  }
+  return true;
+}
+
+uint16_t ButtonOfKey(model::KeyCode code) {
+  for (const model::KeyButton& button : model::OrdinaryKeyButtons()) {
+    if (button.key_code == code) {
+      return button.button_id;
+    }
+  }
+  return 0;
+}
+
+// The program against a fresh simulated keyboard, read and shown.
+class Scene {
+ public:
+  Scene() {
+    const std::filesystem::path home_dir = home_.path().toStdString();
+    app::TrayApplicationOptions options;
+    options.locations = app::FindAppLocations();
+    options.env.home = home_dir.string();
+    options.env.xdg_config_home = (home_dir / "config").string();
+    options.env.xdg_data_home = (home_dir / "data").string();
+    options.presence.connected_check = std::chrono::milliseconds(10);
+    options.presence.search_interval = std::chrono::milliseconds(20);
+    options.key_editor_clock = [this] { return now_; };
+    tray_ = std::make_unique<app::TrayApplication>(backend_, std::move(options), shell_prompter_,
+                                                   main_prompter_);
+  }
+  ~Scene() {
+    if (tray_) {
+      tray_->Stop();
+    }
+  }
+
+  bool Start() {
+    if (!home_.isValid()) {
+      return Fail("no temporary folder");
+    }
+    if (!tray_->Start(/*system_tray=*/false)) {
+      return Fail("the skin cannot be applied");
+    }
+    if (!RunUntil([&] { return tray_->Link().LastState() && Idle(); })) {
+      return Fail("the simulated keyboard was not read");
+    }
+    Window().ShowNormally();
+    return true;
+  }
+
+  bool Idle() { return !Window().DeviceBusy() && !Panel().Writing(); }
+  ui::CKelvoranDlg& Window() { return tray_->Window(); }
+  ui::lighting::LightingPanelView& Panel() { return tray_->Lighting(); }
+  app::TrayApplication& Tray() { return *tray_; }
+  void SetNow(uint64_t now) { now_ = now; }
+
+  // Switches the panel on and chooses effect `number`; false when the
+  // keyboard does not offer it.
+  bool ChooseEffect(uint8_t number) {
+    Panel().SwitchClicked();
+    RunUntil([&] { return Idle(); });
+    const model::LightingState& state = Window().LightingStateShown();
+    int index = -1;
+    int count = 0;
+    for (uint8_t offered : state.effect_slots) {
+      if (offered != 0) {
+        if (offered == number) {
+          index = count;
+        }
+        ++count;
+      }
+    }
+    if (!Panel().IsOn() || index < 0) {
+      return Fail("the panel did not come on or lacks the effect");
+    }
+    Panel().SelectEffectAt(index);
+    RunUntil([&] { return Idle(); });
+    return true;
+  }
+
+ private:
+  QTemporaryDir home_;
+  sim::SimulatedHidBackend backend_;
+  QuietShellPrompter shell_prompter_;
+  QuietMainPrompter main_prompter_;
+  std::unique_ptr<app::TrayApplication> tray_;
+  uint64_t now_ = 0;
+};
+
+bool ShootPanel(Scene& scene, const QString& out) {
+  if (!scene.ChooseEffect(model::kPerKeyColourEffect)) {
+    return false;
+  }
+  ui::lighting::LightingPanelView& panel = scene.Panel();
+  // A base colour for every key, then a row in the paint colour.
+  static_cast<ui::CSkinColorBtn*>(panel.Control(ui::lighting::ids::kBaseColour))
+      ->ChooseColor(QColor(0x20, 0x60, 0xff));
+  RunUntil([&] { return scene.Idle(); });
+  static_cast<ui::CSkinColorBtn*>(panel.Control(ui::lighting::ids::kPaintColour))
+      ->ChooseColor(QColor(0xff, 0x90, 0x10));
+  panel.SelectTool(0);
+  const auto keys = model::OrdinaryKeyButtons();
+  for (size_t i = 0; i < keys.size(); i += 7) {
+    scene.Window().KeyButtonClicked(keys[i].button_id);
+    RunUntil([&] { return scene.Idle(); });
+  }
+  QCoreApplication::processEvents();
+  return SaveWindow(scene.Window(), out);
+}
+
+// Frames the painter itself advances, so their spacing does not depend on
+// how busy the machine is.
+bool ShootPreview(Scene& scene, int effect, int frames, int ticks, const QString& folder) {
+  if (effect < 1 || effect > 255 || frames < 1 || frames > 32 || ticks < 1 || ticks > 100) {
+    return Fail("EFFECT 1..255, FRAMES 1..32, TICKS 1..100");
+  }
+  if (!scene.ChooseEffect(static_cast<uint8_t>(effect))) {
+    return false;
+  }
+  if (!scene.Window().LightingStateShown().multicolour) {
+    scene.Panel().ToggleMulticolour();
+    RunUntil([&] { return scene.Idle(); });
+  }
+  ui::PreviewPainter* preview = scene.Panel().Preview();
+  if (preview == nullptr || !QDir().mkpath(folder)) {
+    return Fail("no preview or no output folder");
+  }
+  QCoreApplication::processEvents();
+  for (int frame = 0; frame < frames; ++frame) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      preview->Tick();
+    }
+    if (!SaveWindow(scene.Window(),
+                    QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(frame)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+model::Macro GreetingMacro() {
+  // "Hi" typed with Shift, as the page's Type text inserts it.
+  const model::TypedText typed = model::TypeTextActions(u"Hi", 30);
+  model::Macro macro;
+  macro.SetName(u"Greeting");
+  macro.SetId(1);
+  macro.SetActions(typed.actions);
+  return macro;
+}
+
+bool ShootMacroRecording(Scene& scene, const QString& out) {
+  ui::CKelvoranDlg& window = scene.Window();
+  const int profile = window.Presenter().Store().KnownCurrentProfile();
+  if (profile < 0) {
+    return Fail("no current profile");
+  }
+  constexpr model::KeyCode kKeyA = 0x1E;
+  scene.Tray().Store().Edit([&](model::StoreData& data) {
+    data.macros = {GreetingMacro()};
+    data.profiles[static_cast<size_t>(profile)][kKeyA] = {
+        .type = model::AssignmentType::kPlayMacro, .parameter = 1, .value = 1};
+  });
+  RunUntil([&] { return scene.Idle(); });
+  window.KeyButtonClicked(ButtonOfKey(kKeyA));
+  ui::Kelvoran_DlgComposite* dialog = scene.Tray().KeyEditor().Dialog();
+  if (dialog == nullptr || !dialog->isVisible()) {
+    return Fail("the key editor did not open");
+  }
+  dialog->Button(cc::kMacroPage)->click();
+  auto* rows = qobject_cast<QTableWidget*>(dialog->Control(cc::kActionList));
+  rows->setCurrentCell(rows->rowCount() - 1, 0);
+  scene.SetNow(1000);
+  dialog->Button(cc::kRecord)->click();
+  if (!dialog->RecorderInstalled()) {
+    return Fail("the recorder did not start");
+  }
+  // Enter pressed and released while recording.
+  uint64_t now = 1000;
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    now += 120;
+    scene.SetNow(now);
+    QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, KEY_ENTER + 8u, 0, 0);
+    QApplication::sendEvent(rows, &key);
+  }
+  QCoreApplication::processEvents();
+  return SaveWindow(*dialog, out);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kelvoran-lightshot OUT.png\n"
+               "       kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR\n"
+               "       kelvoran-lightshot --macro-recording OUT.png\n");
+  return 2;
+}
+
+std::optional<int> Number(const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  QApplication qt(argc, argv);
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  const bool preview = !args.isEmpty() && args[0] == QStringLiteral("--preview");
+  const bool macro = !args.isEmpty() && args[0] == QStringLiteral("--macro-recording");
+  if ((preview && args.size() != 5) || (macro && args.size() != 2) ||
+      (!preview && !macro && (args.size() != 1 || args[0].startsWith('-')))) {
+    return Usage();
+  }
+  Scene scene;
+  if (!scene.Start()) {
     return 1;
   }
-  tray.Stop();
-  return 0;
+  bool done = false;
+  if (preview) {
+    const std::optional<int> effect = Number(args[1]);
+    const std::optional<int> frames = Number(args[2]);
+    const std::optional<int> ticks = Number(args[3]);
+    if (!effect || !frames || !ticks) {
+      return Usage();
+    }
+    done = ShootPreview(scene, *effect, *frames, *ticks, args[4]);
+  } else if (macro) {
+    done = ShootMacroRecording(scene, args[1]);
+  } else {
+    done = ShootPanel(scene, args[0]);
+  }
+  return done ? 0 : 1;
 }

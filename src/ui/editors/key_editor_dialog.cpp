@@ -486,6 +486,7 @@ void Kelvoran_DlgComposite::ApplyLanguage() {
     auto* label = static_cast<QLabel*>(controls_.at(row.id));
     label->setText(Text(row.text_key));
   }
+  ApplyMacroLanguage();
   auto* heading = static_cast<QLabel*>(controls_.at(cc::kHeading));
   heading->setText(Text(state_.Target().macro_only ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
   if (parts_.desktop_keeps_super) {

@@ -23,6 +23,7 @@
 #include "model/key_table.h"
 #include "model/macro_page.h"
 #include "model/profile_file.h"
+#include "text/atomic_file.h"
 #include "ui/editors/on_screen_keyboard.h"
 #include "ui/main/main_prompter.h"
 #include "ui/skin/base_dialog.h"
@@ -122,9 +123,11 @@ struct KeyEditorParts {
   // hint of the single-key page says so.
   bool desktop_keeps_super = false;
   // The record-delay option in the per-user settings, by value name; both
-  // may be empty (the option then lives for the opening only).
+  // may be empty (the option then lives for the opening only). A failed write
+  // is told to the user; the option then holds for this opening only.
   std::function<std::optional<std::string>(std::string_view name)> read_profiles_setting;
-  std::function<void(std::string_view name, std::string_view value)> write_profiles_setting;
+  std::function<text::FileStatus(std::string_view name, std::string_view value)>
+      write_profiles_setting;
   // Asks for a line of text to type and the delay after each key; nothing
   // when the user cancels. An input dialog when empty.
   struct TextToType {
@@ -192,6 +195,8 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   // ---- The macro page (key_editor_macro_page.cpp) ----
   void BuildMacroControls();
   void ConnectMacroActions();
+  // Button captions, column headings and the record-delay label.
+  void ApplyMacroLanguage();
   void LoadMacroPage();
   // Shows the macro list, the current macro's rows, its cycle count, the
   // buttons' states and the meter.
@@ -199,6 +204,10 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   void FillActionRows();
   void SetActionRow(int row);
   void UpdateMeter();
+  // A language text of the macro page. Each lookup reads the language file,
+  // so the page keeps what it read until the opening ends or the language
+  // changes; a macro of 4,000 rows would otherwise read it 4,000 times.
+  std::string PageText(std::string_view key);
   void MacroChanged();
   void AddMacro();
   void DeleteMacro();
@@ -208,6 +217,8 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   void EditActionCell(int row, int column);
   void CommitDelay(int row, const QString& text);
   void ToggleRecordDelay(bool on);
+  // Saves the record-delay option; a failure is told, never silent.
+  void SaveRecordDelay(std::string_view value);
   void TypeText();
   model::RecordVerdict RecordKey(model::KeyCode code, model::KeyPhase phase, uint64_t now);
   // Stores the macros and repairs the keys; false (after telling the user)
@@ -239,6 +250,7 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   KeyCaptureFilter* capture_ = nullptr;
   MacroRecorderFilter* recorder_ = nullptr;
   model::MacroPageState macro_page_;
+  std::map<std::string, std::string, std::less<>> page_texts_;
   bool name_cut_told_ = false;
   bool set_up_ = false;
   bool open_ = false;

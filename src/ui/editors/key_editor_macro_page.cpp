@@ -169,9 +169,22 @@ void Kelvoran_DlgComposite::ConnectMacroActions() {
           [this] { TypeText(); });
 }
 
+void Kelvoran_DlgComposite::ApplyMacroLanguage() {
+  page_texts_.clear();
+  for (const MacroButtonRow& row : kMacroButtons) {
+    if (!row.caption_key.empty()) {
+      buttons_.at(row.id)->setText(Text(row.caption_key));
+    }
+  }
+  actions_->setHorizontalHeaderLabels(
+      {Text("MACRO_KEYS_TISHI"), Text("MACRO_ACTION_TISHI"), Text("MACRO_DELAY_MS")});
+  static_cast<QLabel*>(controls_.at(cc::kRecordDelayLabel))->setText(Text("RECORD_DELAY"));
+}
+
 // ---- Opening and closing ----
 
 void Kelvoran_DlgComposite::LoadMacroPage() {
+  page_texts_.clear();
   macro_page_.Load(macros_);
   name_cut_told_ = false;
   bool on = false;
@@ -180,8 +193,8 @@ void Kelvoran_DlgComposite::LoadMacroPage() {
     const model::RecordDelayOption option =
         model::ParseRecordDelayOption(parts_.read_profiles_setting(name).value_or("0"));
     on = option.on;
-    if (!option.normal && parts_.write_profiles_setting) {
-      parts_.write_profiles_setting(name, "0");
+    if (!option.normal) {
+      SaveRecordDelay("0");
     }
   }
   macro_page_.SetRecordDelay(on);
@@ -202,8 +215,9 @@ void Kelvoran_DlgComposite::CloseMacroPage() {
 void Kelvoran_DlgComposite::SetActionRow(int row) {
   const model::MacroAction& action = macro_page_.Rows()[static_cast<size_t>(row)];
   const std::array<QString, 3> texts = {
-      QString::fromStdString(model::KeyName(action.key, parts_.text)), StateText(action.state),
-      QString::number(action.delay_ms)};
+      QString::fromStdString(
+          model::KeyName(action.key, [this](std::string_view key) { return PageText(key); })),
+      StateText(action.state), QString::number(action.delay_ms)};
   for (int column = 0; column < 3; ++column) {
     QTableWidgetItem* item = actions_->item(row, column);
     if (item == nullptr) {
@@ -282,10 +296,11 @@ void Kelvoran_DlgComposite::SyncMacroPage() {
   macro_list_->setEnabled(!recording);
   auto* type_text = static_cast<QPushButton*>(controls_.at(cc::kTypeText));
   type_text->setEnabled(has_macro && !recording);
-  type_text->setText(Text("MACRO_TYPE_TEXT"));
+  type_text->setText(QString::fromStdString(PageText("MACRO_TYPE_TEXT")));
   cycles_->setEnabled(has_macro);
   buttons_.at(cc::kRecord)
-      ->setText(Text(recording ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD"));
+      ->setText(QString::fromStdString(
+          PageText(recording ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD")));
   buttons_.at(cc::kRecord)->SetActive(recording);
   UpdateMeter();
 }
@@ -295,17 +310,25 @@ void Kelvoran_DlgComposite::UpdateMeter() {
   const std::string used = std::to_string(meter.used_bytes);
   std::string text;
   if (meter.capacity == 0) {
-    text = text::FormatText(parts_.text("MACRO_METER_UNKNOWN"), used);
+    text = text::FormatText(PageText("MACRO_METER_UNKNOWN"), used);
   } else {
-    text = text::FormatText(parts_.text(meter.fits ? "MACRO_METER" : "MACRO_METER_OVER"),
+    text = text::FormatText(PageText(meter.fits ? "MACRO_METER" : "MACRO_METER_OVER"),
                             used + " / " + std::to_string(meter.capacity));
   }
-  text += "\n" +
-          text::FormatNumber(parts_.text("MACRO_METER_COUNT"), static_cast<uint32_t>(meter.count));
+  text +=
+      "\n" + text::FormatNumber(PageText("MACRO_METER_COUNT"), static_cast<uint32_t>(meter.count));
   if (meter.fits && meter.names_dropped) {
-    text += "\n" + parts_.text("MACRO_METER_NO_NAMES");
+    text += "\n" + PageText("MACRO_METER_NO_NAMES");
   }
   meter_->setText(QString::fromStdString(text));
+}
+
+std::string Kelvoran_DlgComposite::PageText(std::string_view key) {
+  auto found = page_texts_.find(key);
+  if (found == page_texts_.end()) {
+    found = page_texts_.emplace(std::string(key), parts_.text(key)).first;
+  }
+  return found->second;
 }
 
 // ---- The user's actions ----
@@ -477,8 +500,18 @@ void Kelvoran_DlgComposite::CommitDelay(int row, const QString& text) {
 
 void Kelvoran_DlgComposite::ToggleRecordDelay(bool on) {
   macro_page_.SetRecordDelay(on);
-  if (parts_.write_profiles_setting) {
-    parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), on ? "1" : "0");
+  SaveRecordDelay(on ? "1" : "0");
+}
+
+void Kelvoran_DlgComposite::SaveRecordDelay(std::string_view value) {
+  if (!parts_.write_profiles_setting) {
+    return;
+  }
+  const text::FileStatus saved =
+      parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), value);
+  if (!saved) {
+    prompter_.Inform(this, QString::fromStdString(text::FormatText(
+                               parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
   }
 }
 
