@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <QThread>
 
+#include <cstdio>
+#include <string>
+
 #include "app/hyper_link.h"
 
 namespace kelvoran::app {
@@ -85,8 +88,7 @@ void AppShell::RunCommand(int command) {
       break;
     case kCommandExit:
     case kCommandClose:
-      HideMainWindow();
-      ExitApplication();
+      ExitAsking();
       break;
     case kCommandMinimize:
       controller_.MinimizeMainWindow();
@@ -109,7 +111,59 @@ void AppShell::OpenMainWindow() {
     return;
   }
   // The window stays hidden: there is nothing to show without a keyboard.
-  prompter_.Inform(controller_.Window(), QString(), Text(text_, "MAIN_NO_DEVICE_PROMPT"));
+  prompter_.Warn(controller_.Window(), QString::fromLatin1(kApplicationTitle),
+                 Text(text_, "MAIN_NO_DEVICE_PROMPT"));
+}
+
+void AppShell::ExitAsking() {
+  if (applying_before_exit_) {
+    return;
+  }
+  if (!controller_.HasUnappliedEdits()) {
+    ExitApplication();
+    return;
+  }
+  QWidget* parent = controller_.IsMainWindowVisible() ? controller_.Window() : nullptr;
+  const Prompter::Choice choice = prompter_.AskYesNoCancel(
+      parent, QString::fromLatin1(kApplicationTitle), Text(text_, "EXIT_APPLY_PROMPT"));
+  if (exiting_) {
+    return;  // ended while the question was open (UM_KILL, a signal)
+  }
+  switch (choice) {
+    case Prompter::Choice::kYes:
+      if (!controller_.ApplyChanges()) {
+        ExitApplication();  // no device work any more: keep the edits instead
+        return;
+      }
+      applying_before_exit_ = true;
+      controller_.WhenDeviceIdle([this] { ExitAfterApply(); });
+      return;
+    case Prompter::Choice::kNo:
+      ExitApplication();
+      return;
+    case Prompter::Choice::kCancel:
+      return;
+  }
+}
+
+void AppShell::ExitAfterApply() {
+  applying_before_exit_ = false;
+  // A failed Apply has told the user why; the program stays so the edits
+  // can be applied or kept by another Exit.
+  if (!controller_.HasUnappliedEdits()) {
+    ExitApplication();
+  }
+}
+
+void AppShell::SessionEnding() {
+  if (exiting_) {
+    return;
+  }
+  std::string error;
+  if (!controller_.KeepUnappliedEdits(error)) {
+    std::fprintf(stderr, "kelvoran: unapplied changes not saved for the next start: %s\n",
+                 error.c_str());
+  }
 }
 
 void AppShell::HandleMessage(const PrivateMessage& message) {
@@ -118,7 +172,8 @@ void AppShell::HandleMessage(const PrivateMessage& message) {
   }
   switch (message.number) {
     case kUmKill.number:
-      RunCommand(kCommandExit);
+      // Nobody to ask: the edits stay in the working file.
+      ExitApplication();
       break;
     case kUmOpen.number:
       RunCommand(kCommandOpen);
@@ -224,6 +279,16 @@ void AppShell::ExitApplication() {
   }
   events_.reset();
   tray_.Remove();
+  // Before Apply is switched off: the working file keeps them marked as not
+  // on the keyboard, and the next start takes them back.
+  std::string error;
+  if (!controller_.KeepUnappliedEdits(error)) {
+    std::fprintf(stderr, "kelvoran: unapplied changes not saved for the next start: %s\n",
+                 error.c_str());
+    QString text = Text(text_, "EXIT_EDITS_NOT_KEPT");
+    text.replace(QStringLiteral("%s"), QString::fromStdString(error));
+    prompter_.Warn(nullptr, QString::fromLatin1(kApplicationTitle), text);
+  }
   controller_.SetApplyEnabled(false);
   controller_.FreeStores();
   emit exitFinished();

@@ -73,8 +73,15 @@ class AppShell : public QObject {
   void CloseEditors();
 
   // Hide, close editors, release the instance, close the named events, remove
-  // the tray icon, disable Apply, free the stores, then exitFinished(). Runs once.
+  // the tray icon, keep unapplied edits in the working file for the next
+  // start (a warning when that fails), disable Apply, free the stores, then
+  // exitFinished(). Runs once. UM_KILL, a termination signal and the end of
+  // the session come here without a question.
   void ExitApplication();
+  // The session is ending (the desktop's logout asks for the program's
+  // data): unapplied edits go to the working file; the program runs on
+  // until it is told to quit.
+  void SessionEnding();
   bool IsExiting() const { return exiting_; }
 
   TrayIcon& Tray() { return tray_; }
@@ -90,6 +97,11 @@ class AppShell : public QObject {
 
  private:
   void OpenMainWindow();
+  // Exit and the close button: with unapplied edits, asks whether to apply
+  // them first (Yes applies, then exits once the keyboard has them; No
+  // exits keeping them; Cancel stays).
+  void ExitAsking();
+  void ExitAfterApply();
   void HideMainWindow() { controller_.HideMainWindow(); }
 
   TextSource text_;
@@ -97,6 +109,8 @@ class AppShell : public QObject {
   Prompter& prompter_;
   ShellSettings settings_;
   bool exiting_ = false;
+  // Apply runs before the exit the user chose; exit commands wait for it.
+  bool applying_before_exit_ = false;
   uint32_t language_slot_ = 0;
   TrayIcon tray_;
   QPointer<AboutBox> about_box_;

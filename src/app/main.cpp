@@ -14,6 +14,7 @@
 //     state is saved last.
 // No companion program is started.
 #include <QApplication>
+#include <QSessionManager>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   kelvoran::ui::DialogPrompter main_prompter(QString::fromLatin1(kApplicationTitle));
   TrayApplication tray_app(backend, std::move(options), prompter, main_prompter);
   AppShell& shell = tray_app.Shell();
+  main_prompter.SetStartFolder(tray_app.Paths().user_folder);
   tray_app.Window().setWindowIcon(icons.at(StateIcon::kNoKeyboard));
   QObject::connect(&shell, &AppShell::exitFinished, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
@@ -168,7 +170,13 @@ int main(int argc, char** argv) {
                  events->Errors().size(), events->Errors().front().c_str());
   }
   shell.AdoptNamedEvents(std::move(events));
-  termination.Watch([&shell] { shell.RunCommand(kCommandExit); });
+  // Nobody to ask at a signal: the edits stay in the working file.
+  termination.Watch([&shell] { shell.ExitApplication(); });
+  // A logout first asks for the program's data, then quits it.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
+                   [&shell](QSessionManager& /*manager*/) { shell.SessionEnding(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell,
+                   [&shell] { shell.ExitApplication(); });
   // Without a system tray the program runs on; a second start opens the
   // window. A skin that cannot be applied has said so and ends the program.
   if (!tray_app.Start(/*system_tray=*/true)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -17,10 +18,10 @@ enum Command : int {
   kCommandCancel = 2,         // hide (also Esc)
   kCommandAbout = 16,         // the window's system-menu "About" item
   kCommandMinimize = 1123,    // minimise
-  kCommandClose = 1124,       // same as kCommandExit
+  kCommandClose = 1124,       // same as kCommandExit (asks about unapplied edits)
   kCommandOpen = 32771,       // show the window (needs a keyboard)
   kCommandTrayAbout = 32773,  // open the about box
-  kCommandExit = 32774,       // hide, then exit the program
+  kCommandExit = 32774,       // ask about unapplied edits, hide, then exit the program
 };
 
 // The window hands every command it cannot handle itself (the ones above) to
@@ -63,6 +64,13 @@ class MainWindowController {
   // Apply pending key and macro changes (kCommandOk); false when that failed.
   virtual bool ApplyChanges() = 0;
   virtual void SetApplyEnabled(bool enabled) = 0;
+  // Edits the keyboard has not got yet.
+  virtual bool HasUnappliedEdits() const = 0;
+  // Runs `callback` once the window's device work (an Apply) is done.
+  virtual void WhenDeviceIdle(std::function<void()> callback) = 0;
+  // Saves unapplied edits to the working file for the next start; false,
+  // with `error` set, when that failed. True when there are none.
+  virtual bool KeepUnappliedEdits(std::string& error) = 0;
   // Last step of the orderly exit: release the working and snapshot stores.
   virtual void FreeStores() = 0;
 };

@@ -31,6 +31,11 @@ class SkinnedMainWindow final : public MainWindowController {
   // Starts the Apply; it completes on the device worker.
   bool ApplyChanges() override { return window_.ApplyChanges(); }
   void SetApplyEnabled(bool enabled) override { window_.SetApplyEnabled(enabled); }
+  bool HasUnappliedEdits() const override { return window_.ApplyPending(); }
+  void WhenDeviceIdle(std::function<void()> callback) override {
+    window_.WhenDeviceIdle(std::move(callback));
+  }
+  bool KeepUnappliedEdits(std::string& error) override { return window_.KeepUnappliedEdits(error); }
   // Lets queued transfers finish first, so nothing is cut off half-written.
   void FreeStores() override;
 

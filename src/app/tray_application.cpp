@@ -100,7 +100,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
 
   events_ = std::make_unique<DeviceEventBridge>(
       *shell_, *controller_, *window_,
-      [this, &main_prompter](const QString& text) { main_prompter.Inform(window_.get(), text); });
+      [this, &main_prompter](const QString& text) { main_prompter.Warn(window_.get(), text); });
   device::DeviceLinkOptions link_options;
   link_options.presence = options_.presence;
   link_options.listener_retry = options_.listener_retry;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,26 @@ class FakeController final : public MainWindowController {
     apply_enabled_ = enabled;
   }
   void FreeStores() override { Log("free-stores"); }
+  bool HasUnappliedEdits() const override { return unapplied_; }
+  // Held until RunIdle(), as a real Apply runs on the device worker.
+  void WhenDeviceIdle(std::function<void()> callback) override {
+    Log("when-idle");
+    idle_callbacks_.push_back(std::move(callback));
+  }
+  void RunIdle() {
+    auto callbacks = std::move(idle_callbacks_);
+    idle_callbacks_.clear();
+    for (auto& callback : callbacks) {
+      callback();
+    }
+  }
+  bool KeepUnappliedEdits(std::string& error) override {
+    Log("keep-edits");
+    if (!keep_ok_) {
+      error = "disk full";
+    }
+    return keep_ok_;
+  }
 
   // A command as the window's own buttons send it.
   void Click(int command) { sink_(command); }
@@ -68,8 +89,11 @@ class FakeController final : public MainWindowController {
   bool minimized_ = false;
   bool apply_enabled_ = true;
   int shown_ = 0;
+  bool unapplied_ = false;
+  bool keep_ok_ = true;
 
  private:
+  std::vector<std::function<void()>> idle_callbacks_;
   CommandSink sink_;
   QWidget window_;
 };
@@ -87,7 +111,18 @@ class RecordingPrompter final : public Prompter {
   void Warn(QWidget* /*parent*/, const QString& caption, const QString& text) override {
     boxes.push_back(Box{"warn", caption, text});
   }
+  // Answers from `answers` in turn (Cancel when none is left).
+  Choice AskYesNoCancel(QWidget* /*parent*/, const QString& caption, const QString& text) override {
+    boxes.push_back(Box{"ask", caption, text});
+    if (answers.empty()) {
+      return Choice::kCancel;
+    }
+    const Choice answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
   std::vector<Box> boxes;
+  std::vector<Choice> answers;
 };
 
 // A text table that tests may change while windows hold the source.
@@ -107,9 +142,10 @@ struct TextTable {
 // The texts the shell asks for, each the key in lower case.
 inline TextTable ShellTexts() {
   TextTable table;
-  for (const char* key : {"MAIN_NO_DEVICE_PROMPT", "KEYBOARD_TRAY_DESC", "MENU_11", "MENU_22",
-                          "MENU_33", "LANG_ABOUT_TITLE", "GUANYU_JIESHAO", "GUANYU_BANQUAN",
-                          "LANG_ABOUT_OK", "MAIN_CAPTION", "MENU_AUTOSTART", "AUTOSTART_FAILED"}) {
+  for (const char* key :
+       {"MAIN_NO_DEVICE_PROMPT", "KEYBOARD_TRAY_DESC", "MENU_11", "MENU_22", "MENU_33",
+        "LANG_ABOUT_TITLE", "GUANYU_JIESHAO", "GUANYU_BANQUAN", "LANG_ABOUT_OK", "MAIN_CAPTION",
+        "MENU_AUTOSTART", "AUTOSTART_FAILED", "EXIT_APPLY_PROMPT"}) {
     std::string value(key);
     for (char& c : value) {
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -44,6 +44,14 @@ void Flush() {
   QCoreApplication::sendPostedEvents();
 }
 
+std::string Joined(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) {
+    joined += (joined.empty() ? "" : " ") + word;
+  }
+  return joined;
+}
+
 QString IconNumber(StateIcon icon) {
   return QString::number(static_cast<int>(icon));
 }
@@ -94,8 +102,9 @@ class AppTrayTest : public QObject {
     QCOMPARE(f.controller.visible_, visible);
     QCOMPARE(static_cast<int>(f.prompter.boxes.size()), prompts);
     if (prompts > 0) {
-      QCOMPARE(f.prompter.boxes[0].kind, std::string("inform"));
-      QCOMPARE(f.prompter.boxes[0].caption, QString());
+      // A problem: the warning icon and the program's title, as every box.
+      QCOMPARE(f.prompter.boxes[0].kind, std::string("warn"));
+      QCOMPARE(f.prompter.boxes[0].caption, QString::fromLatin1(kApplicationTitle));
       QCOMPARE(f.prompter.boxes[0].text, QString("main_no_device_prompt"));
       QCOMPARE(f.controller.shown_, 0);
     }
@@ -367,7 +376,8 @@ class AppTrayTest : public QObject {
 
     f.shell.ExitApplication();
 
-    const std::vector<std::string> expected = {"hide", "close-editors", "apply-off", "free-stores"};
+    const std::vector<std::string> expected = {"hide", "close-editors", "keep-edits", "apply-off",
+                                               "free-stores"};
     QCOMPARE(f.controller.calls, expected);
     QVERIFY(f.shell.CurrentAboutBox() == nullptr);
     QVERIFY(!f.shell.IsListening());
@@ -419,8 +429,10 @@ class AppTrayTest : public QObject {
     QCOMPARE(exits.size(), 0);
     shell.RunCommand(kCommandOpen);
     QVERIFY(dialog.isVisible());
-    // Esc is swallowed; Cancel hides.
+    // Esc and Cancel hide it.
     QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    shell.RunCommand(kCommandOpen);
     QVERIFY(dialog.isVisible());
     QTest::mouseClick(dialog.Button(kCommandCancel), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
@@ -429,6 +441,84 @@ class AppTrayTest : public QObject {
     shell.RunCommand(kCommandClose);
     QCOMPARE(exits.size(), 1);
     QVERIFY(!dialog.DeviceBusy());
+  }
+
+  // Leaving with edits the keyboard has not got: Exit and the close button
+  // ask; UM_KILL does not. Whatever ends the program keeps the edits in the
+  // working file first.
+  void ExitWithUnappliedEdits_data() {
+    QTest::addColumn<QString>("how");       // "exit", "close" or "kill"
+    QTest::addColumn<int>("answer");        // Prompter::Choice; -1: not asked
+    QTest::addColumn<bool>("apply_takes");  // the Apply (after Yes) gets the edits across
+    QTest::addColumn<bool>("exited");
+    QTest::addColumn<QString>("calls");  // of the window, from the first on
+    using C = Prompter::Choice;
+    // clang-format off
+    QTest::newRow("exit, Yes: apply, then exit")  << "exit"  << int(C::kYes)    << true  << true  << "apply when-idle hide close-editors keep-edits apply-off free-stores";
+    QTest::newRow("exit, Yes, Apply fails: stays") << "exit" << int(C::kYes)    << false << false << "apply when-idle";
+    QTest::newRow("exit, No: exit keeping them")  << "exit"  << int(C::kNo)     << true  << true  << "hide close-editors keep-edits apply-off free-stores";
+    QTest::newRow("exit, Cancel: stays")          << "exit"  << int(C::kCancel) << true  << false << "";
+    QTest::newRow("close button asks the same")   << "close" << int(C::kNo)     << true  << true  << "hide close-editors keep-edits apply-off free-stores";
+    QTest::newRow("UM_KILL: no question")         << "kill"  << -1              << true  << true  << "hide close-editors keep-edits apply-off free-stores";
+    // clang-format on
+  }
+
+  void ExitWithUnappliedEdits() {
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(bool, apply_takes);
+    QFETCH(bool, exited);
+    QFETCH(QString, calls);
+    Fixture f;
+    QSignalSpy exits(&f.shell, &AppShell::exitFinished);
+    f.controller.unapplied_ = true;
+    if (answer >= 0) {
+      f.prompter.answers.push_back(static_cast<Prompter::Choice>(answer));
+    }
+    if (how == "kill") {
+      f.shell.HandleExternalMessage(MakeMessage(kUmKill));
+    } else {
+      f.controller.Click(how == "exit" ? kCommandExit : kCommandClose);
+    }
+    // The Apply runs on the device worker; the exit waits for it.
+    QCOMPARE(exits.size(), 0 + (answer != int(Prompter::Choice::kYes) && exited ? 1 : 0));
+    f.controller.unapplied_ = !apply_takes;
+    f.controller.RunIdle();
+
+    QCOMPARE(exits.size(), exited ? 1 : 0);
+    QCOMPARE(f.prompter.boxes.size(), size_t{answer >= 0 ? 1u : 0u});
+    if (answer >= 0) {
+      QCOMPARE(f.prompter.boxes[0].kind, std::string("ask"));
+      QCOMPARE(f.prompter.boxes[0].caption, QString::fromLatin1(kApplicationTitle));
+      QCOMPARE(f.prompter.boxes[0].text, QString("exit_apply_prompt"));
+    }
+    QCOMPARE(QString::fromStdString(Joined(f.controller.calls)), calls);
+  }
+
+  // Edits that cannot be kept are not lost in silence.
+  void ExitSaysWhenEditsCannotBeKept() {
+    Fixture f;
+    QSignalSpy exits(&f.shell, &AppShell::exitFinished);
+    f.texts.Set("EXIT_EDITS_NOT_KEPT", "not kept: %s");
+    f.controller.unapplied_ = true;
+    f.controller.keep_ok_ = false;
+    f.shell.HandleExternalMessage(MakeMessage(kUmKill));
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(f.prompter.boxes.size(), size_t{1});
+    QCOMPARE(f.prompter.boxes[0].kind, std::string("warn"));
+    QCOMPARE(f.prompter.boxes[0].text, QString("not kept: disk full"));
+  }
+
+  // The desktop's logout asks for the program's data: the edits go to the
+  // working file and the program runs on (the logout may be cancelled).
+  void SessionEndKeepsTheEdits() {
+    Fixture f;
+    QSignalSpy exits(&f.shell, &AppShell::exitFinished);
+    f.controller.unapplied_ = true;
+    f.shell.SessionEnding();
+    QCOMPARE(f.controller.calls, std::vector<std::string>{"keep-edits"});
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(f.prompter.boxes.empty());
   }
 
   void StartHidesAndAppliesTheLanguage() {

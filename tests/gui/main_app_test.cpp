@@ -52,12 +52,16 @@ class ShowCounter final : public QObject {
 };
 
 struct App {
-  explicit App(bool plugged = true, bool start_in_tray = false, sim::KeyboardOptions keyboard = {})
+  // `home_path`: a home folder that outlives this run (a restart); its own
+  // when empty.
+  explicit App(bool plugged = true, bool start_in_tray = false, sim::KeyboardOptions keyboard = {},
+               const QString& home_path = QString())
       : backend(std::make_shared<sim::SimulatedKeyboard>(keyboard)) {
     if (!plugged) {
       backend.Unplug();
     }
-    const std::filesystem::path home_dir = home.path().toStdString();
+    const std::filesystem::path home_dir =
+        (home_path.isEmpty() ? home.path() : home_path).toStdString();
     app::TrayApplicationOptions options;
     options.locations =
         app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
@@ -453,6 +457,66 @@ class MainAppTest : public QObject {
     const auto tight =
         std::count(messages.begin(), messages.end(), BuiltText("EXTRA_PROFILE_SPACE_TIGHT"));
     QCOMPARE(static_cast<int>(tight), names_fit ? 0 : 1);
+  }
+
+  // Leaving with an edit the keyboard has not got. Exit from the tray asks
+  // and each answer does what it says; UM_KILL (what "/Kill" sends) asks
+  // nothing. An edit not applied is back after the restart, with Apply on.
+  void LeavingWithAnEdit_data() {
+    QTest::addColumn<QString>("how");  // "exit" or "kill"
+    QTest::addColumn<int>("answer");   // app::Prompter::Choice; -1: not asked
+    QTest::addColumn<bool>("exited");
+    QTest::addColumn<bool>("on_keyboard");
+    using C = app::Prompter::Choice;
+    QTest::newRow("Yes: applied, then exit") << "exit" << int(C::kYes) << true << true;
+    QTest::newRow("No: exit, kept for the restart") << "exit" << int(C::kNo) << true << false;
+    QTest::newRow("Cancel: stays") << "exit" << int(C::kCancel) << false << false;
+    QTest::newRow("/Kill: no question, kept") << "kill" << -1 << true << false;
+  }
+
+  void LeavingWithAnEdit() {
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(bool, exited);
+    QFETCH(bool, on_keyboard);
+    QTemporaryDir home;
+    {
+      App app(true, false, {}, home.path());
+      QVERIFY(app.Settled(true));
+      const std::vector<uint8_t> factory = app.Matrix(0);
+      app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
+      QSignalSpy exits(&app.tray->Shell(), &app::AppShell::exitFinished);
+      if (answer >= 0) {
+        app.shell_prompter.answers.push_back(static_cast<app::Prompter::Choice>(answer));
+      }
+      if (how == "kill") {
+        app.tray->Shell().HandleExternalMessage(app::MakeMessage(app::kUmKill));
+      } else {
+        app.tray->Shell().RunCommand(app::kCommandExit);
+      }
+      if (exited) {
+        QVERIFY(WaitFor([&] { return exits.size() == 1; }, kGuardMs));
+      } else {
+        QVERIFY(app.Idle());
+      }
+      QCOMPARE(exits.size(), exited ? 1 : 0);
+      QCOMPARE(app.shell_prompter.boxes.size(), size_t{answer >= 0 ? 1u : 0u});
+      QCOMPARE(app.Matrix(0) != factory, on_keyboard);
+      if (!exited) {
+        QVERIFY(app.Window().ApplyPending());
+        return;
+      }
+    }
+    // The next start, on a keyboard as it left the factory.
+    App again(true, false, {}, home.path());
+    QVERIFY(again.Settled(true));
+    if (on_keyboard) {
+      QVERIFY(!again.Window().ApplyPending());
+    } else {
+      QCOMPARE(again.Store().Assignment(0, kEscRecord), KeyA());
+      QVERIFY(again.Window().ApplyPending());
+      QVERIFY(again.Window().Button(1022)->IsActive());
+    }
   }
 
   void LosingTheKeyboardDuringApplyKeepsApply() {

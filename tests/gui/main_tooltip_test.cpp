@@ -27,6 +27,7 @@ class MainTooltipTest : public QObject {
     constexpr int kF1 = 1010;
     constexpr int kG1 = 1000;
     constexpr int kG3 = 1002;
+    constexpr int kCapsLock = 1069;
     // clang-format off
     QTest::newRow("default: the name alone") << kEsc << AssignmentType::kDefault << 0u << "Esc" << false;
     QTest::newRow("another key")             << kEsc << AssignmentType::kKey << 0x1Eu << "Esc - key (A)" << true;
@@ -39,8 +40,8 @@ class MainTooltipTest : public QObject {
     QTest::newRow("the first function")      << kF1 << AssignmentType::kFunction << 0u << "F1 - function (Next profile)" << true;
     QTest::newRow("the last function")       << kF1 << AssignmentType::kFunction << 10u << "F1 - function (Lighting on/off)" << true;
     QTest::newRow("a function too big")      << kF1 << AssignmentType::kFunction << 11u << "F1 - function ()" << true;
-    QTest::newRow("disabled: marked only")   << kEsc << AssignmentType::kDisabled << 0u << "Esc - " << true;
-    QTest::newRow("an unknown type")         << kEsc << static_cast<AssignmentType>(42) << 5u << "Esc - " << true;
+    QTest::newRow("disabled")                << kCapsLock << AssignmentType::kDisabled << 0u << "Caps Lock - disabled" << true;
+    QTest::newRow("an unknown type: no dangling separator") << kEsc << static_cast<AssignmentType>(42) << 5u << "Esc" << true;
     // clang-format on
   }
 

@@ -106,6 +106,15 @@ void FakeStore::SetApplyPending(bool pending) {
   }
 }
 
+bool FakeStore::KeepEdits(std::string& error) {
+  Record("keep", 0);
+  if (keep_fails_.load()) {
+    error = "disk full";
+    return false;
+  }
+  return true;
+}
+
 int FakeStore::CurrentProfile() {
   Record("current", 0);
   return current_.load();

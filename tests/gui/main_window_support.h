@@ -94,6 +94,9 @@ class FakeStore final : public StoreAccess {
   bool Restore(const std::filesystem::path& file) override;
   bool ApplyPending() const override { return pending_.load(); }
   void SetApplyPending(bool pending) override;
+  // Records "keep"; fails with "disk full" after FailKeeping().
+  bool KeepEdits(std::string& error) override;
+  void FailKeeping() { keep_fails_.store(true); }
 
   void SetAssignment(int profile, uint16_t record, model::KeyAssignment assignment);
   void SetMacros(std::vector<MacroLabel> macros);
@@ -127,6 +130,7 @@ class FakeStore final : public StoreAccess {
   std::vector<Call> calls_;
   std::atomic<int> current_{-1};
   std::atomic<bool> pending_{false};
+  std::atomic<bool> keep_fails_{false};
   bool write_ok_ = true;
   bool activate_ok_ = true;
   bool restore_ok_ = true;

@@ -15,6 +15,7 @@
 #include "sim/simulated_keyboard.h"
 #include "text/settings_store.h"
 #include "ui/main/main_controls.h"
+#include "ui/main/main_prompter.h"
 #include "ui/main/main_window.h"
 #include "ui/skin/skin_catalog.h"
 
@@ -148,6 +149,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Button(mc::kHelp)->text(), QString());
     QCOMPARE(f.Button(mc::kHelp)->TooltipText(), BuiltText("MAIN_HELP_PROMPT"));
     QCOMPARE(f.Button(mc::kMenu)->TooltipText(), BuiltText("MAIN_MENU_PROMPT"));
+    // The close button ends the program, and its tooltip says so.
+    QCOMPARE(f.Button(mc::kClose)->TooltipText(), BuiltText("MAIN_CLOSE_PROMPT"));
+    QCOMPARE(BuiltText("MAIN_CLOSE_PROMPT"), QString("Exit the program"));
     QCOMPARE(f.Button(mc::kLink)->TooltipText(), QString("https://example.com/"));
     QCOMPARE(f.Button(mc::kVersion)->text(), QString());
     // Without a known profile the profile button names the default.
@@ -193,6 +197,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("anything else reads as 0, written back") << "7" << 0 << "0";
   }
 
+  // The picture has no place for D1..D6, so F1..F4 stay usable in both
+  // states and the flip buttons' tooltip tells which block is on.
   void FlipSwapsTheKeyBlocks() {
     QFETCH(QString, stored);
     QFETCH(int, flip);
@@ -204,11 +210,14 @@ class MainWindowTest : public QObject {
 
     auto check = [&](int expected_flip) {
       for (uint16_t id : mc::kFlipZeroKeys) {
-        QCOMPARE(f.Button(id)->isEnabled(), expected_flip == 0);
+        QVERIFY(f.Button(id)->isEnabled());
       }
       for (uint16_t id : mc::kFlipOneKeys) {
         QCOMPARE(f.Button(id)->isEnabled(), expected_flip == 1);
       }
+      const QString tip = BuiltText(expected_flip == 0 ? "FLIP_TIP_0" : "FLIP_TIP_1");
+      QCOMPARE(f.Button(mc::kFlipLeft)->TooltipText(), tip);
+      QCOMPARE(f.Button(mc::kFlipRight)->TooltipText(), tip);
     };
     check(flip);
     QTest::mouseClick(f.Button(mc::kFlipLeft), Qt::LeftButton);
@@ -220,16 +229,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(text::ReadFlip(f.settings), flip);
   }
 
-  void EnterAndEscapeAreSwallowed() {
+  // Enter applies nothing; Esc hides the window as Cancel does, and applies
+  // nothing either.
+  void EnterIsSwallowedEscapeHides() {
     Fixture f;
     f.window->ShowNormally();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.window->SetApplyEnabled(true);
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
       QTest::keyClick(f.window.get(), key);
     }
     QVERIFY(f.window->isVisible());
     QVERIFY(f.commands.empty());
+    QTest::keyClick(f.window.get(), Qt::Key_Escape);
+    QCOMPARE(f.commands, std::vector<int>{2});
+    f.commands.clear();
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("write"), 0);
     QVERIFY(f.window->ApplyPending());
@@ -320,9 +334,88 @@ class MainWindowTest : public QObject {
     // Profile 0's change does not show; an untouched key has its name alone.
     QVERIFY(!f.Button(1030)->IsActive());
     QCOMPARE(f.Button(1030)->TooltipText(), QString("1"));
+  }
+
+  // The profile button names the keyboard's active profile as its own
+  // button does, never the working file.
+  void ProfileButtonNamesTheActiveProfile_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("unknown") << -1 << BuiltText("DEFAULT_PROFILE_NAME");
+    QTest::newRow("first") << 0 << QString("Profile 1");
+    QTest::newRow("third") << 2 << QString("Profile 3");
+    QTest::newRow("out of range") << 3 << BuiltText("DEFAULT_PROFILE_NAME");
+  }
+
+  void ProfileButtonNamesTheActiveProfile() {
+    QFETCH(int, current);
+    QFETCH(QString, caption);
+    Fixture f;
+    f.store->SetCurrent(current);
     f.window->RefreshProfileDisplay();
-    QCOMPARE(f.Button(mc::kProfiles)->text(), QString("$Profile0"));
-    QCOMPARE(f.Button(mc::kProfiles)->TooltipText(), BuiltText("PROFILE_TIP") + "$Profile0");
+    QCOMPARE(f.Button(mc::kProfiles)->text(), caption);
+    QCOMPARE(f.Button(mc::kProfiles)->TooltipText(), BuiltText("PROFILE_TIP") + caption);
+  }
+
+  // The arrows beside the profile button step round the three profiles and
+  // light up under the mouse.
+  void ProfileArrowsStepAndHover_data() {
+    QTest::addColumn<int>("arrow");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("left from the first wraps") << 0 << 0 << 2;
+    QTest::newRow("left") << 0 << 2 << 1;
+    QTest::newRow("right") << 1 << 0 << 1;
+    QTest::newRow("right from the third wraps") << 1 << 2 << 0;
+  }
+
+  void ProfileArrowsStepAndHover() {
+    QFETCH(int, arrow);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    Fixture f;
+    f.store->SetCurrent(from);
+    f.window->SelectProfile(from);
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.window->ShownProfile(), from);
+    ui::CPngButton* button = f.window->ArrowButton(static_cast<size_t>(arrow));
+    QCOMPARE(button->TooltipText(),
+             BuiltText(arrow == 0 ? "PROFILE_PREVIOUS_TIP" : "PROFILE_NEXT_TIP"));
+    const ui::ButtonFaces& faces = button->Faces();
+    QVERIFY(!faces.normal.isNull());
+    QVERIFY(faces.hover != faces.normal);
+    QVERIFY(faces.pressed != faces.hover);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(f.window->ShownProfile(), to);
+  }
+
+  void CentredOnTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("first screen") << QRect(0, 0, 1920, 1080) << QSize(1100, 620)
+                                  << QPoint(410, 230);
+    QTest::newRow("second screen, a panel on top")
+        << QRect(1920, 32, 1280, 992) << QSize(1100, 620) << QPoint(2010, 218);
+    QTest::newRow("too large: the corner stays on it")
+        << QRect(100, 50, 800, 600) << QSize(1100, 620) << QPoint(100, 50);
+  }
+
+  void ChoosersStartInTheUserFolder() {
+    QTemporaryDir dir;
+    const std::filesystem::path home = "/home/someone";
+    const std::filesystem::path user = dir.path().toStdString();
+    QCOMPARE(ui::ChooserStartFolder(user, home), user);
+    QCOMPARE(ui::ChooserStartFolder(user / "missing", home), home);
+    QCOMPARE(ui::ChooserStartFolder({}, home), home);
+  }
+
+  void CentredOnTheScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QSize, window);
+    QFETCH(QPoint, expected);
+    QCOMPARE(ui::CentredPosition(available, window), expected);
   }
 
   void ApplyRunsOffTheWindowThread_data() {

@@ -168,15 +168,17 @@ void DrawKeycap(QPainter& p, const QRect& r, Look look, CapKind kind, const QStr
         legend);
   } else if (!top.isEmpty()) {
     // Shifted symbol above, plain one below; on the number pad the digit is
-    // above and its second function small below.
-    bool small = bottom.size() > 1;
-    QRectF upper(face.left(), face.top() + 1, face.width(), small ? 15 : 13);
-    QRectF lower(face.left(), face.top() + (small ? 16 : 13), face.width(), small ? 10 : 14);
-    DrawCentredText(p, upper, top, SkinFont(small ? 13 : 10, QFont::DemiBold), legend);
+    // above, as large as the pad's single legends, and its second function
+    // (a word or an arrow) small below.
+    bool pad = top.size() == 1 && (top[0].isDigit() || top[0] == QLatin1Char('.'));
+    QRectF upper(face.left(), face.top() + 1, face.width(), pad ? 17 : 13);
+    QRectF lower(face.left(), face.top() + (pad ? 18 : 13), face.width(), pad ? 10 : 14);
+    DrawCentredText(p, upper, top, SkinFont(pad ? LegendSize(top, false) : 10, QFont::DemiBold),
+                    legend);
     QColor second = legend;
-    if (small)
+    if (pad)
       second.setAlpha(170);
-    DrawCentredText(p, lower, bottom, SkinFont(small ? 8 : 12, QFont::DemiBold), second);
+    DrawCentredText(p, lower, bottom, SkinFont(pad ? 8 : 12, QFont::DemiBold), second);
   }
   p.restore();
 }

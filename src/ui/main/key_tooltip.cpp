@@ -24,6 +24,8 @@ std::string WhatItDoes(const model::KeyAssignment& assignment,
   using model::AssignmentType;
   std::string_view kind;
   switch (assignment.type) {
+    case AssignmentType::kDisabled:
+      return text("KEY_PROMPT_DISABLED");
     case AssignmentType::kKey:
       kind = "KEY_PROMPT_SINGLE";
       break;
@@ -71,8 +73,12 @@ KeyTooltip FormatKeyTooltip(uint16_t button_id, const model::KeyAssignment& assi
     return tooltip;
   }
   tooltip.assigned = true;
-  tooltip.text += text("KEY_PROMPT_SET");
-  tooltip.text += WhatItDoes(assignment, macros, text);
+  // A kind without words of its own gets no dangling separator.
+  const std::string what = WhatItDoes(assignment, macros, text);
+  if (!what.empty()) {
+    tooltip.text += text("KEY_PROMPT_SET");
+    tooltip.text += what;
+  }
   return tooltip;
 }
 

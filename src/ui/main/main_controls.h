@@ -97,7 +97,7 @@ inline constexpr std::string_view kRestoreMenuText = "MENU_1";
 inline constexpr std::string_view kBackupMenuText = "MENU_2";
 
 // Profile files chosen for backup and restore.
-inline constexpr std::string_view kProfileFileFilter = "(*.fwc) (*.fwc);;(*.*) (*)";
+inline constexpr std::string_view kProfileFileFilter = "Profile files (*.fwc);;All files (*)";
 inline constexpr std::string_view kProfileFileSuffix = "fwc";
 
 // The busy indicator: a frame every 50 ms, hidden 100 ms after the work ends.

@@ -1,5 +1,6 @@
 #include "ui/main/main_prompter.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -27,8 +28,10 @@ std::optional<std::filesystem::path> Chosen(const QString& file) {
 }
 
 // A file dialog that adds the profile suffix to a bare name.
-std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
+                                                   const std::filesystem::path& folder) {
   QFileDialog dialog(parent);
+  dialog.setDirectory(QString::fromStdString(folder.string()));
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
                                                      : QFileDialog::ExistingFile);
@@ -43,8 +46,21 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, QFileDialog:
 
 }  // namespace
 
+std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folder,
+                                         const std::filesystem::path& home) {
+  std::error_code error;
+  if (!user_folder.empty() && std::filesystem::is_directory(user_folder, error)) {
+    return user_folder;
+  }
+  return home;
+}
+
 void DialogPrompter::Inform(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, caption_, text, QMessageBox::Ok);
+}
+
+void DialogPrompter::Warn(QWidget* parent, const QString& text) {
+  QMessageBox::warning(parent, caption_, text, QMessageBox::Ok);
 }
 
 bool DialogPrompter::AskYesNo(QWidget* parent, const QString& text) {
@@ -53,11 +69,13 @@ bool DialogPrompter::AskYesNo(QWidget* parent, const QString& text) {
 }
 
 std::optional<std::filesystem::path> DialogPrompter::ChooseBackupFile(QWidget* parent) {
-  return RunFileDialog(parent, QFileDialog::AcceptSave);
+  return RunFileDialog(parent, QFileDialog::AcceptSave,
+                       ChooserStartFolder(user_folder_, QDir::homePath().toStdString()));
 }
 
 std::optional<std::filesystem::path> DialogPrompter::ChooseRestoreFile(QWidget* parent) {
-  return RunFileDialog(parent, QFileDialog::AcceptOpen);
+  return RunFileDialog(parent, QFileDialog::AcceptOpen,
+                       ChooserStartFolder(user_folder_, QDir::homePath().toStdString()));
 }
 
 }  // namespace kelvoran::ui

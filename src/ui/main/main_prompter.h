@@ -17,6 +17,8 @@ class MainPrompter {
   virtual ~MainPrompter() = default;
   // A message with an OK button; returns when it was closed.
   virtual void Inform(QWidget* parent, const QString& text) = 0;
+  // The same for a failure or a problem: the box carries the warning icon.
+  virtual void Warn(QWidget* parent, const QString& text) { Inform(parent, text); }
   // A Yes/No question with No preselected; true only for Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
   // The file a backup goes to (existing files are confirmed first) and the
@@ -25,18 +27,28 @@ class MainPrompter {
   virtual std::optional<std::filesystem::path> ChooseRestoreFile(QWidget* parent) = 0;
 };
 
+// Where the file choosers start: the per-user folder when it exists,
+// otherwise the home folder.
+std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folder,
+                                         const std::filesystem::path& home);
+
 // QMessageBox and QFileDialog, modal, with `caption` as the boxes' title.
 class DialogPrompter final : public MainPrompter {
  public:
   explicit DialogPrompter(QString caption) : caption_(std::move(caption)) {}
 
+  // The per-user folder, where the file choosers start.
+  void SetStartFolder(std::filesystem::path user_folder) { user_folder_ = std::move(user_folder); }
+
   void Inform(QWidget* parent, const QString& text) override;
+  void Warn(QWidget* parent, const QString& text) override;
   bool AskYesNo(QWidget* parent, const QString& text) override;
   std::optional<std::filesystem::path> ChooseBackupFile(QWidget* parent) override;
   std::optional<std::filesystem::path> ChooseRestoreFile(QWidget* parent) override;
 
  private:
   QString caption_;
+  std::filesystem::path user_folder_;
 };
 
 }  // namespace kelvoran::ui

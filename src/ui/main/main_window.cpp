@@ -5,10 +5,12 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -55,6 +57,14 @@ bool IsIn(uint16_t id, std::span<const uint16_t> ids) {
 }
 
 }  // namespace
+
+QPoint CentredPosition(const QRect& available, const QSize& window) {
+  // A window larger than the screen keeps its top-left corner (and its
+  // title area) on the screen.
+  const int x = available.left() + std::max(0, (available.width() - window.width()) / 2);
+  const int y = available.top() + std::max(0, (available.height() - window.height()) / 2);
+  return {x, y};
+}
 
 CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWindowSeams seams,
                            QWidget* parent)
@@ -229,8 +239,11 @@ void CKelvoranDlg::BuildCommandButtons() {
   for (size_t i = 0; i < arrow_buttons_.size(); ++i) {
     auto* arrow = new CPngButton(this);
     arrow->setObjectName(FromView(catalog::kArrowButtonKeys[i]));
-    const std::string source = std::string(i == 0 ? "UP_ARROW_LEFT" : "UP_ARROW_RIGHT") + "1";
-    PlaceSourcedButton(Layout(), catalog::kArrowButtonKeys[i], source, *arrow, arrows_);
+    PlaceArrowButton(Layout(), catalog::kArrowButtonKeys[i], i == 0 ? "LEFT" : "RIGHT", *arrow,
+                     arrows_);
+    // They flank the profile button: a step to the profile before or after.
+    const int step = i == 0 ? -1 : 1;
+    connect(arrow, &QAbstractButton::clicked, this, [this, step] { StepProfile(step); });
     arrow_buttons_[i] = arrow;
   }
 
@@ -357,6 +370,8 @@ void CKelvoranDlg::ApplyLanguage(int slot) {
     buttons_.at(mc::kProfileButtons[n])->setText(TextOf(text, mc::kProfileButtonTexts[n]));
   }
   buttons_.at(mc::kLink)->SetTooltip(parts_.web_address, true);
+  arrow_buttons_[0]->SetTooltip(TextOf(text, "PROFILE_PREVIOUS_TIP"), true);
+  arrow_buttons_[1]->SetTooltip(TextOf(text, "PROFILE_NEXT_TIP"), true);
   RefreshProfileDisplay();
   RefreshKeyButtons();
   seams_.lighting->ApplyLanguage(slot);
@@ -367,11 +382,13 @@ void CKelvoranDlg::RefreshProfileDisplay() {
     return;
   }
   CPngButton* button = buttons_.at(mc::kProfiles);
-  const StoreAccess& store = presenter_.Store();
+  // The keyboard's profile as its own button names it; the working file's
+  // name means nothing to a person.
+  const int profile = presenter_.Store().KnownCurrentProfile();
+  const bool known = profile >= 0 && profile < static_cast<int>(mc::kProfileButtonTexts.size());
   const QString caption =
-      store.KnownCurrentProfile() < 0
-          ? TextOf(parts_.texts.text, "DEFAULT_PROFILE_NAME")
-          : QString::fromStdString(store.WorkingProfileFile().filename().string());
+      known ? TextOf(parts_.texts.text, mc::kProfileButtonTexts[static_cast<size_t>(profile)])
+            : TextOf(parts_.texts.text, "DEFAULT_PROFILE_NAME");
   button->setText(caption);
   button->SetTooltip(TextOf(parts_.texts.text, "PROFILE_TIP") + caption, true);
 }
@@ -429,6 +446,14 @@ void CKelvoranDlg::KeyButtonClicked(uint16_t id) {
   seams_.key_editor->Open(id);
 }
 
+void CKelvoranDlg::StepProfile(int step) {
+  if (presenter_.Busy()) {
+    return;
+  }
+  const int count = static_cast<int>(mc::kProfileButtons.size());
+  SelectProfile(((ShownProfile() + step) % count + count) % count);
+}
+
 // ---- Flip ----
 
 void CKelvoranDlg::ToggleFlip() {
@@ -443,6 +468,10 @@ void CKelvoranDlg::ApplyFlip() {
     return;
   }
   UpdateControlStates();
+  const QString tip = TextOf(parts_.texts.text, flip_ == 0 ? "FLIP_TIP_0" : "FLIP_TIP_1");
+  for (uint16_t id : {mc::kFlipLeft, mc::kFlipRight}) {
+    buttons_.at(id)->SetTooltip(tip, true);
+  }
   // The plate shows the first picture set for flip 0, the second for flip 1.
   const std::vector<QImage>& set = flip_ == 0 ? surfaces_ : second_surfaces_;
   buttons_.at(mc::kFlipPlate)
@@ -461,18 +490,21 @@ void CKelvoranDlg::UpdateControlStates() {
       button->setEnabled(enabled && placed_[id]);
     }
   };
+  // F1..F4 stay usable whatever the flip: the picture has no place for the
+  // D keys that would take their place (the flip buttons say so).
   for (const model::KeyButton& key : model::PaintableButtons()) {
-    bool enabled = idle;
-    if (IsIn(key.button_id, mc::kFlipZeroKeys)) {
-      enabled = enabled && flip_ == 0;
-    }
-    set(key.button_id, enabled);
+    set(key.button_id, idle);
   }
   for (uint16_t id : mc::kFlipOneKeys) {
     set(id, idle && flip_ == 1);
   }
   for (uint16_t id : mc::kProfileButtons) {
     set(id, idle);
+  }
+  for (CPngButton* arrow : arrow_buttons_) {
+    if (arrow != nullptr) {
+      arrow->setEnabled(idle);
+    }
   }
   for (uint16_t id : {mc::kDefault, mc::kProfiles, mc::kMacro, mc::kMenu}) {
     set(id, idle);
@@ -559,7 +591,18 @@ void CKelvoranDlg::ShowNormally() {
   if (!set_up_) {
     InitDialog();
   }
+  const bool opening = !isVisible();
   setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+  if (opening) {
+    // Opened from the tray: where the user is looking, not where it was last.
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+      screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+      move(CentredPosition(screen->availableGeometry(), size()));
+    }
+  }
   showNormal();
   raise();
   activateWindow();
@@ -583,9 +626,9 @@ void CKelvoranDlg::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-// Enter and Esc neither press OK nor Cancel.
+// Enter never presses OK; Esc hides as Cancel does, as in other tray programs.
 bool IsSwallowedKey(int key) {
-  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 }  // namespace
@@ -593,6 +636,11 @@ bool IsSwallowedKey(int key) {
 void CKelvoranDlg::keyPressEvent(QKeyEvent* event) {
   if (IsSwallowedKey(event->key())) {
     event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    SendCommand(kCommandCancel);
     return;
   }
   if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Help) {

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "text/settings_store.h"
@@ -58,6 +62,10 @@ struct MainWindowSeams {
   UpdateLauncher* update = nullptr;
 };
 
+// Where a window of `window` size sits centred in `available` (a screen's
+// free area); its top-left corner stays inside even when it does not fit.
+QPoint CentredPosition(const QRect& available, const QSize& window);
+
 class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private MainView {
   Q_OBJECT
 
@@ -86,6 +94,8 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   // otherwise open the key editor (Fn opens nothing).
   void KeyButtonClicked(uint16_t id);
   void SelectProfile(int profile) { presenter_.SelectProfile(profile); }
+  // The profile arrows: the shown profile's neighbour, round the three.
+  void StepProfile(int step);
   void RestoreDefaults() { presenter_.RestoreDefaults(); }
   bool ApplyChanges() { return presenter_.ApplyChanges(); }
   void Backup() { presenter_.Backup(); }
@@ -119,9 +129,14 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   // shows the flag again.
   void ShowApplyPending();
   bool ApplyPending() const { return presenter_.ApplyPending(); }
+  // Saves pending edits to the working file, marked as not on the keyboard,
+  // so the next start takes them back. True when nothing is pending or they
+  // were saved; `error` gets the reason otherwise.
+  bool KeepUnappliedEdits(std::string& error) { return presenter_.Store().KeepEdits(error); }
   void ApplyLanguage(int slot);
 
-  // Shows the window normally, with a taskbar button, in front.
+  // Shows the window normally, with a taskbar button, in front; a hidden
+  // window opens centred on the screen under the mouse.
   void ShowNormally();
   // Hides it without a taskbar button.
   void HideToTray();
@@ -149,6 +164,8 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   // The profile whose assignments the key buttons show.
   int DisplayedProfile() const { return presenter_.DisplayedProfile(); }
   CPngButton* Button(uint16_t id) override;
+  // The profile arrows, left then right.
+  CPngButton* ArrowButton(size_t index) const { return arrow_buttons_.at(index); }
   QLabel* BusyPicture() const { return busy_picture_; }
   const BusyIndicator* Busy() const { return busy_.get(); }
   QMenu* ButtonMenu() const { return button_menu_; }

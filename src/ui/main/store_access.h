@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "model/key_matrix.h"
@@ -32,6 +33,10 @@ class StoreAccess {
   // them: the Apply button mirrors it through the store's observer.
   virtual bool ApplyPending() const = 0;
   virtual void SetApplyPending(bool pending) = 0;
+  // Saves pending edits to the working file, marked as not on the keyboard
+  // yet, for the next start (the exit). True when nothing is pending or they
+  // were saved; otherwise `error` says why. Takes the store lock only.
+  virtual bool KeepEdits(std::string& error) = 0;
 
   // ---- May talk to the keyboard or ask the user: device worker only ----
   // The active profile, read from the keyboard when not known; -1 on failure.
@@ -81,6 +86,7 @@ class NoStore final : public StoreAccess {
   std::filesystem::path WorkingProfileFile() const override { return {}; }
   bool ApplyPending() const override { return false; }
   void SetApplyPending(bool /*pending*/) override {}
+  bool KeepEdits(std::string& /*error*/) override { return true; }
   int CurrentProfile() override { return -1; }
   int ReadCurrentProfile() override { return -1; }
   void ReloadFromDevice(bool /*keep_apply*/) override {}

@@ -72,6 +72,17 @@ int ProfileStoreBridge::CurrentProfile() {
   return store_ != nullptr ? store_->GetCurrentProfile() : -1;
 }
 
+bool ProfileStoreBridge::KeepEdits(std::string& error) {
+  if (store_ == nullptr || !store_->ApplyPending()) {
+    return true;
+  }
+  const model::StoreStatus saved = store_->SaveWorkingFile();
+  if (!saved) {
+    error = saved.reason();
+  }
+  return saved.ok();
+}
+
 int ProfileStoreBridge::ReadCurrentProfile() {
   return store_ != nullptr ? store_->ReadCurrentProfile() : -1;
 }
@@ -141,7 +152,7 @@ bool ProfileStoreBridge::Restore(const std::filesystem::path& file) {
 void ProfileStoreBridge::Inform(const std::string& text) {
   ++informs_;
   CallOnThreadOf(&window_, window_.DeviceStopToken(),
-                 [this, text] { prompter_.Inform(&window_, QString::fromStdString(text)); });
+                 [this, text] { prompter_.Warn(&window_, QString::fromStdString(text)); });
 }
 
 bool ProfileStoreBridge::AskYesNo(const std::string& text) {

@@ -43,6 +43,7 @@ class ProfileStoreBridge final : public StoreAccess,
   std::filesystem::path WorkingProfileFile() const override;
   bool ApplyPending() const override;
   void SetApplyPending(bool pending) override;
+  bool KeepEdits(std::string& error) override;
   int CurrentProfile() override;
   int ReadCurrentProfile() override;
   void ReloadFromDevice(bool keep_apply) override;

@@ -7,7 +7,8 @@ namespace kelvoran::ui {
 
 namespace {
 
-const QStringList kProfileFilters = {QStringLiteral("(*.fwc)"), QStringLiteral("(*)")};
+const QStringList kProfileFilters = {QStringLiteral("Profile files (*.fwc)"),
+                                     QStringLiteral("All files (*)")};
 
 std::optional<std::filesystem::path> Run(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::ReadOnly, false);
@@ -51,7 +52,7 @@ std::optional<std::filesystem::path> ChooseProgramFile(QWidget* parent,
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   // Programs here carry no ".exe": every file is offered, the start checks.
-  dialog.setNameFilter(QStringLiteral("(*)"));
+  dialog.setNameFilter(QStringLiteral("All files (*)"));
   dialog.setDirectory(FromPath(folder));
   return Run(dialog);
 }

@@ -40,7 +40,7 @@ void ReportDataProblem(const std::string& line) {
   std::fprintf(stderr, "kelvoran: %s\n", line.c_str());
   if (QGuiApplication::instance() != nullptr && DisplayAvailable()) {
     QMessageBox::warning(
-        nullptr, QStringLiteral("kelvoran"),
+        nullptr, QStringLiteral("Kelvoran"),
         QStringLiteral("The program cannot start:\n%1\n\nReinstalling it may help.")
             .arg(QString::fromStdString(line)));
   }

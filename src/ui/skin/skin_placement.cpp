@@ -1,5 +1,7 @@
 #include "ui/skin/skin_placement.h"
 
+#include <string>
+
 namespace kelvoran::ui {
 
 ButtonFaces FacesFrom(std::span<const QImage> surfaces, const skin_catalog::FaceOrder& order) {
@@ -37,6 +39,31 @@ ControlRect PlaceSourcedButton(const SkinLayout& layout, std::string_view key,
   ControlRect source = layout.SourceRect(source_key);
   button.setGeometry(rect.ToQRect());
   button.SetFaces(source.Position(), ButtonFaces{surface, surface, surface, surface, surface});
+  return rect;
+}
+
+namespace {
+
+// The face at `source`, cut to the button's size as the button would cut it.
+QImage CutFace(const QImage& surface, QPoint source, QSize size) {
+  return surface.isNull() ? QImage() : surface.copy(QRect(source - QPoint(1, 1), size));
+}
+
+}  // namespace
+
+ControlRect PlaceArrowButton(const SkinLayout& layout, std::string_view key, std::string_view side,
+                             CPngButton& button, const QImage& surface) {
+  ControlRect rect = layout.ButtonRect(key);
+  const QSize size = rect.ToQRect().size();
+  auto face = [&](std::string_view prefix, char variant) {
+    const std::string source_key = std::string(prefix) + std::string(side) + variant;
+    return CutFace(surface, layout.SourceRect(source_key).Position(), size);
+  };
+  const QImage quiet = face("UP_ARROW_", '2');
+  // The faces are cut already, so the button reads them from their corner.
+  button.setGeometry(rect.ToQRect());
+  button.SetFaces(QPoint(1, 1), ButtonFaces{quiet, face("UP_ARROW_", '1'), face("DOWN_ARROW_", '1'),
+                                            quiet, quiet});
   return rect;
 }
 

@@ -34,4 +34,12 @@ ControlRect PlaceSourcedButton(const SkinLayout& layout, std::string_view key,
                                std::string_view source_key, CPngButton& button,
                                const QImage& surface);
 
+// An arrow button of the main window: position and size from "BUTTONINFO"
+// `key`; its faces cut from `surface` at "BUTTONINFO2" sources of `side`
+// ("LEFT" or "RIGHT"): the quiet released face (UP_ARROW_<side>2) normally,
+// the bright one (UP_ARROW_<side>1) under the mouse, the bright pressed one
+// (DOWN_ARROW_<side>1) while pressed. Never disabled by its position.
+ControlRect PlaceArrowButton(const SkinLayout& layout, std::string_view key, std::string_view side,
+                             CPngButton& button, const QImage& surface);
+
 }  // namespace kelvoran::ui
