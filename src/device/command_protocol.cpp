@@ -48,6 +48,27 @@ std::span<const uint8_t, kPayloadSize> PayloadOf(const Report& report) {
   return std::span<const uint8_t, kReportSize>(report).subspan<kPayloadStart, kPayloadSize>();
 }
 
+// Whether a request may change what the store keeps of the keyboard: the
+// key matrices and the macro area. Unknown commands count, to be safe.
+bool MayChangeKeys(const Report& request) {
+  switch (static_cast<Command>(request[kCommandByte])) {
+    case Command::kBeginWrite:
+    case Command::kEndWrite:
+    case Command::kReadDeviceInfo:
+    case Command::kWriteDeviceInfo:
+    case Command::kReadParams:
+    case Command::kWriteParams:
+    case Command::kReadKeyMatrix:
+    case Command::kReadMacroArea:
+    case Command::kReadDefaultMatrix:
+    case Command::kReadColours:
+    case Command::kWriteColours:
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool ValidProfile(int profile) {
   return profile >= 0 && profile < kProfileCount;
 }
@@ -142,6 +163,14 @@ TransferFrame CommandProtocol::BeginFrame() {
       return TransferFrame(CommandResult::kDeviceBusy);
     }
     device_lock_ = std::move(device);
+    frame_write_count_ = device_lock_.WriteCount();
+    frame_counted_ = false;
+    if (!frame_write_count_) {
+      // No count yet, or a garbled one: start afresh. A fresh start value
+      // matches nothing another program remembers, so all of them write in
+      // full next time, as they must after a garbled count.
+      frame_write_count_ = device_lock_.BumpWriteCount();
+    }
   }
   ++frame_depth_;
   return TransferFrame(this, std::move(lock));
@@ -151,7 +180,23 @@ TransferFrame CommandProtocol::BeginFrame() {
 void CommandProtocol::EndFrame() {
   if (--frame_depth_ == 0) {
     device_lock_.Release();
+    frame_write_count_.reset();
   }
+}
+
+std::optional<uint64_t> CommandProtocol::FrameWriteCount() {
+  std::lock_guard lock(frame_mutex_);
+  return frame_depth_ > 0 ? frame_write_count_ : std::nullopt;
+}
+
+void CommandProtocol::CountWrite(const Report& request) {
+  if (frame_counted_ || !MayChangeKeys(request)) {
+    return;
+  }
+  // Counted before the request goes: a write that fails half-way has still
+  // changed the keyboard.
+  frame_write_count_ = device_lock_.BumpWriteCount();
+  frame_counted_ = true;
 }
 
 void CommandProtocol::Discard(DiscardReason reason, std::span<const uint8_t> report) {
@@ -239,6 +284,7 @@ CommandResult CommandProtocol::Exchange(const Report& request, Report& answer) {
   }
   std::lock_guard lock(transport_mutex_);
   const bool numbered = vendor_.Capabilities().uses_report_ids;
+  CountWrite(request);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     DrainStale();
     if (!vendor_.WriteReport(request, timings_.write).ok()) {
@@ -267,6 +313,7 @@ CommandResult CommandProtocol::SendCommandNoAnswer(std::span<const uint8_t> requ
     return frame.Result();
   }
   std::lock_guard lock(transport_mutex_);
+  CountWrite(report);
   if (!vendor_.WriteReport(report, timings_.write).ok()) {
     return CommandResult::kNoAnswer;
   }

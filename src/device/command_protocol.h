@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -159,6 +160,10 @@ class [[nodiscard]] TransferFrame {
 //   reports). Never take the store or snapshot lock inside a frame.
 // - When another program keeps the keyboard's lock past kDeviceLockWait, the
 //   frame (or the single exchange) fails with kDeviceBusy and sends nothing.
+// - The first request of a frame that may change the key matrices or the
+//   macro area (anything but reads, begin and end, the information block,
+//   lighting parameters and colours) bumps the write counter in the lock
+//   file, so other programs learn that the keyboard was written.
 // How long one attempt of an exchange waits for its write and its answer.
 struct ExchangeTimings {
   std::chrono::milliseconds write{1000};
@@ -175,6 +180,10 @@ class CommandProtocol {
   // Waits for other threads' frames without bound, and for other programs'
   // for at most the lock factory's wait.
   TransferFrame BeginFrame();
+  // The lock file's write counter as this thread's frame sees it, its own
+  // writes counted; nullopt outside a frame, or when the count is unknown
+  // (no lock file, an empty or garbled one). Call on the frame's thread.
+  std::optional<uint64_t> FrameWriteCount();
 
   // The connected flag: written by the presence monitor, read by every sender.
   void SetConnected(bool connected) { connected_.store(connected); }
@@ -246,6 +255,9 @@ class CommandProtocol {
   // Reads until the matching answer or the read time-out.
   bool ReadAnswer(const Report& request, bool numbered, Report& answer);
   void EndFrame();
+  // Before `request` goes out, inside its frame: counts the frame's first
+  // write of the key matrices or macros in the lock file.
+  void CountWrite(const Report& request);
 
   friend class TransferFrame;
 
@@ -259,6 +271,8 @@ class CommandProtocol {
   // Guarded by frame_mutex_.
   int frame_depth_ = 0;
   DeviceLock device_lock_;
+  std::optional<uint64_t> frame_write_count_;
+  bool frame_counted_ = false;  // the frame has bumped the counter
   // Innermost: one exchange's reports.
   std::mutex transport_mutex_;
   ExchangeTimings timings_;

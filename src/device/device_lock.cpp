@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 namespace kelvoran::device {
@@ -50,7 +53,72 @@ std::filesystem::path RuntimeDirectory() {
   return std::filesystem::path("/tmp") / ("kelvoran-" + std::to_string(::geteuid()));
 }
 
+constexpr std::string_view kWriteCountPrefix = "writes ";
+// The longest well-formed counter text: the prefix, 20 digits, a newline.
+// Reads stop there, so a file grown by someone else costs nothing.
+constexpr size_t kMaxWriteCountText = 28;
+
+// A start value unlike any count seen before the file lost its counter, so a
+// program that remembers an old count cannot take it for unchanged.
+uint64_t FreshWriteCount() {
+  std::random_device source;
+  const uint64_t high = source();
+  return ((high << 32) | source()) >> 1;  // leaves room to count on
+}
+
 }  // namespace
+
+std::string FormatWriteCount(uint64_t count) {
+  return std::string(kWriteCountPrefix) + std::to_string(count) + "\n";
+}
+
+std::optional<uint64_t> ParseWriteCount(std::string_view text) {
+  if (!text.starts_with(kWriteCountPrefix) || !text.ends_with('\n'))
+    return std::nullopt;
+  const std::string_view digits =
+      text.substr(kWriteCountPrefix.size(), text.size() - kWriteCountPrefix.size() - 1);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  uint64_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  return count;
+}
+
+std::optional<uint64_t> DeviceLock::WriteCount() const {
+  if (state_ != State::kHeld)
+    return std::nullopt;
+  std::array<char, kMaxWriteCountText + 1> buffer{};
+  ssize_t read = -1;
+  do {
+    read = ::pread(fd_.Get(), buffer.data(), buffer.size(), 0);
+  } while (read < 0 && errno == EINTR);
+  if (read <= 0 || static_cast<size_t>(read) > kMaxWriteCountText)
+    return std::nullopt;
+  return ParseWriteCount(std::string_view(buffer.data(), static_cast<size_t>(read)));
+}
+
+std::optional<uint64_t> DeviceLock::BumpWriteCount() {
+  if (state_ != State::kHeld)
+    return std::nullopt;
+  const std::optional<uint64_t> known = WriteCount();
+  const uint64_t count = known && *known < UINT64_MAX ? *known + 1 : FreshWriteCount();
+  const std::string text = FormatWriteCount(count);
+  ssize_t written = -1;
+  do {
+    written = ::pwrite(fd_.Get(), text.data(), text.size(), 0);
+  } while (written < 0 && errno == EINTR);
+  // A shorter text than before leaves a tail: cut it, or the count would
+  // read as garbled (unknown) from now on.
+  if (written != static_cast<ssize_t>(text.size()) ||
+      ::ftruncate(fd_.Get(), static_cast<off_t>(text.size())) != 0) {
+    return std::nullopt;
+  }
+  return count;
+}
 
 std::string DeviceLockFileName(std::string_view device_path) {
   uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a offset basis
@@ -117,8 +185,7 @@ DeviceLock DeviceLockFactory::Acquire(std::string_view device_path) const {
     if (now >= deadline) {
       return DeviceLock(DeviceLock::State::kBusy, {});
     }
-    std::this_thread::sleep_for(
-        std::min<steady_clock::duration>(pause, deadline - now));
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, kLongestRetryPause);
   }
 }

@@ -10,10 +10,18 @@
 // directory of their own. flock locks belong to the open file description, so
 // two DeviceLockFactory users in one process exclude each other exactly like
 // two processes do: tests stand in two "processes" with two protocols.
+//
+// The lock file also carries a write counter: "writes <decimal>\n", bumped
+// under the lock by every process that changes the keyboard's key matrices or
+// macros. A program that remembers the count it last saw learns that another
+// program wrote in between. An empty, short or garbled file (as an older
+// version leaves it) reads as unknown.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +50,12 @@ class DeviceLock {
 
   State GetState() const { return state_; }
   bool Busy() const { return state_ == State::kBusy; }
+  // The write counter in the lock file; nullopt when not held or unknown.
+  std::optional<uint64_t> WriteCount() const;
+  // Counts one more write (a fresh start value when the count was unknown)
+  // and returns the new count; nullopt when not held or it cannot be
+  // written.
+  std::optional<uint64_t> BumpWriteCount();
   // Unlocks (closing the file drops the flock) and forgets the state.
   void Release() {
     fd_.Reset();
@@ -81,5 +95,10 @@ class DeviceLockFactory {
 
 // The file name part of LockFilePath (FNV-1a, 64 bits, of the path).
 std::string DeviceLockFileName(std::string_view device_path);
+
+// The write counter's text in the lock file, and its reading; nullopt for
+// anything but exactly that text.
+std::string FormatWriteCount(uint64_t count);
+std::optional<uint64_t> ParseWriteCount(std::string_view text);
 
 }  // namespace kelvoran::device

@@ -2,11 +2,18 @@
 // store_sync.cpp.
 #include "model/profile_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
 #include "device/keyboard_facts.h"
 #include "text/atomic_file.h"
+#include "text/unique_fd.h"
 
 namespace kelvoran::model {
 namespace {
@@ -26,6 +33,39 @@ StoreHost& NoHost() {
 
 StoreStatus FromFileStatus(const text::FileStatus& status) {
   return status ? StoreStatus() : StoreStatus::Failure(status.message());
+}
+
+// Header byte 30: edits pending; byte 31: the header's checksum.
+constexpr off_t kEditMarkOffset = 30;
+constexpr size_t kEditMarkBytes = 2;
+
+template <typename Saved>
+bool IsSavedFile(const struct stat& info, const Saved& saved) {
+  return S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_dev) == saved.device &&
+         static_cast<uint64_t>(info.st_ino) == saved.inode &&
+         static_cast<uint64_t>(info.st_size) == saved.size;
+}
+
+// Turns the edits-pending mark of the file this store saved off in place:
+// two header bytes instead of the whole file. Not synced: should a crash
+// lose it, the file still holds the same store marked, and the next start
+// only offers to apply what the keyboard already has. False, with the file
+// untouched, when it is not the saved file or not marked.
+template <typename Saved>
+bool ClearMarkInPlace(const fs::path& path, const Saved& saved) {
+  text::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !IsSavedFile(info, saved))
+    return false;
+  std::array<uint8_t, kFileHeaderSize> header{};
+  if (::pread(fd.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
+      !MarksEditsPending(header) || header[kFileHeaderSize - 1] != FileHeaderChecksum(header)) {
+    return false;
+  }
+  header[kEditMarkOffset] = 0;
+  header[kFileHeaderSize - 1] = FileHeaderChecksum(header);
+  return ::pwrite(fd.Get(), header.data() + kEditMarkOffset, kEditMarkBytes, kEditMarkOffset) ==
+         static_cast<ssize_t>(kEditMarkBytes);
 }
 
 }  // namespace
@@ -113,7 +153,7 @@ void ProfileStore::TransferTaken(uint64_t generation) {
     auto lock = LockStore();
     if (generation != generation_)
       return;
-    (void)SaveWorkingFileMarked(false);
+    ClearWorkingFileMark();
   }
   apply_pending_.store(false);
   Observer().ApplyEnabledChanged(false);
@@ -201,8 +241,48 @@ StoreStatus ProfileStore::SaveWorkingFileMarked(bool edits_pending) {
       return StoreStatus::Failure("cannot look at " + file.string() + ": " + error.message());
     return {};
   }
-  return FromFileStatus(text::WriteFileAtomically(
-      file, EncodeProfileFile(working_, edits_pending && keeps_edits_in_file_)));
+  return WriteWorkingFile(edits_pending && keeps_edits_in_file_);
+}
+
+StoreStatus ProfileStore::WriteWorkingFile(bool marked) {
+  auto lock = LockStore();
+  const fs::path file = WorkingFile();
+  saved_file_.reset();
+  if (text::FileStatus written =
+          text::WriteFileAtomically(file, EncodeProfileFile(working_, marked));
+      !written) {
+    return FromFileStatus(written);
+  }
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    saved_file_ =
+        SavedFile{generation_, marked, static_cast<uint64_t>(info.st_dev),
+                  static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_size)};
+  }
+  return {};
+}
+
+bool ProfileStore::WorkingFileHolds(bool marked) const {
+  auto lock = LockStore();
+  if (!saved_file_ || saved_file_->generation != generation_ || saved_file_->marked != marked)
+    return false;
+  struct stat info {};
+  return ::stat(WorkingFile().c_str(), &info) == 0 && IsSavedFile(info, *saved_file_);
+}
+
+void ProfileStore::ClearWorkingFileMark() {
+  auto lock = LockStore();
+  if (WorkingFileHolds(false))
+    return;
+  if (WorkingFileHolds(true) && ClearMarkInPlace(WorkingFile(), *saved_file_)) {
+    saved_file_->marked = false;
+    // The store's own header follows, as an unmarked save would leave it.
+    working_.file_header[kEditMarkOffset] = 0;
+    working_.file_header[kFileHeaderSize - 1] = FileHeaderChecksum(working_.file_header);
+    return;
+  }
+  // A failed save leaves the mark on: the next start offers to apply again.
+  (void)SaveWorkingFileMarked(false);
 }
 
 bool ProfileStore::TakeMarkedWorkingFile() {

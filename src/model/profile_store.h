@@ -296,7 +296,9 @@ class ProfileStore {
   StoreStatus PrepareTransfer(bool all_profiles, Transfer& transfer);
   // Sends and, when verifying, reads back; a read-back that differs fills
   // `mismatch` and fails.
-  StoreStatus SendTransfer(const Transfer& transfer, std::optional<WriteMismatch>& mismatch);
+  // When another program wrote the keyboard since its bytes were known,
+  // every area left out goes after all.
+  StoreStatus SendTransfer(Transfer& transfer, std::optional<WriteMismatch>& mismatch);
   // Leaves out of `transfer` the areas the keyboard is known to hold already.
   void DropKnownAreas(Transfer& transfer);
   // The keyboard now holds what `transfer` sent.
@@ -304,8 +306,15 @@ class ProfileStore {
   // An edit happened: Apply on, the working file saved with the edit mark.
   void MarkEdited();
   // The working file as the store now is; `edits_pending` marks it as
-  // holding edits the keyboard has not got.
+  // holding edits the keyboard has not got. Only when the file exists.
   StoreStatus SaveWorkingFileMarked(bool edits_pending);
+  // Writes the working file (store lock held) and remembers what it holds.
+  StoreStatus WriteWorkingFile(bool marked);
+  // The working file still holds the store as it is now, with this mark, as
+  // this store saved it.
+  bool WorkingFileHolds(bool marked) const;
+  // The keyboard took the store: the working file's mark goes off.
+  void ClearWorkingFileMark();
   // The keyboard took the store as it was at `generation`: Apply goes off
   // unless the store was edited since.
   void TransferTaken(uint64_t generation);
@@ -340,8 +349,23 @@ class ProfileStore {
   struct KeyboardBytes {
     MacroArea area;
     std::array<std::optional<KeyMatrix>, device::kProfileCount> matrices;
+    // The lock file's write counter when these bytes were true; another
+    // program's write changes it. Unknown: the bytes are not trusted.
+    std::optional<uint64_t> write_count;
   };
   std::optional<KeyboardBytes> keyboard_bytes_;
+
+  // The working file as this store last wrote it: the edit count and the
+  // mark it holds, and which file it was (any atomic save, ours or another
+  // program's, makes a new one). Guarded by store_mutex_.
+  struct SavedFile {
+    uint64_t generation = 0;
+    bool marked = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+  };
+  std::optional<SavedFile> saved_file_;
 
   bool keeps_edits_in_file_ = true;
   std::atomic<bool> verifies_writes_{true};

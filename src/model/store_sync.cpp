@@ -2,6 +2,7 @@
 // file, writing the store to the keyboard, and the active profile.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,10 +20,6 @@ constexpr int kFirstProfile = 0;
 
 bool IsKeyboardProfile(int profile) {
   return profile >= kFirstProfile && profile < kProfileCount;
-}
-
-StoreStatus FromFileStatus(const text::FileStatus& status) {
-  return status ? StoreStatus() : StoreStatus::Failure(status.message());
 }
 
 std::string Describe(std::string_view what, CommandResult result) {
@@ -64,9 +61,24 @@ struct ProfileStore::Transfer {
   MacroArea area;
   bool sends_area = true;  // false: the keyboard holds this area already
   bool names_dropped = false;
-  WrittenMatrices matrices;
+  WrittenMatrices matrices;  // to send
+  WrittenMatrices known;     // left out: the keyboard holds them already
   // The store's edit count when it was copied for sending.
   uint64_t generation = 0;
+  // The write count the left-out areas were true at; nullopt when none
+  // were left out.
+  std::optional<uint64_t> known_count;
+  // The lock file's write count once the transfer was sent and checked.
+  std::optional<uint64_t> count_after;
+
+  bool LeftOut() const { return !sends_area || !known.empty(); }
+  // Another program may have written: nothing is known to be there.
+  void SendEverything() {
+    sends_area = true;
+    std::move(known.begin(), known.end(), std::back_inserter(matrices));
+    known.clear();
+    known_count.reset();
+  }
 };
 
 int ProfileStore::GetCurrentProfile() {
@@ -165,25 +177,37 @@ StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer)
 
 void ProfileStore::DropKnownAreas(Transfer& transfer) {
   std::lock_guard snapshot_lock(snapshot_mutex_);
-  if (!keyboard_bytes_)
+  if (!keyboard_bytes_ || !keyboard_bytes_->write_count)
     return;
+  transfer.known_count = keyboard_bytes_->write_count;
   transfer.sends_area = transfer.area != keyboard_bytes_->area;
-  std::erase_if(transfer.matrices, [&](const std::pair<int, KeyMatrix>& written) {
-    return keyboard_bytes_->matrices[static_cast<size_t>(written.first)] == written.second;
-  });
+  auto held = std::stable_partition(
+      transfer.matrices.begin(), transfer.matrices.end(),
+      [&](const std::pair<int, KeyMatrix>& written) {
+        return keyboard_bytes_->matrices[static_cast<size_t>(written.first)] != written.second;
+      });
+  std::move(held, transfer.matrices.end(), std::back_inserter(transfer.known));
+  transfer.matrices.erase(held, transfer.matrices.end());
+  if (!transfer.LeftOut())
+    transfer.known_count.reset();
 }
 
 void ProfileStore::TakeKnownAreas(const Transfer& transfer) {
   std::lock_guard snapshot_lock(snapshot_mutex_);
-  // Only a verified write tells what the keyboard holds.
-  if (!VerifiesWrites() || !keyboard_bytes_) {
+  // Only a verified write tells what the keyboard holds, and only while the
+  // write counter tells whether another program wrote after it.
+  if (!VerifiesWrites() || !transfer.count_after) {
     keyboard_bytes_.reset();
     return;
   }
+  // Without trusted bytes before, what is known now is what went.
+  if (!transfer.known_count || !keyboard_bytes_)
+    keyboard_bytes_.emplace();
   if (transfer.sends_area)
     keyboard_bytes_->area = transfer.area;
   for (const auto& [profile, matrix] : transfer.matrices)
     keyboard_bytes_->matrices[static_cast<size_t>(profile)] = matrix;
+  keyboard_bytes_->write_count = transfer.count_after;
 }
 
 void ProfileStore::ForgetKeyboardBytes() {
@@ -203,15 +227,19 @@ StoreStatus ProfileStore::WriteNotKept(const WriteMismatch& mismatch) {
   return StoreStatus::Failure(std::string(kNotKeptReason) + DescribeMismatch(mismatch));
 }
 
-StoreStatus ProfileStore::SendTransfer(const Transfer& transfer,
-                                       std::optional<WriteMismatch>& mismatch) {
-  if (!transfer.sends_area && transfer.matrices.empty())
-    return {};
+StoreStatus ProfileStore::SendTransfer(Transfer& transfer, std::optional<WriteMismatch>& mismatch) {
   device::CommandProtocol& protocol = keyboard_.Protocol();
   // One frame from begin to end: no other program's transfer comes between.
   const device::TransferFrame frame = protocol.BeginFrame();
   if (frame.Result() == CommandResult::kDeviceBusy)
     return StoreStatus::Failure(Describe("the begin command", frame.Result()));
+  // Checked under the lock: no other program can write from here to the end.
+  if (transfer.LeftOut() && protocol.FrameWriteCount() != transfer.known_count)
+    transfer.SendEverything();
+  if (!transfer.sends_area && transfer.matrices.empty()) {
+    transfer.count_after = protocol.FrameWriteCount();
+    return {};
+  }
   if (CommandResult begin = protocol.BeginWrite(); begin != CommandResult::kSuccess)
     return StoreStatus::Failure(Describe("the begin command", begin));
 
@@ -237,8 +265,11 @@ StoreStatus ProfileStore::SendTransfer(const Transfer& transfer,
   if (!status || !VerifiesWrites())
     return status;
   // Still inside the frame: what is read back is what this transfer left.
-  return VerifyWritten(protocol, transfer.sends_area ? &transfer.area : nullptr, transfer.matrices,
-                       mismatch);
+  status = VerifyWritten(protocol, transfer.sends_area ? &transfer.area : nullptr,
+                         transfer.matrices, mismatch);
+  if (status)
+    transfer.count_after = protocol.FrameWriteCount();
+  return status;
 }
 
 StoreStatus ProfileStore::WriteAll(bool all_profiles) {
@@ -310,6 +341,7 @@ StoreStatus ProfileStore::ReadDeviceData(StoreData& data, KeyboardBytes* bytes) 
     read_area.assign(head.begin(), head.end());
   }
   if (bytes) {
+    bytes->write_count = protocol.FrameWriteCount();
     bytes->area = std::move(read_area);
     for (int profile = 0; profile < kProfileCount; ++profile)
       bytes->matrices[static_cast<size_t>(profile)] = matrices[static_cast<size_t>(profile)];
@@ -380,8 +412,7 @@ StoreStatus ProfileStore::ReloadFromDevice(bool keep_apply) {
   StoreStatus saved;
   {
     auto lock = LockStore();
-    saved = FromFileStatus(text::WriteFileAtomically(
-        WorkingFile(), EncodeProfileFile(working_, ApplyPending() && keeps_edits_in_file_)));
+    saved = WriteWorkingFile(ApplyPending() && keeps_edits_in_file_);
   }
   if (!saved && status)
     status = saved;
@@ -397,8 +428,13 @@ StoreStatus ProfileStore::Apply(bool all_profiles) {
     prompt_.Inform(Text("EXTRA_MACRO_TOO_LONG"));
     return StoreStatus::Failure("the macros do not fit the keyboard's macro area");
   }
-  if (StoreStatus saved = SaveWorkingFileMarked(true); !saved)
+  // The edit saved the file already, marked, as a store that keeps its edits
+  // there does: saving the same bytes again only costs time.
+  if (StoreStatus saved =
+          WorkingFileHolds(keeps_edits_in_file_) ? StoreStatus() : SaveWorkingFileMarked(true);
+      !saved) {
     return StoreStatus::Failure("cannot save the working profile file: " + saved.reason());
+  }
   return WriteAll(all_profiles);
 }
 

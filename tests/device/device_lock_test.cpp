@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "device/fake_hid_support.h"
@@ -109,6 +111,66 @@ TEST(DeviceLockTest, HoldersExcludeEachOtherWithinTheBound) {
 TEST(DeviceLockTest, EmptyPathHoldsNothing) {
   EXPECT_EQ(DeviceLockFactory(FreshFolder()).Acquire("").GetState(),
             DeviceLock::State::kUnavailable);
+}
+
+TEST(DeviceLockTest, WriteCountTextIsReadOnlyWhenWholeAndWellFormed) {
+  struct Case {
+    std::string text;
+    std::optional<uint64_t> count;
+  };
+  const Case cases[] = {
+      {"writes 0\n", 0},
+      {"writes 41\n", 41},
+      {FormatWriteCount(UINT64_MAX), UINT64_MAX},
+      {"", std::nullopt},  // an older version's file
+      {"writes 41", std::nullopt},
+      {"writes \n", std::nullopt},
+      {"writes -1\n", std::nullopt},
+      {"writes +1\n", std::nullopt},
+      {"writes 4 1\n", std::nullopt},
+      {"writes 18446744073709551616\n", std::nullopt},  // one past the largest
+      {"writes 41\nwrites 42\n", std::nullopt},
+      {"Writes 41\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseWriteCount(c.text), c.count);
+  }
+}
+
+// Two holders one after the other: the second sees what the first counted,
+// and a file spoiled in between starts afresh rather than failing.
+TEST(DeviceLockTest, WriteCountIsKeptInTheLockFile) {
+  const fs::path folder = FreshFolder();
+  const DeviceLockFactory locks(folder);
+  const fs::path file = locks.LockFilePath(kNode);
+
+  DeviceLock first = locks.Acquire(kNode);
+  EXPECT_EQ(first.WriteCount(), std::nullopt);
+  const std::optional<uint64_t> start = first.BumpWriteCount();
+  ASSERT_TRUE(start.has_value());
+  first.Release();
+  EXPECT_EQ(first.WriteCount(), std::nullopt) << "not held: nothing to read";
+
+  DeviceLock second = locks.Acquire(kNode);
+  EXPECT_EQ(second.WriteCount(), start);
+  EXPECT_EQ(second.BumpWriteCount(), *start + 1);
+  second.Release();
+
+  // A longer text shrinks back: what is left must read as the new count.
+  { std::ofstream(file, std::ios::trunc) << "writes 99999999\n"; }
+  DeviceLock third = locks.Acquire(kNode);
+  EXPECT_EQ(third.BumpWriteCount(), 100000000u);
+  EXPECT_EQ(third.WriteCount(), 100000000u);
+  third.Release();
+
+  { std::ofstream(file, std::ios::trunc) << std::string(4096, 'x'); }
+  DeviceLock fourth = locks.Acquire(kNode);
+  EXPECT_EQ(fourth.WriteCount(), std::nullopt);
+  const std::optional<uint64_t> fresh = fourth.BumpWriteCount();
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_EQ(fourth.WriteCount(), fresh);
+  EXPECT_EQ(fs::file_size(file), FormatWriteCount(*fresh).size());
 }
 
 }  // namespace

@@ -86,7 +86,10 @@ struct KeyboardRig {
 
   sim::SimulatedHidBackend backend;
   device::HidDevice vendor{backend};
-  device::CommandProtocol protocol{vendor};
+  // Lock files of its own: another test program's writes to a simulated
+  // keyboard of the same path must not count as writes to this one.
+  TempDir lock_folder;
+  device::CommandProtocol protocol{vendor, device::DeviceLockFactory(lock_folder.path())};
 
   sim::SimulatedKeyboard& keyboard() { return backend.Keyboard(); }
   // The requests the host sent on the vendor interface, oldest first.

@@ -543,6 +543,34 @@ TEST(ApplyTest, SavesTheWorkingFileAndWritesTheCurrentProfile) {
   EXPECT_TRUE(rig.rig.Requests().empty());
 }
 
+// The edit saved the working file marked, so Apply does not save it again;
+// but a file another program put in its place since is not the edit's, and
+// Apply saves the edits before it sends. Once the keyboard has them the mark
+// goes off, and the file still checks and holds the store.
+TEST(ApplyTest, WorkingFileReplacedAfterTheEditIsSavedAgain) {
+  StoreRig rig;
+  rig.ReadKeyboard();
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+  StoreData other = EmptyStore();
+  ASSERT_TRUE(text::WriteFileAtomically(rig.store.WorkingFile(), EncodeProfileFile(other)));
+
+  rig.rig.backend.AnswerWithStatus(1, 0xFE);
+  ASSERT_FALSE(rig.store.Apply());
+  Bytes saved = ReadBytes(rig.store.WorkingFile());
+  EXPECT_TRUE(MarksEditsPending(saved));
+  std::optional<StoreData> file = DecodeProfileFile(saved);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->profiles[0][kRecordA], Disabled());
+
+  ASSERT_TRUE(rig.store.Apply());
+  saved = ReadBytes(rig.store.WorkingFile());
+  EXPECT_EQ(CheckProfileFile(saved), ProfileFormat::kValid);
+  EXPECT_FALSE(MarksEditsPending(saved));
+  file = DecodeProfileFile(saved);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(*file == rig.store.Data());
+}
+
 TEST(ApplyTest, MacrosThatDoNotFitKeepApplyEnabled) {
   StoreRig rig({.macro_capacity_units = 1});
   rig.store.Edit([](StoreData& data) { data.macros = {MakeMacro(1, u"Long", 40)}; });

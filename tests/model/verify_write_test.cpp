@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "device/command_protocol.h"
+#include "device/device_lock.h"
+#include "device/hid_device.h"
 #include "model/keyboard_operations.h"
 #include "model/profile_store.h"
 #include "sim/factory_data.h"
@@ -153,6 +156,26 @@ void FillAndRead(StoreRig& rig) {
   rig.ReadKeyboard();
 }
 
+// Another program on the same keyboard (a second protocol over the same
+// node and lock folder, as kelvoranctl beside the tray program) writes
+// `area` as `bytes` in a framed transfer of its own.
+void WriteAsAnotherProgram(StoreRig& rig, Area area, const testing::Bytes& bytes) {
+  device::HidDevice node(rig.rig.backend);
+  ASSERT_TRUE(node.OpenHidInterface(rig.rig.backend.PathOf(sim::SimInterface::kVendor),
+                                    {.read = true, .write = true}));
+  device::CommandProtocol other(node, device::DeviceLockFactory(rig.rig.lock_folder.path()));
+  other.SetConnected(true);
+  const device::TransferFrame frame = other.BeginFrame();
+  ASSERT_EQ(other.BeginWrite(), device::CommandResult::kSuccess);
+  if (area == Area::kMacros) {
+    ASSERT_EQ(other.WriteMacroArea(bytes), device::CommandResult::kSuccess);
+  } else {
+    const int profile = static_cast<int>(area) - static_cast<int>(Area::kMatrix1);
+    ASSERT_EQ(other.WriteKeyMatrix(profile, bytes), device::CommandResult::kSuccess);
+  }
+  ASSERT_EQ(other.EndWrite(), device::CommandResult::kSuccess);
+}
+
 TEST(WriteChangedTest, OneKeyChangedSendsOnlyThatMatrix) {
   StoreRig rig(kFullCapacity);
   FillAndRead(rig);
@@ -202,6 +225,21 @@ TEST(WriteChangedTest, UnknownKeyboardGetsTheFullWrite) {
          rig.store.SetVerifiesWrites(true);
          rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
        }},
+      {"another program's write",
+       [](StoreRig& rig) {
+         testing::Bytes matrix = rig.keyboard().AreaBytes(Area::kMatrix3);
+         matrix.resize(512);
+         matrix[100] ^= 0x01;
+         WriteAsAnotherProgram(rig, Area::kMatrix3, matrix);
+         rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
+       }},
+      {"a write counter another version left garbled",
+       [](StoreRig& rig) {
+         const auto file = device::DeviceLockFactory(rig.rig.lock_folder.path())
+                               .LockFilePath(rig.rig.backend.PathOf(sim::SimInterface::kVendor));
+         ASSERT_TRUE(text::WriteFileAtomically(file, "writes lots\n"));
+         rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
+       }},
       {"the keyboard's own reset",
        [](StoreRig& rig) {
          KeyboardOperations operations(rig.store, rig.access);
@@ -222,6 +260,39 @@ TEST(WriteChangedTest, UnknownKeyboardGetsTheFullWrite) {
     EXPECT_FALSE(RequestsOf(requests, kWriteMacros).empty());
     EXPECT_EQ(RequestsOf(requests, kWriteMatrix).size(), 3 * kMatrixReports);
   }
+}
+
+// The tray program knows the keyboard; another program writes its macro area
+// behind its back. The tray's next Apply of one key must not trust what it
+// knew: its macro area goes again, and the keyboard ends up holding the
+// tray's store, read back equal.
+TEST(WriteChangedTest, AnotherProgramsWriteIsNoticedAndOverwrittenInFull) {
+  StoreRig rig(kFullCapacity);
+  FillAndRead(rig);
+  const int current = rig.store.GetCurrentProfile();
+  ASSERT_GE(current, 0);
+  const testing::Bytes tray_area = rig.keyboard().AreaBytes(Area::kMacros);
+  testing::Bytes other_area = tray_area;
+  other_area[40] ^= 0x01;  // inside the first macro
+  WriteAsAnotherProgram(rig, Area::kMacros, other_area);
+  ASSERT_NE(rig.keyboard().AreaBytes(Area::kMacros), tray_area);
+
+  rig.rig.backend.ClearLog();
+  rig.store.Edit(
+      [&](StoreData& data) { data.profiles[static_cast<size_t>(current)][kRecordA] = Disabled(); });
+  ASSERT_TRUE(rig.store.Apply());
+  const auto requests = rig.rig.Requests();
+  EXPECT_FALSE(RequestsOf(requests, kWriteMacros).empty());
+  EXPECT_EQ(rig.keyboard().AreaBytes(Area::kMacros), tray_area);
+  EXPECT_EQ(testing::KeyboardRecords(rig, current)[kRecordA], Disabled());
+
+  // Known again after that write: the next one-key Apply sends one matrix.
+  rig.rig.backend.ClearLog();
+  rig.store.Edit(
+      [&](StoreData& data) { data.profiles[static_cast<size_t>(current)][kRecordA] = {}; });
+  ASSERT_TRUE(rig.store.Apply());
+  EXPECT_TRUE(RequestsOf(rig.rig.Requests(), kWriteMacros).empty());
+  EXPECT_EQ(RequestsOf(rig.rig.Requests(), kWriteMatrix).size(), kMatrixReports);
 }
 
 }  // namespace
