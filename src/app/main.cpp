@@ -26,6 +26,7 @@
 #include "app/instance_channel.h"
 #include "app/named_events.h"
 #include "app/prompter.h"
+#include "app/shown_reporter.h"
 #include "app/simulation.h"
 #include "app/termination_signals.h"
 #include "app/text_source.h"
@@ -177,6 +178,9 @@ int main(int argc, char** argv) {
                    [&shell](QSessionManager& /*manager*/) { shell.SessionEnding(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell,
                    [&shell] { shell.ExitApplication(); });
+  if (qEnvironmentVariableIsSet(kReportShownVariable)) {
+    new ShownReporter(tray_app.Window());  // owned by the window
+  }
   // Without a system tray the program runs on; a second start opens the
   // window. A skin that cannot be applied has said so and ends the program.
   if (!tray_app.Start(/*system_tray=*/true)) {

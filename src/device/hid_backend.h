@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -68,9 +69,25 @@ class HidConnection {
   virtual void Cancel() = 0;
 };
 
+// Tells when interfaces may have come or gone, so that a thread waiting for
+// the keyboard sleeps until something happens instead of looking again and
+// again. A change made after the watch was created and not yet reported is
+// reported by the next Wait; a report may also be for another device.
+class HidChangeWatch {
+ public:
+  virtual ~HidChangeWatch() = default;
+  // True when interfaces may have changed; false when `timeout` passed (a
+  // negative one never does) or `stop` was requested.
+  virtual bool Wait(std::chrono::milliseconds timeout, std::stop_token stop) = 0;
+};
+
 class HidBackend {
  public:
   virtual ~HidBackend() = default;
+
+  // nullptr when the backend cannot watch; callers then look again after a
+  // pause of their own.
+  virtual std::unique_ptr<HidChangeWatch> WatchChanges() { return nullptr; }
 
   // Every present HID interface in the system's order; nullopt when the
   // listing itself fails (an unreadable entry is skipped, not a failure).

@@ -60,6 +60,8 @@ class HidDevice {
   HidDevice(const HidDevice&) = delete;
   HidDevice& operator=(const HidDevice&) = delete;
 
+  HidBackend& Backend() const { return backend_; }
+
   // Replaces the path list with every present HID interface, in the
   // backend's order, and resets the cursor. False (list empty) when the
   // listing itself fails; no interfaces at all is success.

@@ -4,6 +4,7 @@
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <stop_token>
 #include <string_view>
 #include <utility>
 
+#include "device/device_worker.h"
 #include "device/report_descriptor.h"
 #include "text/unique_fd.h"
 
@@ -244,6 +247,86 @@ class HidrawConnection final : public HidConnection {
   std::atomic<bool> cancelled_{false};
 };
 
+// Watches the device folder: udev creates and removes the hidraw nodes there
+// and sets their access rights, so every arrival, removal and change of
+// rights of an interface passes through it.
+class DevFolderWatch final : public HidChangeWatch {
+ public:
+  explicit DevFolderWatch(text::UniqueFd inotify) : inotify_(std::move(inotify)) {}
+
+  bool Wait(milliseconds timeout, std::stop_token stop) override {
+    text::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake.Valid()) {
+      return PauseAfterError(timeout, stop);
+    }
+    std::stop_callback on_stop(stop, [&wake] {
+      const uint64_t one = 1;
+      (void)!::write(wake.Get(), &one, sizeof one);
+    });
+    const auto end = steady_clock::now() + timeout;
+    while (!stop.stop_requested()) {
+      pollfd fds[2] = {{inotify_.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
+      const int ready = ::poll(fds, 2, PollTimeout(timeout, end));
+      if (ready < 0 && errno != EINTR) {
+        return PauseAfterError(timeout, stop);
+      }
+      if (ready == 0) {
+        return false;
+      }
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        return false;
+      }
+      if (ready > 0 && DrainNodeEvents()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static int PollTimeout(milliseconds timeout, steady_clock::time_point end) {
+    if (timeout < milliseconds::zero()) {
+      return -1;
+    }
+    const auto left = std::chrono::ceil<milliseconds>(end - steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT32_MAX));
+  }
+
+  // A broken watch must not spin: wait as a watch-less caller would, then
+  // let the caller look.
+  static bool PauseAfterError(milliseconds timeout, std::stop_token stop) {
+    constexpr milliseconds kErrorPause{1000};
+    const milliseconds pause =
+        timeout < milliseconds::zero() ? kErrorPause : std::min(timeout, kErrorPause);
+    return SleepUnlessStopped(std::move(stop), pause);
+  }
+
+  // True when a queued event names a hidraw node or events were lost.
+  bool DrainNodeEvents() {
+    alignas(inotify_event) char buffer[4096];
+    bool relevant = false;
+    for (;;) {
+      const ssize_t n = ::read(inotify_.Get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        return relevant;
+      }
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_Q_OVERFLOW) != 0 ||
+            (event->len > 0 && IsNodeName(std::string(event->name)))) {
+          relevant = true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  text::UniqueFd inotify_;
+};
+
 int OpenFlags(const HidOpenMode& mode) {
   // hidraw has no share modes: `exclusive` cannot be honoured and is ignored.
   int flags = O_CLOEXEC;
@@ -319,6 +402,18 @@ HidrawBackend::HidrawBackend(HidrawBackendOptions options) : options_(std::move(
   if (!options_.opener) {
     options_.opener = DefaultOpen;
   }
+}
+
+std::unique_ptr<HidChangeWatch> HidrawBackend::WatchChanges() {
+  text::UniqueFd inotify(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  if (!inotify.Valid()) {
+    return nullptr;
+  }
+  constexpr uint32_t kNodeEvents = IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM;
+  if (::inotify_add_watch(inotify.Get(), options_.dev_root.c_str(), kNodeEvents) < 0) {
+    return nullptr;
+  }
+  return std::make_unique<DevFolderWatch>(std::move(inotify));
 }
 
 std::optional<std::vector<HidInterfaceEntry>> HidrawBackend::ListInterfaces() {

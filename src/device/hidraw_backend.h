@@ -36,6 +36,8 @@ class HidrawBackend final : public HidBackend {
   // `path` must name a node in the device folder that sysfs lists.
   std::unique_ptr<HidConnection> Open(const std::string& path, HidOpenMode mode,
                                       std::error_code& error) override;
+  // inotify on the device folder; nullptr when it cannot be set up.
+  std::unique_ptr<HidChangeWatch> WatchChanges() override;
 
  private:
   HidrawBackendOptions options_;

@@ -1,6 +1,7 @@
 #include "device/notification_listener.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,8 @@ WorkerState NotificationListener::Run(std::stop_token stop) {
 }
 
 bool NotificationListener::Loop(std::stop_token stop) {
+  // Made before the first search, so that no arrival after it goes unseen.
+  const std::unique_ptr<HidChangeWatch> watch = consumer_.Backend().WatchChanges();
   while (!stop.stop_requested()) {
     const SearchResult result = SearchKeyboardInterface(consumer_, KeyboardInterface::kConsumer);
     if (result == SearchResult::kEnumerationFailed) {
@@ -76,8 +79,12 @@ bool NotificationListener::Loop(std::stop_token stop) {
       ReadUntilFailure(stop);
       consumer_.CloseHidInterface();
     }
-    if (!SleepUnlessStopped(stop, retry_)) {
-      break;
+    // Nothing to read: sleep until an interface comes or goes. A failed read
+    // on an interface that may still be there is retried after the pause.
+    if (watch == nullptr) {
+      (void)SleepUnlessStopped(stop, retry_);
+    } else {
+      (void)watch->Wait(result == SearchResult::kNotFound ? kWaitForever : retry_, stop);
     }
   }
   return true;

@@ -43,8 +43,8 @@ class NotificationListener {
   // Called on the listener thread for every report read, in order.
   using ValueHandler = std::function<void(uint16_t value)>;
 
-  // `retry`: the pause before searching again after nothing was found or a
-  // read failed.
+  // `retry`: the pause before searching again after a read failed, or after
+  // nothing was found on a backend that cannot watch for changes.
   NotificationListener(HidDevice& consumer, std::chrono::milliseconds retry, ValueHandler handler);
   ~NotificationListener();
   NotificationListener(const NotificationListener&) = delete;

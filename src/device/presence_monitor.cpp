@@ -56,6 +56,8 @@ WorkerState PresenceMonitor::Run(std::stop_token stop) {
 }
 
 void PresenceMonitor::Loop(std::stop_token stop) {
+  // Made before the first look, so that no change after it goes unseen.
+  const std::unique_ptr<HidChangeWatch> watch = backend_.WatchChanges();
   Probe();
   bool first = true;
   while (!stop.stop_requested()) {
@@ -67,12 +69,21 @@ void PresenceMonitor::Loop(std::stop_token stop) {
       }
       first = false;
     }
-    const auto pause =
-        protocol_.IsConnected() ? timings_.connected_check : timings_.search_interval;
-    if (!SleepUnlessStopped(stop, pause)) {
+    if (!Pause(watch.get(), stop)) {
       return;
     }
   }
+}
+
+// With a watch the thread sleeps until an interface comes or goes: a
+// keyboard sitting there costs no wake-ups at all.
+bool PresenceMonitor::Pause(HidChangeWatch* watch, std::stop_token stop) {
+  if (watch != nullptr) {
+    (void)watch->Wait(kWaitForever, stop);
+    return !stop.stop_requested();
+  }
+  const auto pause = protocol_.IsConnected() ? timings_.connected_check : timings_.search_interval;
+  return SleepUnlessStopped(stop, pause);
 }
 
 // One information read wakes a keyboard that has just been plugged in; its

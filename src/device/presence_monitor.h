@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 
@@ -15,6 +16,8 @@
 
 namespace kelvoran::device {
 
+// Only for backends that cannot watch for changes (HidBackend::WatchChanges);
+// the others wake the monitor when an interface comes or goes.
 struct PresenceTimings {
   // Between existence checks while connected: how soon a removal is seen.
   std::chrono::milliseconds connected_check{100};
@@ -54,6 +57,8 @@ class PresenceMonitor {
  private:
   WorkerState Run(std::stop_token stop);
   void Loop(std::stop_token stop);
+  // false when a stop was requested.
+  bool Pause(HidChangeWatch* watch, std::stop_token stop);
   void Probe();
   void CheckExistence(std::stop_token stop);
   // false when the listing failed and the thread must end.

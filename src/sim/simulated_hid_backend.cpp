@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 #include <utility>
 
 #include <sys/prctl.h>
@@ -155,6 +156,7 @@ struct SimulatedHidBackend::Hub {
 
   void UnplugLocked() {
     plugged = false;
+    ++presence_changes;
     for (const std::shared_ptr<Endpoint>& endpoint : endpoints) {
       endpoint->input.clear();
     }
@@ -296,6 +298,8 @@ struct SimulatedHidBackend::Hub {
   const SimNodeLayout layout;
   bool plugged = true;
   uint64_t generation = 1;
+  // Counts plugs and unplugs, for the change watches.
+  uint64_t presence_changes = 0;
   std::vector<std::shared_ptr<Endpoint>> endpoints;
   Clock::duration latency{0};
   int drop_answers = 0;
@@ -357,6 +361,38 @@ class SimConnection final : public device::HidConnection {
   std::shared_ptr<SimulatedHidBackend::Hub> hub_;
   std::shared_ptr<Endpoint> endpoint_;
   SimNodeLayout layout_;
+};
+
+class SimChangeWatch final : public device::HidChangeWatch {
+ public:
+  explicit SimChangeWatch(std::shared_ptr<SimulatedHidBackend::Hub> hub) : hub_(std::move(hub)) {
+    std::lock_guard lock(hub_->mutex);
+    seen_ = hub_->presence_changes;
+  }
+
+  bool Wait(std::chrono::milliseconds timeout, std::stop_token stop) override {
+    // Registered before the lock is taken: it runs at once when the stop came first.
+    std::stop_callback on_stop(stop, [hub = hub_] {
+      std::lock_guard lock(hub->mutex);
+      hub->changed.notify_all();
+    });
+    std::unique_lock lock(hub_->mutex);
+    auto done = [&] { return stop.stop_requested() || hub_->presence_changes != seen_; };
+    if (timeout < std::chrono::milliseconds::zero()) {
+      hub_->changed.wait(lock, done);
+    } else {
+      hub_->changed.wait_for(lock, timeout, done);
+    }
+    if (stop.stop_requested() || hub_->presence_changes == seen_) {
+      return false;
+    }
+    seen_ = hub_->presence_changes;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<SimulatedHidBackend::Hub> hub_;
+  uint64_t seen_ = 0;
 };
 
 }  // namespace
@@ -426,6 +462,10 @@ std::unique_ptr<device::HidConnection> SimulatedHidBackend::Open(const std::stri
   return std::make_unique<SimConnection>(hub_, std::move(endpoint), hub_->layout);
 }
 
+std::unique_ptr<device::HidChangeWatch> SimulatedHidBackend::WatchChanges() {
+  return std::make_unique<SimChangeWatch>(hub_);
+}
+
 std::string SimulatedHidBackend::PathOf(SimInterface interface) const {
   return hub_->PathOf(interface);
 }
@@ -438,6 +478,7 @@ void SimulatedHidBackend::Plug() {
   keyboard_->PowerCycle();
   hub_->plugged = true;
   ++hub_->generation;
+  ++hub_->presence_changes;
   hub_->changed.notify_all();
 }
 

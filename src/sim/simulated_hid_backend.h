@@ -67,6 +67,8 @@ class SimulatedHidBackend : public device::HidBackend {
   // exclusive and write access of two openers clash.
   std::unique_ptr<device::HidConnection> Open(const std::string& path, device::HidOpenMode mode,
                                               std::error_code& error) override;
+  // Reports every Plug and Unplug.
+  std::unique_ptr<device::HidChangeWatch> WatchChanges() override;
 
   SimulatedKeyboard& Keyboard() const { return *keyboard_; }
   std::shared_ptr<SimulatedKeyboard> SharedKeyboard() const { return keyboard_; }

@@ -1,5 +1,7 @@
 #include "text/ini_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <span>
 
@@ -119,6 +121,46 @@ std::string ReadIniValue(const std::filesystem::path& path, std::string_view sec
   if (!file)
     return std::string(fallback);
   return file->Get(section, key, fallback);
+}
+
+std::optional<IniFileCache::Stamp> IniFileCache::StampOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return std::nullopt;
+  auto ns = [](const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  return Stamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+               static_cast<int64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+std::shared_ptr<const IniFile> IniFileCache::File(const std::filesystem::path& path) {
+  const std::optional<Stamp> stamp = StampOf(path);
+  if (!stamp)
+    return nullptr;
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(path);
+  if (found != files_.end() && found->second.stamp == *stamp)
+    return found->second.file;
+  std::optional<IniFile> file = IniFile::Load(path);
+  if (!file) {
+    files_.erase(path);
+    return nullptr;
+  }
+  auto parsed = std::make_shared<const IniFile>(std::move(*file));
+  // A file written during the read may carry the old stamp: keep it only
+  // when the stamp still holds after the read.
+  if (StampOf(path) == stamp)
+    files_[path] = Cached{*stamp, parsed};
+  else
+    files_.erase(path);
+  return parsed;
+}
+
+std::string IniFileCache::Value(const std::filesystem::path& path, std::string_view section,
+                                std::string_view key, std::string_view fallback) {
+  const std::shared_ptr<const IniFile> file = File(path);
+  return file ? file->Get(section, key, fallback) : std::string(fallback);
 }
 
 }  // namespace kelvoran::text

@@ -9,7 +9,11 @@
 // - a value is cut to its first 259 characters.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +38,7 @@ class IniFile {
   static std::optional<IniFile> Load(const std::filesystem::path& path);
 
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
-  std::string Get(std::string_view section, std::string_view key,
-                  std::string_view fallback) const;
+  std::string Get(std::string_view section, std::string_view key, std::string_view fallback) const;
 
   // Entries in file order (sections and keys as written).
   const std::vector<Entry>& Entries() const { return entries_; }
@@ -48,6 +51,35 @@ class IniFile {
 // is missing, the empty string for a key present with an empty value.
 std::string ReadIniValue(const std::filesystem::path& path, std::string_view section,
                          std::string_view key, std::string_view fallback);
+
+// ReadIniValue for files read again and again: a file is parsed once and
+// kept while it stays the same on disk (device, inode, size, modification
+// and change times), so a lookup costs a stat instead of a parse and an
+// edited file is still read afresh. Safe to use from several threads.
+class IniFileCache {
+ public:
+  std::string Value(const std::filesystem::path& path, std::string_view section,
+                    std::string_view key, std::string_view fallback);
+
+ private:
+  struct Stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+  };
+  struct Cached {
+    Stamp stamp;
+    std::shared_ptr<const IniFile> file;
+  };
+  static std::optional<Stamp> StampOf(const std::filesystem::path& path);
+  std::shared_ptr<const IniFile> File(const std::filesystem::path& path);
+
+  std::mutex mutex_;
+  std::map<std::filesystem::path, Cached> files_;
+};
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

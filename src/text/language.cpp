@@ -319,19 +319,19 @@ int Texts::CurrentLanguageSlot() const {
 }
 
 std::string Texts::Text(std::string_view key, int slot) const {
-  return LangText(program_folder_, key, slot);
+  return files_->Value(LanguageFileForSlot(program_folder_, slot), "TEXT", key, kMissingText);
 }
 
 std::string Texts::LightText(std::string_view key, int slot) const {
-  return LangLightText(program_folder_, key, slot);
+  return files_->Value(LanguageFileForSlot(program_folder_, slot), "LIGHT", key, kMissingText);
 }
 
 std::string Texts::ModeText(std::string_view key, int slot) const {
-  return LangModeText(program_folder_, key, slot);
+  return files_->Value(LanguageFileForSlot(program_folder_, slot), "MODE", key, kMissingText);
 }
 
 std::string Texts::ModeText(int effect, int slot) const {
-  return LangModeText(program_folder_, std::to_string(effect), slot);
+  return ModeText(std::to_string(effect), slot);
 }
 
 std::string Texts::FormatNumber(std::string_view key, uint32_t number, int slot) const {

@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "text/environment.h"
+#include "text/ini_file.h"
 #include "text/settings_store.h"
 
 namespace kelvoran::text {
@@ -68,7 +70,8 @@ std::string FormatText(std::string_view format, std::string_view argument);
 
 // The language texts as the program's windows and the command-line tool use
 // them: a program folder and the user key that stores the chosen language.
-// Holds no mutable state; copies are cheap enough to hand around.
+// Copies are cheap enough to hand around and share one cache of the parsed
+// language files (each lookup still sees the file as it is on disk).
 class Texts {
  public:
   Texts(std::filesystem::path program_folder, SettingsStore user_key, uint16_t system_language_id);
@@ -97,6 +100,7 @@ class Texts {
   std::filesystem::path program_folder_;
   SettingsStore user_key_;
   uint16_t system_language_id_;
+  std::shared_ptr<IniFileCache> files_ = std::make_shared<IniFileCache>();
 };
 
 }  // namespace kelvoran::text

@@ -204,6 +204,36 @@ TEST_F(DeviceLinkTest, UnplugClosesEditorsAndReplugIsReportedOnce) {
   EXPECT_TRUE(events_.WaitForCount("lighting", 1));
 }
 
+// With a backend that reports changes the threads sleep until one comes:
+// pauses of an hour would otherwise hide the unplug and the replug.
+TEST_F(DeviceLinkTest, AWatchingBackendWakesBothThreadsOnlyForChanges) {
+  DeviceLinkOptions options;
+  options.presence.connected_check = std::chrono::hours(1);
+  options.presence.search_interval = std::chrono::hours(1);
+  options.listener_retry = std::chrono::hours(1);
+  recorder_.SetForwardWatch(true);
+  Start(options);
+  ASSERT_TRUE(events_.WaitForCount("open", 1));
+  WaitForListenerReading();
+  // Sitting there: no existence checks, no searches.
+  const size_t listings = recorder_.ListingCount();
+  EXPECT_EQ(ExistenceChecks(), 0u);
+
+  events_.Clear();
+  sim_.Unplug();
+  ASSERT_TRUE(events_.WaitForCount("icon 128", 1));
+  EXPECT_EQ(ExistenceChecks(), 1u);
+  sim_.Plug();
+  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  EXPECT_TRUE(link_->IsConnected());
+  EXPECT_GT(recorder_.ListingCount(), listings);
+
+  // The listener woke for the replug too.
+  WaitForListenerReading();
+  sim_.Keyboard().SendNotification(kNotifyLightingChanged);
+  EXPECT_TRUE(events_.WaitForCount("lighting", 1));
+}
+
 TEST_F(DeviceLinkTest, EverySearchOpensRejectsAndClosesTheDecoy) {
   Start();
   ASSERT_TRUE(events_.WaitForCount("icon 141", 1));

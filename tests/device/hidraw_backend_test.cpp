@@ -11,8 +11,11 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "device/command_protocol.h"
@@ -303,7 +306,6 @@ TEST_F(HidrawBackendTest, DecoyInterfaceOpensWithItsOwnDescriptor) {
   EXPECT_EQ(device.Capabilities().input_report_length, 33u);
 }
 
-
 // One node, two top-level collections with numbered reports: both searches
 // find it, commands are answered although notifications arrive in between,
 // and the listener decodes only the consumer collection's reports.
@@ -342,8 +344,7 @@ TEST_F(HidrawCombinedNodeTest, BothSearchesFindTheNode) {
   HidDevice vendor(backend_);
   HidDevice consumer(backend_);
   ASSERT_EQ(SearchKeyboardInterface(vendor, KeyboardInterface::kVendor), SearchResult::kFound);
-  ASSERT_EQ(SearchKeyboardInterface(consumer, KeyboardInterface::kConsumer),
-            SearchResult::kFound);
+  ASSERT_EQ(SearchKeyboardInterface(consumer, KeyboardInterface::kConsumer), SearchResult::kFound);
   EXPECT_EQ(vendor.Path(), sysfs_.DevPath("hidraw4"));
   EXPECT_EQ(consumer.Path(), sysfs_.DevPath("hidraw4"));
   // The first collection is the consumer one: the vendor search used to miss it.
@@ -365,7 +366,7 @@ TEST_F(HidrawCombinedNodeTest, CommandsTakeOnlyTheirAnswers) {
         return;
       }
       Send("hidraw4", {3, 0x11, 0x18});  // a notification first
-      Bytes other = answer;  // an answer to another command, e.g. another program's
+      Bytes other = answer;              // an answer to another command, e.g. another program's
       other[3] = 0x42;
       Send("hidraw4", other);
       std::fill(answer.begin() + 8, answer.end(), static_cast<uint8_t>(0x50 + i));
@@ -403,6 +404,62 @@ TEST_F(HidrawCombinedNodeTest, ListenerDecodesOnlyConsumerReports) {
   listener.Stop();
   std::lock_guard lock(mutex);
   EXPECT_EQ(values, std::vector<uint16_t>{kNotifyLightingChanged});
+}
+
+// What happens in the device folder, and whether a watch made before it
+// reports it.
+struct FolderChangeCase {
+  std::string name;
+  std::function<void(const std::filesystem::path& dev)> change;
+  bool reported;
+};
+
+class DevFolderWatchTest : public ::testing::TestWithParam<FolderChangeCase> {
+ protected:
+  testing::FakeSysfs sysfs_;
+  HidrawBackend backend_{sysfs_.BackendOptions()};
+};
+
+TEST_P(DevFolderWatchTest, ReportsOnlyHidrawNodes) {
+  const FolderChangeCase& c = GetParam();
+  std::ofstream(sysfs_.DevRoot() / "hidraw5").put('x');
+  std::unique_ptr<HidChangeWatch> watch = backend_.WatchChanges();
+  ASSERT_NE(watch, nullptr);
+  c.change(sysfs_.DevRoot());
+  // A change is kept until it is asked for: the wait starts after it.
+  EXPECT_EQ(watch->Wait(c.reported ? kWaitForever : 50ms, {}), c.reported);
+  // Reported once.
+  EXPECT_FALSE(watch->Wait(20ms, {}));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Changes, DevFolderWatchTest, ::testing::Values(
+    FolderChangeCase{"NodeArrives", [](const auto& dev) { std::ofstream(dev / "hidraw7").put('x'); }, true},
+    FolderChangeCase{"NodeLeaves",  [](const auto& dev) { std::filesystem::remove(dev / "hidraw5"); }, true},
+    FolderChangeCase{"NodeRights",  [](const auto& dev) {
+      std::filesystem::permissions(dev / "hidraw5", std::filesystem::perms::owner_read); }, true},
+    FolderChangeCase{"OtherNode",   [](const auto& dev) { std::ofstream(dev / "ttyS9").put('x'); }, false}),
+    [](const auto& row) { return row.param.name; });
+// clang-format on
+
+TEST(DevFolderWatchStopTest, AStopEndsAWaitWithoutEnd) {
+  testing::FakeSysfs sysfs;
+  HidrawBackend backend(sysfs.BackendOptions());
+  std::unique_ptr<HidChangeWatch> watch = backend.WatchChanges();
+  ASSERT_NE(watch, nullptr);
+  std::stop_source stop;
+  auto waited =
+      std::async(std::launch::async, [&] { return watch->Wait(kWaitForever, stop.get_token()); });
+  std::this_thread::sleep_for(20ms);
+  stop.request_stop();
+  testing::MustReturnWithin([&] { EXPECT_FALSE(waited.get()); }, "Wait after a stop");
+}
+
+TEST(DevFolderWatchStopTest, NoWatchWithoutTheFolder) {
+  HidrawBackendOptions options;
+  options.dev_root = "/nonexistent/kelvoran-dev";
+  HidrawBackend backend(options);
+  EXPECT_EQ(backend.WatchChanges(), nullptr);
 }
 
 }  // namespace

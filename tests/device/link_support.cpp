@@ -53,6 +53,10 @@ std::unique_ptr<HidConnection> RecordingBackend::Open(const std::string& path, H
   return connection;
 }
 
+std::unique_ptr<HidChangeWatch> RecordingBackend::WatchChanges() {
+  return forward_watch_ ? inner_.WatchChanges() : nullptr;
+}
+
 std::vector<OpenRecord> RecordingBackend::Opens() const {
   std::lock_guard lock(mutex_);
   return opens_;

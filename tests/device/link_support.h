@@ -44,6 +44,10 @@ class RecordingBackend final : public HidBackend {
   std::unique_ptr<HidConnection> Open(const std::string& path, HidOpenMode mode,
                                       std::error_code& error) override;
 
+  // Hands on the inner backend's change watch; without, the threads poll.
+  std::unique_ptr<HidChangeWatch> WatchChanges() override;
+  void SetForwardWatch(bool forward) { forward_watch_ = forward; }
+
   std::vector<OpenRecord> Opens() const;
   // Opens of `path` with exactly this access (read, write).
   size_t OpenCount(const std::string& path, bool read, bool write) const;
@@ -54,6 +58,7 @@ class RecordingBackend final : public HidBackend {
   mutable std::mutex mutex_;
   std::vector<OpenRecord> opens_;
   size_t listings_ = 0;
+  bool forward_watch_ = false;
 };
 
 // Records each call as a short word: "prompt", "reload", "close-editors",

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +256,30 @@ TEST_F(HidBackendTest, UnplugFailsAPendingConsumerReadPromptly) {
   auto fresh = Open(SimInterface::kConsumer, kReadOnly);
   backend_.Keyboard().SendNotification(0x1801);
   EXPECT_EQ(t::NextNotification(*fresh), 0x1801);
+}
+
+TEST_F(HidBackendTest, ChangeWatchReportsEachPlugAndUnplugOnceAndEndsOnStop) {
+  std::unique_ptr<device::HidChangeWatch> watch = backend_.WatchChanges();
+  ASSERT_NE(watch, nullptr);
+  EXPECT_FALSE(watch->Wait(std::chrono::milliseconds(10), {}));
+  // Two changes before the wait are one report: the waiter looks afresh.
+  backend_.Unplug();
+  backend_.Plug();
+  EXPECT_TRUE(watch->Wait(device::kWaitForever, {}));
+  EXPECT_FALSE(watch->Wait(std::chrono::milliseconds(10), {}));
+
+  auto unplugged =
+      std::async(std::launch::async, [&] { return watch->Wait(device::kWaitForever, {}); });
+  backend_.Unplug();
+  ASSERT_EQ(unplugged.wait_for(t::kHangGuard), std::future_status::ready);
+  EXPECT_TRUE(unplugged.get());
+
+  std::stop_source stop;
+  auto stopped = std::async(std::launch::async,
+                            [&] { return watch->Wait(device::kWaitForever, stop.get_token()); });
+  stop.request_stop();
+  ASSERT_EQ(stopped.wait_for(t::kHangGuard), std::future_status::ready);
+  EXPECT_FALSE(stopped.get());
 }
 
 TEST_F(HidBackendTest, CancelFromAnotherThreadEndsReadAndEveryLaterTransfer) {

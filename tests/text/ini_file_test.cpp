@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "text/text_test_support.h"
 #include "text/unicode.h"
 
 namespace kelvoran::text {
@@ -64,6 +65,24 @@ TEST(IniFileTest, Utf16WithByteOrderMarkIsDecoded) {
 
 TEST(IniFileTest, MissingFileGivesFallback) {
   EXPECT_EQ(ReadIniValue("/nonexistent/Lang0409.ini", "TEXT", "X", "#Error"), "#Error");
+}
+
+// The cache must answer as a fresh read would, whatever happens to the file.
+TEST(IniFileCacheTest, FollowsTheFileThroughEditsRemovalAndReturn) {
+  testing::TempDir dir;
+  const std::filesystem::path file = dir / "Lang0409.ini";
+  IniFileCache cache;
+  EXPECT_EQ(cache.Value(file, "TEXT", "A", "#Error"), "#Error");
+  testing::WriteBytes(file, "[TEXT]\nA=first\n");
+  EXPECT_EQ(cache.Value(file, "TEXT", "A", "#Error"), "first");
+  EXPECT_EQ(cache.Value(file, "text", "a", "#Error"), "first");
+  testing::WriteBytes(file, "[TEXT]\nA=second one\nB=\n");
+  EXPECT_EQ(cache.Value(file, "TEXT", "A", "#Error"), "second one");
+  EXPECT_EQ(cache.Value(file, "TEXT", "B", "#Error"), "");
+  std::filesystem::remove(file);
+  EXPECT_EQ(cache.Value(file, "TEXT", "A", "#Error"), "#Error");
+  testing::WriteBytes(file, "[TEXT]\nA=back\n");
+  EXPECT_EQ(cache.Value(file, "TEXT", "A", "#Error"), "back");
 }
 
 TEST(UnicodeTest, MalformedUtf8BecomesReplacementCharacters) {

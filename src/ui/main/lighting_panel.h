@@ -36,10 +36,10 @@ class LightingPanelHost {
   // Parent and layout of the panel's controls.
   virtual CBaseDialog& Window() = 0;
   // The main window's state surfaces (normal, over, down, disable) and the
-  // toggle faces of key buttons in colour mode.
+  // toggle faces of key buttons in colour mode (loaded when first asked for).
   virtual std::span<const QImage> StateSurfaces() const = 0;
-  virtual const QImage& ColourOffSurface() const = 0;
-  virtual const QImage& ColourOnSurface() const = 0;
+  virtual const QImage& ColourOffSurface() = 0;
+  virtual const QImage& ColourOnSurface() = 0;
   // Any image button of the window by control id (key, G-key, Fn,
   // report-rate and switch buttons included); null for an unknown id.
   virtual CPngButton* Button(uint16_t id) = 0;

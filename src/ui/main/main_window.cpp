@@ -135,8 +135,21 @@ void CKelvoranDlg::LoadSurfaces() {
   // The second set holds the same pictures; the images share their pixels.
   second_surfaces_ = surfaces_;
   arrows_ = LoadWindowStateSurface(catalog::kArrowPicture);
-  colour_off_ = LoadWindowStateSurface(catalog::kColorOffPicture);
-  colour_on_ = LoadWindowStateSurface(catalog::kColorOnPicture);
+}
+
+// Two window-sized surfaces that the first frame does not need.
+const QImage& CKelvoranDlg::ColourOffSurface() {
+  if (colour_off_.isNull()) {
+    colour_off_ = LoadWindowStateSurface(catalog::kColorOffPicture);
+  }
+  return colour_off_;
+}
+
+const QImage& CKelvoranDlg::ColourOnSurface() {
+  if (colour_on_.isNull()) {
+    colour_on_ = LoadWindowStateSurface(catalog::kColorOnPicture);
+  }
+  return colour_on_;
 }
 
 CPngButton* CKelvoranDlg::AddImageButton(uint16_t id, std::string_view key,

@@ -187,8 +187,8 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   // LightingPanelHost.
   CBaseDialog& Window() override { return *this; }
   std::span<const QImage> StateSurfaces() const override { return surfaces_; }
-  const QImage& ColourOffSurface() const override { return colour_off_; }
-  const QImage& ColourOnSurface() const override { return colour_on_; }
+  const QImage& ColourOffSurface() override;
+  const QImage& ColourOnSurface() override;
   CPngButton* SwitchButton() override { return switch_button_; }
   model::LightingState& Lighting() override { return presenter_.Lighting(); }
   const MainTexts& Texts() const override { return parts_.texts; }

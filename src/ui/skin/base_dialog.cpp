@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -82,7 +83,6 @@ int CBaseDialog::exec() {
 
 void CBaseDialog::done(int result) {
   background_ = QImage();
-  mask_ = QImage();
   QDialog::done(result);
 }
 
@@ -116,11 +116,11 @@ bool CBaseDialog::ApplyWindowSkin() {
     return false;
   }
   background_ = background.convertToFormat(QImage::Format_RGB32);
-  mask_ = std::move(mask);
   QPoint position = pos();
   setFixedSize(background_.size());
   move(position);
-  setMask(RegionFromMask(mask_));
+  // The outline is all the window needs of the mask picture.
+  setMask(RegionFromMask(mask));
   update();
   applying_skin_ = false;
   return true;
@@ -137,13 +137,17 @@ QImage CBaseDialog::LoadWindowStateSurface(std::string_view relative_name) {
   return *surface;
 }
 
-void CBaseDialog::paintEvent(QPaintEvent* /*event*/) {
+void CBaseDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (background_.isNull()) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  painter.drawImage(QPoint(0, 0), background_);
+  // Only the parts asked for: under an animated key that is a thin strip,
+  // and copying those is far cheaper than the whole picture clipped.
+  for (const QRect& part : event->region()) {
+    painter.drawImage(part.topLeft(), background_, part);
+  }
 }
 
 void CBaseDialog::mousePressEvent(QMouseEvent* event) {

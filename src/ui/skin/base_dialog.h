@@ -51,7 +51,7 @@ class CBaseDialog : public QDialog {
   // could not be applied (only reached when the failure policy returns).
   bool InitDialog();
   int exec() override;
-  // Ending the dialog releases the background and mask pictures.
+  // Ending the dialog releases the background picture.
   void done(int result) override;
 
   const std::filesystem::path& LayoutFile() const { return layout_file_; }
@@ -89,7 +89,6 @@ class CBaseDialog : public QDialog {
   std::filesystem::path skin_folder_;
   SkinLayout layout_;
   QImage background_;
-  QImage mask_;
   bool applying_skin_ = false;
   SkinFailurePolicy failure_policy_;
   std::filesystem::path failed_file_;  // the file of the last failure

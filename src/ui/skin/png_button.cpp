@@ -112,6 +112,7 @@ void CPngButton::SetActive(bool active, bool repaint_now) {
 
 void CPngButton::SetTextStyle(const ButtonTextStyle& style) {
   text_style_ = style;
+  font_.reset();
   update();
 }
 
@@ -123,6 +124,7 @@ void CPngButton::SetTextMargins(const ButtonTextMargins& margins) {
 void CPngButton::SetTextRotation(int tenths_of_degree, bool bold_and_centred) {
   rotation_tenths_ = tenths_of_degree;
   bold_and_centred_ = bold_and_centred;
+  font_.reset();
   update();
 }
 
@@ -211,15 +213,25 @@ void CPngButton::paintEvent(QPaintEvent* /*event*/) {
     draw_callback_(*this, painter, !frame_mode_ && face == ButtonFace::kNormal);
 }
 
+const QFont& CPngButton::TextFont() {
+  // Built once per style: font lookups are the dearest part of a repaint.
+  const int dpi = logicalDpiY();
+  if (!font_ || font_dpi_ != dpi) {
+    QFont font(text_style_.face_name);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(text_style_.points * dpi / 72.0))));
+    int weight = bold_and_centred_ ? (kRegularWeight | kBoldWeight) : kRegularWeight;
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    font_ = font;
+    font_dpi_ = dpi;
+  }
+  return *font_;
+}
+
 void CPngButton::DrawText(QPainter& painter, ButtonFace face) {
   QString caption = text().left(kButtonTextMaxChars);
   if (caption.isEmpty())
     return;
-  QFont font(text_style_.face_name);
-  font.setPixelSize(
-      std::max(1, static_cast<int>(std::lround(text_style_.points * logicalDpiY() / 72.0))));
-  int weight = bold_and_centred_ ? (kRegularWeight | kBoldWeight) : kRegularWeight;
-  font.setWeight(static_cast<QFont::Weight>(weight));
+  const QFont& font = TextFont();
   painter.save();
   painter.setFont(font);
   painter.setPen(TextColorFor(face));

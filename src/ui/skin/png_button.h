@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -121,6 +123,7 @@ class CPngButton : public QAbstractButton {
   const QImage& SurfaceFor(ButtonFace face) const;
   QColor TextColorFor(ButtonFace face) const;
   void DrawText(QPainter& painter, ButtonFace face);
+  const QFont& TextFont();
   void ShowTooltip();
 
   ButtonFaces faces_;
@@ -143,6 +146,8 @@ class CPngButton : public QAbstractButton {
   QTimer tooltip_timer_;
   bool frame_mode_ = false;
   QColor frame_color_ = Qt::black;
+  std::optional<QFont> font_;
+  int font_dpi_ = 0;
 };
 
 }  // namespace kelvoran::ui
