@@ -437,6 +437,7 @@ class KeyEditorTest : public QObject {
     QCOMPARE(store.stores, 0);
     QCOMPARE(prompter.Messages().size(), size_t{1});
     QCOMPARE(prompter.Messages().front(), BuiltText("APPLY_PROMPT"));
+    QCOMPARE(prompter.Warnings(), prompter.Messages());
     QVERIFY(dialog.IsOpen());
     dialog.reject();
   }

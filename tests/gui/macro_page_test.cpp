@@ -268,6 +268,7 @@ class MacroPageTest : public QObject {
     QCOMPARE(app_.prompter.Messages().size(), messages + 1);
     QVERIFY2(app_.prompter.Messages().back().contains(QStringLiteral("could not be saved")),
              qPrintable(app_.prompter.Messages().back()));
+    QCOMPARE(app_.prompter.Warnings().back(), app_.prompter.Messages().back());
     // The option still holds for this opening.
     QCOMPARE(option->isChecked(), !was);
     QCOMPARE(app_.Page().RecordDelay(), !was);

@@ -519,14 +519,14 @@ void Kelvoran_DlgComposite::StartOnScreenKeyboard() {
     return;
   }
   if (!osk.start || !osk.start(program)) {
-    prompter_.Inform(this, Text("COMPOSITE_OSK_FAILED"));
+    prompter_.Warn(this, Text("COMPOSITE_OSK_FAILED"));
   }
 }
 
 bool Kelvoran_DlgComposite::Apply() {
   const int profile = store_.CurrentProfile();
   if (profile < 0) {
-    prompter_.Inform(this, Text("APPLY_PROMPT"));
+    prompter_.Warn(this, Text("APPLY_PROMPT"));
     return false;
   }
   if (!StoreMacros()) {
@@ -538,7 +538,7 @@ bool Kelvoran_DlgComposite::Apply() {
     const model::AssignmentParse parsed =
         model::ChooseAssignment(*choice, state_.Target().record, store_.Macros());
     if (!parsed.ok()) {
-      prompter_.Inform(this, Text("KEY_EDITOR_CANNOT_STORE"));
+      prompter_.Warn(this, Text("KEY_EDITOR_CANNOT_STORE"));
       return false;
     }
     store_.Store(profile, state_.Target().record, parsed);

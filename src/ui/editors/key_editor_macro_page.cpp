@@ -341,8 +341,8 @@ void Kelvoran_DlgComposite::MacroChanged() {
 
 void Kelvoran_DlgComposite::AddMacro() {
   if (!macro_page_.Add(U16(Text("MACRO_NEW_PREFIX")))) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_ERR_MAX"),
-                                                                     model::kMaxMacros)));
+    prompter_.Warn(this, QString::fromStdString(
+                             text::FormatNumber(parts_.text("MACRO_ERR_MAX"), model::kMaxMacros)));
     return;
   }
   MacroChanged();
@@ -366,8 +366,8 @@ void Kelvoran_DlgComposite::RenameMacro(const QString& text) {
       macro_page_.Rename(U16(text), U16(Text("MACRO_NEW_PREFIX")));
   if (renamed.cut && !name_cut_told_) {
     name_cut_told_ = true;
-    prompter_.Inform(this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_NAME_CUT"),
-                                                                     model::kMaxMacroNameUnits)));
+    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_NAME_CUT"),
+                                                                   model::kMaxMacroNameUnits)));
   }
   MacroChanged();
 }
@@ -481,19 +481,18 @@ void Kelvoran_DlgComposite::EditActionCell(int row, int column) {
       return;
     }
   }
-  prompter_.Inform(this, Text("MACRO_ACTION_ERR_MODIFY"));
+  prompter_.Warn(this, Text("MACRO_ACTION_ERR_MODIFY"));
 }
 
 void Kelvoran_DlgComposite::CommitDelay(int row, const QString& text) {
   const model::TypedDelay typed =
       macro_page_.SetRowDelay(static_cast<size_t>(row), text.toStdString());
   if (typed.message == model::DelayMessage::kTooLong) {
-    prompter_.Inform(
-        this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MAX"),
-                                                        model::kMaxTypedDelayMs)));
+    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(
+                             parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs)));
   } else if (typed.message == model::DelayMessage::kNegative) {
-    prompter_.Inform(this, QString::fromStdString(
-                               text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
+    prompter_.Warn(this, QString::fromStdString(
+                             text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
   }
   MacroChanged();
 }
@@ -510,8 +509,8 @@ void Kelvoran_DlgComposite::SaveRecordDelay(std::string_view value) {
   const text::FileStatus saved =
       parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), value);
   if (!saved) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatText(
-                               parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
+    prompter_.Warn(this, QString::fromStdString(text::FormatText(
+                             parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
   }
 }
 
@@ -543,14 +542,14 @@ void Kelvoran_DlgComposite::TypeText() {
   const model::TypedText typed = model::TypeTextActions(
       U16(wanted->text), static_cast<uint32_t>(std::max(0, wanted->delay_ms)));
   if (!typed.untypeable.empty()) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatText(
-                               parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
-                               QString::fromStdU16String(typed.untypeable).toStdString())));
+    prompter_.Warn(this, QString::fromStdString(text::FormatText(
+                             parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
+                             QString::fromStdU16String(typed.untypeable).toStdString())));
     return;
   }
   if (macro_page_.Rows().size() + typed.actions.size() > model::kMaxMacroActions) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatNumber(
-                               parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions)));
+    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(
+                             parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions)));
     return;
   }
   macro_page_.InsertRows(typed.actions);
@@ -570,7 +569,7 @@ bool Kelvoran_DlgComposite::StoreMacros() {
   SetRecording(false);
   const model::MacroMeter meter = model::MeasureMacros(macro_page_.Saved(), store_.MacroCapacity());
   if (!meter.fits) {
-    prompter_.Inform(this, Text("EXTRA_MACRO_TOO_LONG"));
+    prompter_.Warn(this, Text("EXTRA_MACRO_TOO_LONG"));
     return false;
   }
   // The store may run the edit more than once, so it works on a copy.
