@@ -19,6 +19,7 @@
 #include "ui/editors/macro_recorder.h"
 #include "ui/skin/color_static.h"
 #include "ui/skin/skin_catalog.h"
+#include "ui/skin/skin_list.h"
 #include "ui/skin/skin_placement.h"
 
 namespace kelvoran::ui {
@@ -260,6 +261,9 @@ void Kelvoran_DlgComposite::BuildControls() {
   mouse_list_->setGeometry(kMouseListRect);
   media_list_ = AddControl<QListWidget>(cc::kMediaList, "FUNC_MEDIA_SELECT");
   function_list_ = AddControl<QListWidget>(cc::kFunctionList, "FUNC_FUNCTION_SELECT");
+  for (QListWidget* list : {mouse_list_, media_list_, function_list_}) {
+    UseSkinListColours(*list);
+  }
   BuildMacroControls();
 }
 
