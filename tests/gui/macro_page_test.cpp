@@ -5,6 +5,7 @@
 // the keyboard's macro area decoded back.
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +186,12 @@ class MacroPageTest : public QObject {
     auto* rows = app_.Control<QTableWidget>(cc::kActionList);
     QCOMPARE(rows->horizontalHeaderItem(0)->text(), QStringLiteral("Key"));
     QCOMPARE(rows->horizontalHeaderItem(2)->text(), QStringLiteral("Delay (ms)"));
+    // Every heading fits its column, which keeps its width.
+    for (int column = 0; column < rows->columnCount(); ++column) {
+      QCOMPARE(rows->columnWidth(column), 63);
+      QVERIFY2(rows->horizontalHeader()->sectionSizeHint(column) <= 63,
+               qPrintable(rows->horizontalHeaderItem(column)->text()));
+    }
     QCOMPARE(app_.Dialog().Button(cc::kDeleteAction)->text(), QStringLiteral("Delete"));
     QCOMPARE(app_.Dialog().Button(cc::kMoveBottom)->text(), QStringLiteral("Bottom"));
     QCOMPARE(app_.Control<QLabel>(cc::kRecordDelayLabel)->text(), QStringLiteral("Record delays"));

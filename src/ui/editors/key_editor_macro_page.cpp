@@ -2,6 +2,7 @@
 // the storage meter. The rules live in model::MacroPageState.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "model/macro_editing.h"
@@ -46,12 +48,41 @@ constexpr std::array<MacroButtonRow, 9> kMacroButtons = {{
 // clang-format on
 
 constexpr int kNameFieldHeight = 26;
+constexpr int kActionColumnWidth = 63;
+// Headings shrink to fit their column down to this size, then elide.
+constexpr qreal kMinHeadingPoints = 6.0;
 // The meter sits in the free space under the name field.
 constexpr QRect kMeterRect(190, 170, 180, 124);
 constexpr QRect kTypeTextRect(190, 302, 180, 28);
 
 const QString kPressText = QStringLiteral("\u2193");
 const QString kReleaseText = QStringLiteral("  \u2191");
+
+// The columns keep their width whatever the language, so a long heading
+// gets a smaller font rather than a cut word.
+QFont HeadingFont(const QHeaderView& header, const QStringList& headings) {
+  const int margins =
+      2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) + 2;
+  QFont font = header.parentWidget() != nullptr ? header.parentWidget()->font() : header.font();
+  const auto fits = [&](QFont candidate) {
+    // A heading turns bold while its column is selected.
+    candidate.setBold(true);
+    const QFontMetrics metrics(candidate);
+    for (const QString& text : headings) {
+      if (metrics.horizontalAdvance(text) + margins > kActionColumnWidth) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (font.pointSizeF() <= 0) {
+    return font;  // sized in pixels: nothing to step
+  }
+  while (!fits(font) && font.pointSizeF() - 0.5 >= kMinHeadingPoints) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  return font;
+}
 
 QString StateText(uint16_t state) {
   return state == model::MacroAction::kRelease ? kReleaseText : kPressText;
@@ -93,8 +124,9 @@ void Kelvoran_DlgComposite::BuildMacroControls() {
   actions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   actions_->verticalHeader()->hide();
   for (int column = 0; column < 3; ++column) {
-    actions_->setColumnWidth(column, 63);
+    actions_->setColumnWidth(column, kActionColumnWidth);
   }
+  actions_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
   record_delay_ = AddControl<QCheckBox>(cc::kRecordDelay, "FUNC_MACRO_RECORD_DELAY");
   AddControl<ColorStatic>(cc::kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2");
   meter_ = AddControl<ColorStatic>(cc::kMacroMeter, "");
@@ -176,8 +208,10 @@ void Kelvoran_DlgComposite::ApplyMacroLanguage() {
       buttons_.at(row.id)->setText(Text(row.caption_key));
     }
   }
-  actions_->setHorizontalHeaderLabels(
-      {Text("MACRO_KEYS_TISHI"), Text("MACRO_ACTION_TISHI"), Text("MACRO_DELAY_MS")});
+  const QStringList headings = {Text("MACRO_KEYS_TISHI"), Text("MACRO_ACTION_TISHI"),
+                                Text("MACRO_DELAY_MS")};
+  actions_->setHorizontalHeaderLabels(headings);
+  actions_->horizontalHeader()->setFont(HeadingFont(*actions_->horizontalHeader(), headings));
   static_cast<QLabel*>(controls_.at(cc::kRecordDelayLabel))->setText(Text("RECORD_DELAY"));
 }
 
