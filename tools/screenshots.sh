@@ -19,13 +19,36 @@ out=$root/docs/screenshots
 }
 mkdir -p "$out"
 
+# Xvfb starts with the pointer in the middle of the screen, over a key of a
+# centred window, which then shows hovered: the pointer goes to the corner
+# first (Xlib through Python; left where it is without them). The server
+# runs with -noreset: it would put the pointer back when the mover leaves.
+pointer_away='import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                           ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                           ctypes.c_int, ctypes.c_int]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if d:
+    x.XWarpPointer(d, 0, x.XDefaultRootWindow(d), 0, 0, 0, 0, 0, 0)
+    x.XSync(d, 0)
+    x.XCloseDisplay(d)'
+
 # A real X server when there is one to start, so the windows take the same
 # path as on a desktop; the offscreen platform otherwise.
 under_x() {
   local program=$1
   shift
   if command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1400x900x24" "$program" -platform xcb "$@"
+    xvfb-run -a -s "-screen 0 1400x900x24 -noreset" bash -c '
+      python3 -c "$1" >/dev/null 2>&1 || echo "screenshots: pointer not moved" >&2
+      shift
+      exec "$@"' _ "$pointer_away" "$program" -platform xcb "$@"
   else
     QT_QPA_PLATFORM=offscreen "$program" "$@"
   fi
@@ -67,7 +90,8 @@ if [[ -x $app ]] && command -v xvfb-run >/dev/null 2>&1 && command -v import >/d
   mkdir -m 700 "$home/run"
   title=$(sed -n 's/^MAIN_CAPTION=//p' "$build/bin/Lang0409.ini" | tr -d '\r')
   HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run \
-    xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+    xvfb-run -a -s "-screen 0 1400x900x24 -noreset" bash -c '
+      python3 -c "$4" >/dev/null 2>&1 || echo "screenshots: pointer not moved" >&2
       "$1" --simulate -platform xcb 2>/dev/null & pid=$!
       for _ in $(seq 1 100); do
         xwininfo -name "$2" 2>/dev/null | grep -q "IsViewable" && break
@@ -78,7 +102,7 @@ if [[ -x $app ]] && command -v xvfb-run >/dev/null 2>&1 && command -v import >/d
       status=$?
       kill "$pid"
       wait "$pid" 2>/dev/null
-      exit $status' _ "$app" "${title:-Kelvoran}" "$home/screen.png"
+      exit $status' _ "$app" "${title:-Kelvoran}" "$home/screen.png" "$pointer_away"
   # The screen is black around the window.
   convert "$home/screen.png" -trim +repage "$out/app-simulated.png"
   rm -rf "$home"

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -437,6 +438,7 @@ class KeyEditorTest : public QObject {
     QCOMPARE(store.stores, 0);
     QCOMPARE(prompter.Messages().size(), size_t{1});
     QCOMPARE(prompter.Messages().front(), BuiltText("APPLY_PROMPT"));
+    QCOMPARE(prompter.Warnings(), prompter.Messages());
     QVERIFY(dialog.IsOpen());
     dialog.reject();
   }
@@ -451,6 +453,41 @@ class KeyEditorTest : public QObject {
     const QString hint = qobject_cast<QLabel*>(dialog.Control(cc::kSingleHint))->text();
     QVERIFY(hint.startsWith(BuiltText("SINGLE_STATIC")));
     QVERIFY(hint.endsWith(BuiltText("SINGLE_STATIC_SUPER")));
+    dialog.reject();
+  }
+
+  // The lists keep the skin's colours on a dark desktop theme: an enabled
+  // list reads as enabled, a disabled one as disabled.
+  void ListsReadTheSameOnEveryTheme_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light theme") << QColor(239, 239, 239) << QColor(0, 0, 0);
+    QTest::newRow("dark theme") << QColor(42, 42, 42) << QColor(230, 230, 230);
+  }
+  void ListsReadTheSameOnEveryTheme() {
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    const QPalette desktop = QApplication::palette();
+    QPalette theme(text, window);
+    theme.setColor(QPalette::Base, window.darker(110));
+    theme.setColor(QPalette::Text, text);
+    QApplication::setPalette(theme);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    FakeEditorStore store;
+    ScriptedPrompter prompter;
+    ui::Kelvoran_DlgComposite dialog(Parts({}), store, prompter);
+    QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog.Control(cc::kMouseRadio)),
+                      Qt::LeftButton);
+    for (uint16_t id : {cc::kMouseList, cc::kMediaList, cc::kFunctionList}) {
+      const QPalette colours = dialog.Control(id)->palette();
+      const int enabled_text = colours.color(QPalette::Active, QPalette::Text).lightness();
+      const int field = colours.color(QPalette::Active, QPalette::Base).lightness();
+      const int disabled_text = colours.color(QPalette::Disabled, QPalette::Text).lightness();
+      QVERIFY2(field - enabled_text > 150, qPrintable(QString::number(id)));
+      QVERIFY2(disabled_text - enabled_text > 80, qPrintable(QString::number(id)));
+    }
+    QVERIFY(dialog.Control(cc::kMouseList)->isEnabled());
     dialog.reject();
   }
 

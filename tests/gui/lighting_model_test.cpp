@@ -3,6 +3,7 @@
 // that merges slider steps, and telling a failure once.
 #include <QTest>
 
+#include "model/rgb.h"
 #include "ui/lighting/lighting_panel_model.h"
 
 using namespace kelvoran;
@@ -129,10 +130,11 @@ class LightingModelTest : public QObject {
                                    << "7";
     QTest::newRow("zero") << "0"
                           << "0";
+    // A field never stands empty.
     QTest::newRow("empty") << ""
-                           << "";
+                           << "0";
     QTest::newRow("no digits") << "ab"
-                               << "";
+                               << "0";
     QTest::newRow("very long") << "99999999999999999999999"
                                << "255";
   }
@@ -142,6 +144,31 @@ class LightingModelTest : public QObject {
     QCOMPARE(QString::fromStdString(RgbFieldText(typed.toStdString())), shown);
     // Rewriting what it shows changes nothing, so it never triggers itself again.
     QCOMPARE(QString::fromStdString(RgbFieldText(shown.toStdString())), shown);
+  }
+
+  void RgbFieldsShowTheChosenColour_data() {
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<bool>("panel_on");
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("shown");
+    // Effect colour (1, 2, 3), paint colour (4, 5, 6), base colour (7, 8, 9).
+    QTest::newRow("effect colour") << 1 << true << 0 << "1 2 3";
+    QTest::newRow("user colours, paint tool") << 20 << true << 0 << "4 5 6";
+    QTest::newRow("user colours, base tool") << 20 << true << 1 << "7 8 9";
+    QTest::newRow("user colours, panel off") << 20 << false << 1 << "1 2 3";
+  }
+  void RgbFieldsShowTheChosenColour() {
+    QFETCH(int, effect);
+    QFETCH(bool, panel_on);
+    QFETCH(int, tool);
+    QFETCH(QString, shown);
+    model::LightingState state;
+    state.effect = effect;
+    state.panel_on = panel_on;
+    state.colour = model::MakeRgb(1, 2, 3);
+    const ToolColours tools{model::MakeRgb(4, 5, 6), model::MakeRgb(7, 8, 9), tool};
+    const std::array<std::string, 3> texts = RgbFieldTexts(RgbFieldsColour(state, tools));
+    QCOMPARE(QString::fromStdString(texts[0] + " " + texts[1] + " " + texts[2]), shown);
   }
 
   void DraggedSliderSendsOnlyTheNewestStep() {

@@ -352,6 +352,44 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Window().Button(key.button_id)->FrameColor(), key_colour());
   }
 
+  void RgbFieldsShowTheChosenColour() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    const auto fields = [&] {
+      QStringList shown;
+      for (uint16_t id : ids::kRgbFields) {
+        shown << static_cast<QLineEdit*>(app.Panel().Control(id))->text();
+      }
+      return shown.join(QLatin1Char(' '));
+    };
+    // Off: the keyboard's effect colour.
+    const QString keyboard_colour = QStringLiteral("%1 %2 %3")
+                                        .arg(app.Param(model::kParamColour))
+                                        .arg(app.Param(model::kParamColour + 1))
+                                        .arg(app.Param(model::kParamColour + 2));
+    QCOMPARE(fields(), keyboard_colour);
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(1));
+    auto colour_button = [&](uint16_t id) {
+      return static_cast<ui::CSkinColorBtn*>(app.Panel().Control(id));
+    };
+    colour_button(ids::kEffectColour)->ChooseColor(QColor(10, 20, 30));
+    QVERIFY(app.Idle());
+    QCOMPARE(fields(), QStringLiteral("10 20 30"));
+    // User colours: the colour of the chosen tool.
+    QVERIFY(app.ChooseEffect(20));
+    colour_button(ids::kPaintColour)->ChooseColor(QColor(12, 34, 56));
+    colour_button(ids::kBaseColour)->ChooseColor(QColor(1, 2, 3));
+    QVERIFY(app.Idle());
+    QTest::mouseClick(app.Panel().Control(ids::kTools[0]), Qt::LeftButton);
+    QCOMPARE(fields(), QStringLiteral("12 34 56"));
+    QTest::mouseClick(app.Panel().Control(ids::kTools[1]), Qt::LeftButton);
+    QCOMPARE(fields(), QStringLiteral("1 2 3"));
+    QTest::mouseClick(app.Panel().Control(ids::kSwitch), Qt::LeftButton);
+    QVERIFY(app.Idle() && !app.Panel().IsOn());
+    QCOMPARE(fields(), QStringLiteral("10 20 30"));
+  }
+
   void RgbFieldIsLimitedAndSendsNothing() {
     App app;
     QVERIFY(app.started && app.Settled());
@@ -361,6 +399,10 @@ class LightingPanelTest : public QObject {
     QCOMPARE(green->text(), QStringLiteral("255"));
     QTest::keyClicks(green, QStringLiteral("x"));
     QCOMPARE(green->text(), QStringLiteral("255"));
+    // Deleted, it shows 0 rather than an empty box.
+    green->selectAll();
+    QTest::keyClick(green, Qt::Key_Backspace);
+    QCOMPARE(green->text(), QStringLiteral("0"));
     QVERIFY(app.Idle());
     QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 0U);
     QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 0U);

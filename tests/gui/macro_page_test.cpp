@@ -5,6 +5,7 @@
 // the keyboard's macro area decoded back.
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +186,12 @@ class MacroPageTest : public QObject {
     auto* rows = app_.Control<QTableWidget>(cc::kActionList);
     QCOMPARE(rows->horizontalHeaderItem(0)->text(), QStringLiteral("Key"));
     QCOMPARE(rows->horizontalHeaderItem(2)->text(), QStringLiteral("Delay (ms)"));
+    // Every heading fits its column, which keeps its width.
+    for (int column = 0; column < rows->columnCount(); ++column) {
+      QCOMPARE(rows->columnWidth(column), 63);
+      QVERIFY2(rows->horizontalHeader()->sectionSizeHint(column) <= 63,
+               qPrintable(rows->horizontalHeaderItem(column)->text()));
+    }
     QCOMPARE(app_.Dialog().Button(cc::kDeleteAction)->text(), QStringLiteral("Delete"));
     QCOMPARE(app_.Dialog().Button(cc::kMoveBottom)->text(), QStringLiteral("Bottom"));
     QCOMPARE(app_.Control<QLabel>(cc::kRecordDelayLabel)->text(), QStringLiteral("Record delays"));
@@ -268,6 +275,7 @@ class MacroPageTest : public QObject {
     QCOMPARE(app_.prompter.Messages().size(), messages + 1);
     QVERIFY2(app_.prompter.Messages().back().contains(QStringLiteral("could not be saved")),
              qPrintable(app_.prompter.Messages().back()));
+    QCOMPARE(app_.prompter.Warnings().back(), app_.prompter.Messages().back());
     // The option still holds for this opening.
     QCOMPARE(option->isChecked(), !was);
     QCOMPARE(app_.Page().RecordDelay(), !was);

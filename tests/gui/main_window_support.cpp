@@ -36,6 +36,17 @@ void ScriptedPrompter::Inform(QWidget* /*parent*/, const QString& text) {
   messages_.push_back(text);
 }
 
+void ScriptedPrompter::Warn(QWidget* /*parent*/, const QString& text) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back(text);
+  warnings_.push_back(text);
+}
+
+std::vector<QString> ScriptedPrompter::Warnings() const {
+  std::lock_guard lock(mutex_);
+  return warnings_;
+}
+
 bool ScriptedPrompter::AskYesNo(QWidget* /*parent*/, const QString& text) {
   std::lock_guard lock(mutex_);
   questions_.push_back(text);

@@ -41,12 +41,15 @@ QString BuiltText(std::string_view key);
 class ScriptedPrompter final : public MainPrompter {
  public:
   void Inform(QWidget* parent, const QString& text) override;
+  // Recorded among the messages too, and in Warnings().
+  void Warn(QWidget* parent, const QString& text) override;
   bool AskYesNo(QWidget* parent, const QString& text) override;
   std::optional<std::filesystem::path> ChooseBackupFile(QWidget* parent) override;
   std::optional<std::filesystem::path> ChooseRestoreFile(QWidget* parent) override;
 
   // Thread-safe, as the store may ask from its worker through the window.
   std::vector<QString> Messages() const;
+  std::vector<QString> Warnings() const;
   std::vector<QString> Questions() const;
   void QueueAnswer(bool yes);
   void QueueFile(std::optional<std::filesystem::path> file);
@@ -54,6 +57,7 @@ class ScriptedPrompter final : public MainPrompter {
  private:
   mutable std::mutex mutex_;
   std::vector<QString> messages_;
+  std::vector<QString> warnings_;
   std::vector<QString> questions_;
   std::deque<bool> answers_;  // empty: No
   std::deque<std::optional<std::filesystem::path>> files_;

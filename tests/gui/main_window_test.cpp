@@ -2,12 +2,15 @@
 // key clicks, and every command against a recording store and the
 // simulated keyboard's transport. The device work runs on the window's
 // worker, so the tests wait for it with a generous bound.
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "main_window_support.h"
@@ -409,6 +412,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(ui::ChooserStartFolder(user, home), user);
     QCOMPARE(ui::ChooserStartFolder(user / "missing", home), home);
     QCOMPARE(ui::ChooserStartFolder({}, home), home);
+  }
+
+  // The boxes the dialogs share: a failure has the warning icon, anything
+  // else the information icon, both with the program's title.
+  void PrompterBoxesCarryTheirIcon() {
+    ui::DialogPrompter prompter(QStringLiteral("Kelvoran"));
+    struct Seen {
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      QString title;
+    };
+    const auto shown = [](const std::function<void()>& open) {
+      Seen seen;
+      QTimer::singleShot(0, [&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          seen = {box->icon(), box->windowTitle()};
+          box->accept();
+        }
+      });
+      open();
+      return seen;
+    };
+    const Seen warned = shown([&] { prompter.Warn(nullptr, QStringLiteral("failed")); });
+    QCOMPARE(warned.icon, QMessageBox::Warning);
+    QCOMPARE(warned.title, QStringLiteral("Kelvoran"));
+    const Seen told = shown([&] { prompter.Inform(nullptr, QStringLiteral("done")); });
+    QCOMPARE(told.icon, QMessageBox::Information);
+    QCOMPARE(told.title, QStringLiteral("Kelvoran"));
   }
 
   void CentredOnTheScreen() {

@@ -281,6 +281,8 @@ class ProfilesUpdateTest : public QObject {
     QCOMPARE(app.prompter.Messages().size(), size_t{1});
     QVERIFY(app.prompter.Messages()[0].startsWith(
         BuiltText("PROFILE_ADD_FAILED").section(QStringLiteral("%s"), 0, 0)));
+    // A failure carries the warning icon.
+    QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
   }
 
   void DeletingTheLastRowSelectsTheOneBefore() {
@@ -311,6 +313,7 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(app.Idle());
     QVERIFY(app.Manager().IsOpen());
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("PROFILE_ROW_OUT_OF_RANGE")});
+    QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
     QVERIFY(!app.Setting("PROFILE00"));
     QCOMPARE(app.Keyboard().ActiveProfile(), 0);
     QCOMPARE(app.Keyboard().Stats().requests[kWriteInfoCommand] + 0, sent);
@@ -380,6 +383,7 @@ class ProfilesUpdateTest : public QObject {
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(app.Idle());
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_NO_FILE")});
+    QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
     QCOMPARE(app.Keyboard().Stats().requests[kBootLoaderCommand] + 0, 0u);
     QVERIFY(app.Update().IsOpen());
   }
@@ -400,6 +404,7 @@ class ProfilesUpdateTest : public QObject {
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(app.Idle());
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_NO_BOOT")});
+    QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
     QCOMPARE(starts, 0);
     // The choice stays for another try.
     QCOMPARE(app.Update().SelectedPath(), *app.next_file);
@@ -438,6 +443,7 @@ class ProfilesUpdateTest : public QObject {
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(WaitFor([&] { return !app.prompter.Messages().empty(); }, kGuardMs));
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_START_FAILED")});
+    QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
     QVERIFY(app.Update().IsOpen());
     QVERIFY(app.Update().SelectedPath().empty());
   }
@@ -496,6 +502,8 @@ class ProfilesUpdateTest : public QObject {
     QCOMPARE(
         app.prompter.Messages(),
         std::vector<QString>{BuiltText(written ? "UPDATE_BACKUP_DONE" : "UPDATE_BACKUP_FAILED")});
+    // Only the failure is a warning.
+    QCOMPARE(app.prompter.Warnings().size(), written ? size_t{0} : size_t{1});
     std::error_code error;
     QCOMPARE(fs::exists(target, error), written);
     if (written) {

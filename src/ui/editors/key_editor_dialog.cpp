@@ -19,6 +19,7 @@
 #include "ui/editors/macro_recorder.h"
 #include "ui/skin/color_static.h"
 #include "ui/skin/skin_catalog.h"
+#include "ui/skin/skin_list.h"
 #include "ui/skin/skin_placement.h"
 
 namespace kelvoran::ui {
@@ -260,6 +261,9 @@ void Kelvoran_DlgComposite::BuildControls() {
   mouse_list_->setGeometry(kMouseListRect);
   media_list_ = AddControl<QListWidget>(cc::kMediaList, "FUNC_MEDIA_SELECT");
   function_list_ = AddControl<QListWidget>(cc::kFunctionList, "FUNC_FUNCTION_SELECT");
+  for (QListWidget* list : {mouse_list_, media_list_, function_list_}) {
+    UseSkinListColours(*list);
+  }
   BuildMacroControls();
 }
 
@@ -519,14 +523,14 @@ void Kelvoran_DlgComposite::StartOnScreenKeyboard() {
     return;
   }
   if (!osk.start || !osk.start(program)) {
-    prompter_.Inform(this, Text("COMPOSITE_OSK_FAILED"));
+    prompter_.Warn(this, Text("COMPOSITE_OSK_FAILED"));
   }
 }
 
 bool Kelvoran_DlgComposite::Apply() {
   const int profile = store_.CurrentProfile();
   if (profile < 0) {
-    prompter_.Inform(this, Text("APPLY_PROMPT"));
+    prompter_.Warn(this, Text("APPLY_PROMPT"));
     return false;
   }
   if (!StoreMacros()) {
@@ -538,7 +542,7 @@ bool Kelvoran_DlgComposite::Apply() {
     const model::AssignmentParse parsed =
         model::ChooseAssignment(*choice, state_.Target().record, store_.Macros());
     if (!parsed.ok()) {
-      prompter_.Inform(this, Text("KEY_EDITOR_CANNOT_STORE"));
+      prompter_.Warn(this, Text("KEY_EDITOR_CANNOT_STORE"));
       return false;
     }
     store_.Store(profile, state_.Target().record, parsed);

@@ -2,6 +2,7 @@
 // the storage meter. The rules live in model::MacroPageState.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "model/macro_editing.h"
@@ -46,12 +48,41 @@ constexpr std::array<MacroButtonRow, 9> kMacroButtons = {{
 // clang-format on
 
 constexpr int kNameFieldHeight = 26;
+constexpr int kActionColumnWidth = 63;
+// Headings shrink to fit their column down to this size, then elide.
+constexpr qreal kMinHeadingPoints = 6.0;
 // The meter sits in the free space under the name field.
 constexpr QRect kMeterRect(190, 170, 180, 124);
 constexpr QRect kTypeTextRect(190, 302, 180, 28);
 
 const QString kPressText = QStringLiteral("\u2193");
 const QString kReleaseText = QStringLiteral("  \u2191");
+
+// The columns keep their width whatever the language, so a long heading
+// gets a smaller font rather than a cut word.
+QFont HeadingFont(const QHeaderView& header, const QStringList& headings) {
+  const int margins =
+      2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) + 2;
+  QFont font = header.parentWidget() != nullptr ? header.parentWidget()->font() : header.font();
+  const auto fits = [&](QFont candidate) {
+    // A heading turns bold while its column is selected.
+    candidate.setBold(true);
+    const QFontMetrics metrics(candidate);
+    for (const QString& text : headings) {
+      if (metrics.horizontalAdvance(text) + margins > kActionColumnWidth) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (font.pointSizeF() <= 0) {
+    return font;  // sized in pixels: nothing to step
+  }
+  while (!fits(font) && font.pointSizeF() - 0.5 >= kMinHeadingPoints) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  return font;
+}
 
 QString StateText(uint16_t state) {
   return state == model::MacroAction::kRelease ? kReleaseText : kPressText;
@@ -93,8 +124,9 @@ void Kelvoran_DlgComposite::BuildMacroControls() {
   actions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   actions_->verticalHeader()->hide();
   for (int column = 0; column < 3; ++column) {
-    actions_->setColumnWidth(column, 63);
+    actions_->setColumnWidth(column, kActionColumnWidth);
   }
+  actions_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
   record_delay_ = AddControl<QCheckBox>(cc::kRecordDelay, "FUNC_MACRO_RECORD_DELAY");
   AddControl<ColorStatic>(cc::kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2");
   meter_ = AddControl<ColorStatic>(cc::kMacroMeter, "");
@@ -176,8 +208,10 @@ void Kelvoran_DlgComposite::ApplyMacroLanguage() {
       buttons_.at(row.id)->setText(Text(row.caption_key));
     }
   }
-  actions_->setHorizontalHeaderLabels(
-      {Text("MACRO_KEYS_TISHI"), Text("MACRO_ACTION_TISHI"), Text("MACRO_DELAY_MS")});
+  const QStringList headings = {Text("MACRO_KEYS_TISHI"), Text("MACRO_ACTION_TISHI"),
+                                Text("MACRO_DELAY_MS")};
+  actions_->setHorizontalHeaderLabels(headings);
+  actions_->horizontalHeader()->setFont(HeadingFont(*actions_->horizontalHeader(), headings));
   static_cast<QLabel*>(controls_.at(cc::kRecordDelayLabel))->setText(Text("RECORD_DELAY"));
 }
 
@@ -341,8 +375,8 @@ void Kelvoran_DlgComposite::MacroChanged() {
 
 void Kelvoran_DlgComposite::AddMacro() {
   if (!macro_page_.Add(U16(Text("MACRO_NEW_PREFIX")))) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_ERR_MAX"),
-                                                                     model::kMaxMacros)));
+    prompter_.Warn(this, QString::fromStdString(
+                             text::FormatNumber(parts_.text("MACRO_ERR_MAX"), model::kMaxMacros)));
     return;
   }
   MacroChanged();
@@ -366,8 +400,8 @@ void Kelvoran_DlgComposite::RenameMacro(const QString& text) {
       macro_page_.Rename(U16(text), U16(Text("MACRO_NEW_PREFIX")));
   if (renamed.cut && !name_cut_told_) {
     name_cut_told_ = true;
-    prompter_.Inform(this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_NAME_CUT"),
-                                                                     model::kMaxMacroNameUnits)));
+    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_NAME_CUT"),
+                                                                   model::kMaxMacroNameUnits)));
   }
   MacroChanged();
 }
@@ -481,19 +515,18 @@ void Kelvoran_DlgComposite::EditActionCell(int row, int column) {
       return;
     }
   }
-  prompter_.Inform(this, Text("MACRO_ACTION_ERR_MODIFY"));
+  prompter_.Warn(this, Text("MACRO_ACTION_ERR_MODIFY"));
 }
 
 void Kelvoran_DlgComposite::CommitDelay(int row, const QString& text) {
   const model::TypedDelay typed =
       macro_page_.SetRowDelay(static_cast<size_t>(row), text.toStdString());
   if (typed.message == model::DelayMessage::kTooLong) {
-    prompter_.Inform(
-        this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MAX"),
-                                                        model::kMaxTypedDelayMs)));
+    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(
+                             parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs)));
   } else if (typed.message == model::DelayMessage::kNegative) {
-    prompter_.Inform(this, QString::fromStdString(
-                               text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
+    prompter_.Warn(this, QString::fromStdString(
+                             text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
   }
   MacroChanged();
 }
@@ -510,8 +543,8 @@ void Kelvoran_DlgComposite::SaveRecordDelay(std::string_view value) {
   const text::FileStatus saved =
       parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), value);
   if (!saved) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatText(
-                               parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
+    prompter_.Warn(this, QString::fromStdString(text::FormatText(
+                             parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
   }
 }
 
@@ -543,14 +576,14 @@ void Kelvoran_DlgComposite::TypeText() {
   const model::TypedText typed = model::TypeTextActions(
       U16(wanted->text), static_cast<uint32_t>(std::max(0, wanted->delay_ms)));
   if (!typed.untypeable.empty()) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatText(
-                               parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
-                               QString::fromStdU16String(typed.untypeable).toStdString())));
+    prompter_.Warn(this, QString::fromStdString(text::FormatText(
+                             parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
+                             QString::fromStdU16String(typed.untypeable).toStdString())));
     return;
   }
   if (macro_page_.Rows().size() + typed.actions.size() > model::kMaxMacroActions) {
-    prompter_.Inform(this, QString::fromStdString(text::FormatNumber(
-                               parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions)));
+    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(
+                             parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions)));
     return;
   }
   macro_page_.InsertRows(typed.actions);
@@ -570,7 +603,7 @@ bool Kelvoran_DlgComposite::StoreMacros() {
   SetRecording(false);
   const model::MacroMeter meter = model::MeasureMacros(macro_page_.Saved(), store_.MacroCapacity());
   if (!meter.fits) {
-    prompter_.Inform(this, Text("EXTRA_MACRO_TOO_LONG"));
+    prompter_.Warn(this, Text("EXTRA_MACRO_TOO_LONG"));
     return false;
   }
   // The store may run the edit more than once, so it works on a copy.

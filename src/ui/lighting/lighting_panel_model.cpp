@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "model/profile_params.h"
+#include "model/rgb.h"
+
 namespace kelvoran::ui::lighting {
 namespace {
 
@@ -125,7 +128,19 @@ std::string RgbFieldText(std::string_view typed) {
     // Saturates: a long run of digits stays at the limit.
     value = std::min(255, value * 10 + (c - '0'));
   }
-  return any ? std::to_string(value) : std::string();
+  return any ? std::to_string(value) : std::string("0");
+}
+
+model::RgbWord RgbFieldsColour(const model::LightingState& state, const ToolColours& tools) {
+  if (state.panel_on && state.effect == model::kPerKeyColourEffect) {
+    return tools.tool == 1 ? tools.base : tools.paint;
+  }
+  return state.colour;
+}
+
+std::array<std::string, 3> RgbFieldTexts(model::RgbWord colour) {
+  return {std::to_string(model::RedOf(colour)), std::to_string(model::GreenOf(colour)),
+          std::to_string(model::BlueOf(colour))};
 }
 
 void WriteQueue::Push(const model::LightingChange& change, const model::LightingState& before) {

@@ -5,6 +5,7 @@
 // Plain C++; the widgets (lighting_panel_view.h) only follow it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -71,8 +72,24 @@ inline constexpr PictureNames kToolBitmaps[2] = {{"user1up.bmp", "user1down.bmp"
                                                  {"user2up.bmp", "user2down.bmp"}};
 
 // An RGB field's text after the user typed `typed`: its digits read as a
-// decimal number limited to 255; empty when it holds no digit.
+// decimal number limited to 255; "0" when it holds no digit, so a field
+// never stands empty.
 std::string RgbFieldText(std::string_view typed);
+
+// The per-key colour effect's painting colours and the chosen tool (0 paint
+// colour, 1 base colour).
+struct ToolColours {
+  model::RgbWord paint = 0;
+  model::RgbWord base = 0;
+  int tool = 0;
+};
+
+// The colour the RGB fields show: with the panel on and the per-key colour
+// effect chosen, the colour the tool paints with; otherwise the effect colour.
+model::RgbWord RgbFieldsColour(const model::LightingState& state, const ToolColours& tools);
+
+// The three fields' texts for `colour`: red, green, blue in decimal.
+std::array<std::string, 3> RgbFieldTexts(model::RgbWord colour);
 
 // The panel's writes waiting for the device worker. One write is out at a
 // time; a new change of the same field as the last waiting one replaces it

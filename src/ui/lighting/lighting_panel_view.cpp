@@ -418,6 +418,7 @@ void LightingPanelView::ShowTools() {
     ShowPicture(ids::kTools[t],
                 static_cast<int>(t) == tool_ ? kToolBitmaps[t].selected : kToolBitmaps[t].normal);
   }
+  ShowRgbFields();
 }
 
 void LightingPanelView::ShowGroups() {
@@ -448,6 +449,20 @@ void LightingPanelView::ShowGroups() {
   show({ids::kSwitchLabel, ids::kSwitch, ids::kReportRateLabel, ids::kRgbFields[0],
         ids::kRgbFields[1], ids::kRgbFields[2]},
        true);
+  ShowRgbFields();
+}
+
+void LightingPanelView::ShowRgbFields() {
+  if (host_ == nullptr || rgb_fields_[0] == nullptr) {
+    return;
+  }
+  const std::array<std::string, 3> texts = RgbFieldTexts(
+      RgbFieldsColour(host_->Lighting(), ToolColours{paint_colour_, base_colour_, tool_}));
+  rgb_rewriting_ = true;
+  for (size_t f = 0; f < rgb_fields_.size(); ++f) {
+    rgb_fields_[f]->setText(QString::fromStdString(texts[f]));
+  }
+  rgb_rewriting_ = false;
 }
 
 // ---- Texts ----
@@ -692,6 +707,7 @@ void LightingPanelView::SetEffectColour(model::RgbWord colour) {
   ShowMulticolour(false);
   colour_buttons_[0]->SetColor(ToColor(colour));
   colour_buttons_[1]->SetColor(ToColor(colour));
+  ShowRgbFields();
   Write({model::LightingField::kColour, colour}, before);
 }
 
@@ -890,6 +906,7 @@ void LightingPanelView::ColourSend(int profile, uint8_t key_number, model::RgbWo
 
 void LightingPanelView::SetPaintColour(model::RgbWord colour) {
   paint_colour_ = colour;
+  ShowRgbFields();
   SaveTools();
 }
 
@@ -898,6 +915,7 @@ void LightingPanelView::SetBaseColour(model::RgbWord colour) {
     return;
   }
   base_colour_ = colour;
+  ShowRgbFields();
   SaveTools();
   const int profile = ClampProfile(host_->Lighting().profile);
   const bool shown = IsOn() && host_->Lighting().effect == model::kPerKeyColourEffect;

@@ -136,6 +136,8 @@ class LightingPanelView final : public QObject, public LightingPanel {
 
  private:
   void LoadBitmaps();
+  // The chosen colour's red, green and blue in the RGB fields.
+  void ShowRgbFields();
   void BuildControls();
   QImage Bitmap(std::string_view name) const;
   void ShowPicture(uint16_t id, std::string_view name);

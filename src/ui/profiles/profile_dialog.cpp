@@ -183,8 +183,8 @@ QString ProfileManager::Text(std::string_view key) const {
   return window_ != nullptr ? window_->TextFor(key) : FromView(key);
 }
 
-void ProfileManager::Inform(const QString& text) {
-  prompter_.Inform(dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_, text);
+void ProfileManager::Warn(const QString& text) {
+  prompter_.Warn(dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_, text);
 }
 
 void ProfileManager::Open() {
@@ -292,8 +292,8 @@ void ProfileManager::Add() {
   }
   // A row for a file that was never written would list nothing.
   if (const text::FileStatus written = model::WriteEmptyProfileFile(*file); !written) {
-    Inform(Text("PROFILE_ADD_FAILED")
-               .replace(QStringLiteral("%s"), QString::fromStdString(written.message())));
+    Warn(Text("PROFILE_ADD_FAILED")
+             .replace(QStringLiteral("%s"), QString::fromStdString(written.message())));
     return;
   }
   rows_.Append(*file);
@@ -329,13 +329,13 @@ bool ProfileManager::Apply() {
   }
   const ActivateTarget target = rows_.Target(device::kProfileCount);
   if (target.out_of_range) {
-    Inform(Text("PROFILE_ROW_OUT_OF_RANGE"));
+    Warn(Text("PROFILE_ROW_OUT_OF_RANGE"));
     return false;
   }
   if (const text::FileStatus saved = text::WriteProfileList(parts_.settings, rows_.Paths());
       !saved) {
-    Inform(Text("PROFILE_LIST_SAVE_FAILED")
-               .replace(QStringLiteral("%s"), QString::fromStdString(saved.message())));
+    Warn(Text("PROFILE_LIST_SAVE_FAILED")
+             .replace(QStringLiteral("%s"), QString::fromStdString(saved.message())));
   }
   auto switched = std::make_shared<bool>(true);
   const std::optional<int> profile = target.profile;
@@ -350,7 +350,7 @@ bool ProfileManager::Apply() {
       },
       [this, window, switched] {
         if (!*switched) {
-          Inform(Text("PROFILE_MANAGER_SWITCH_FAILED"));
+          Warn(Text("PROFILE_MANAGER_SWITCH_FAILED"));
         }
         // The main window shows the keyboard's profile, lighting and name.
         window->ShowKeyboardState();

@@ -113,7 +113,8 @@ class ProfileManager final : public QObject, public ProfileManagerLauncher {
   QString Text(std::string_view key) const;
   void Show(int selected);
   void Changed(int selected);
-  void Inform(const QString& text);
+  // Every box of the manager tells a failure.
+  void Warn(const QString& text);
 
   ProfileManagerParts parts_;
   MainPrompter& prompter_;

@@ -113,8 +113,16 @@ QString UpdateLauncherFlows::Text(std::string_view key) const {
   return window_ != nullptr ? window_->TextFor(key) : FromView(key);
 }
 
+QWidget* UpdateLauncherFlows::BoxParent() const {
+  return dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_;
+}
+
 void UpdateLauncherFlows::Inform(std::string_view key) {
-  prompter_.Inform(dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_, Text(key));
+  prompter_.Inform(BoxParent(), Text(key));
+}
+
+void UpdateLauncherFlows::Warn(std::string_view key) {
+  prompter_.Warn(BoxParent(), Text(key));
 }
 
 void UpdateLauncherFlows::OpenModal() {
@@ -173,7 +181,7 @@ void UpdateLauncherFlows::Update() {
     return;
   }
   if (!IsFile(selected_)) {
-    Inform("UPDATE_NO_FILE");
+    Warn("UPDATE_NO_FILE");
     return;
   }
   switching_ = true;
@@ -189,7 +197,7 @@ void UpdateLauncherFlows::Update() {
           dialog_->SetButtonsEnabled(true);
         }
         if (*result != device::CommandResult::kSuccess) {
-          Inform("UPDATE_NO_BOOT");
+          Warn("UPDATE_NO_BOOT");
           return;
         }
         StartProgram();
@@ -204,7 +212,7 @@ void UpdateLauncherFlows::StartProgram() {
     CloseIfOpen();
     return;
   }
-  Inform("UPDATE_START_FAILED");
+  Warn("UPDATE_START_FAILED");
 }
 
 void UpdateLauncherFlows::CancelUpdate() {
@@ -226,7 +234,13 @@ void UpdateLauncherFlows::Backup() {
   // The store writes the file atomically under its lock.
   window_->Presenter().RunStoreJob(
       [saved, path = *file](StoreAccess& store) { *saved = store.Backup(path); },
-      [this, saved] { Inform(*saved ? "UPDATE_BACKUP_DONE" : "UPDATE_BACKUP_FAILED"); });
+      [this, saved] {
+        if (*saved) {
+          Inform("UPDATE_BACKUP_DONE");
+        } else {
+          Warn("UPDATE_BACKUP_FAILED");
+        }
+      });
 }
 
 }  // namespace kelvoran::ui
