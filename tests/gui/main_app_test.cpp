@@ -591,7 +591,7 @@ class MainAppTest : public QObject {
     const std::vector<uint8_t> matrix = app.Matrix(0);
     app.tray->JsonMenu().ImportAction()->trigger();
     QVERIFY(app.Idle());
-    QCOMPARE(app.prompter.Messages().back(),
+    QCOMPARE(app.prompter.Warnings().back(),
              BuiltText("JSON_IMPORT_REFUSED") +
                  QStringLiteral("\n/profiles/0/keys/FOO: unknown key word \"FOO\""));
     QVERIFY(app.Store().Data() == before);

@@ -74,28 +74,40 @@ void JsonExchangeMenu::Inform(const QString& text) {
   prompter_.Inform(&window_, text);
 }
 
-void JsonExchangeMenu::Export() {
+void JsonExchangeMenu::Warn(const QString& text) {
+  prompter_.Warn(&window_, text);
+}
+
+void JsonExchangeMenu::Run(bool save, const Job& job, const Outcome& outcome) {
   if (window_.DeviceBusy()) {
     return;
   }
-  const auto file = choose_file_(&window_, true, paths_.user_folder);
+  const auto file = choose_file_(&window_, save, paths_.user_folder);
   if (!file) {
     return;
   }
   auto result = std::make_shared<exchange::ExchangeResult>();
   window_.Presenter().RunStoreJob(
-      [this, result, path = *file](StoreAccess&) {
+      [this, result, job, path = *file](StoreAccess&) {
         exchange::ExchangeSetup setup{store_, keyboard_.Protocol(), model::LightingFiles(paths_),
                                       texts_};
-        *result = exchange::ExportKeyboard(setup, path);
+        *result = job(setup, path);
       },
-      [this, result, path = *file] {
-        if (!result->ok()) {
-          Inform(window_.TextFor("JSON_EXPORT_FAILED") + "\n" + FromUtf8(result->status.reason()));
+      [result, outcome, path = *file] { outcome(*result, path); });
+}
+
+void JsonExchangeMenu::Export() {
+  Run(/*save=*/true,
+      [](exchange::ExchangeSetup& setup, const std::filesystem::path& path) {
+        return exchange::ExportKeyboard(setup, path);
+      },
+      [this](const exchange::ExchangeResult& result, const std::filesystem::path& path) {
+        if (!result.ok()) {
+          Warn(window_.TextFor("JSON_EXPORT_FAILED") + "\n" + FromUtf8(result.status.reason()));
           return;
         }
         QString text = window_.TextFor("JSON_EXPORT_DONE") + "\n" + FromUtf8(path.string());
-        for (const auto& warning : result->warnings) {
+        for (const auto& warning : result.warnings) {
           text += "\n" + FromUtf8(warning);
         }
         Inform(text);
@@ -103,33 +115,23 @@ void JsonExchangeMenu::Export() {
 }
 
 void JsonExchangeMenu::Import() {
-  if (window_.DeviceBusy()) {
-    return;
-  }
-  const auto file = choose_file_(&window_, false, paths_.user_folder);
-  if (!file) {
-    return;
-  }
-  auto result = std::make_shared<exchange::ExchangeResult>();
-  window_.Presenter().RunStoreJob(
-      [this, result, path = *file](StoreAccess&) {
-        exchange::ExchangeSetup setup{store_, keyboard_.Protocol(), model::LightingFiles(paths_),
-                                      texts_};
-        *result = exchange::ImportKeyboard(setup, path);
+  Run(/*save=*/false,
+      [](exchange::ExchangeSetup& setup, const std::filesystem::path& path) {
+        return exchange::ImportKeyboard(setup, path);
       },
-      [this, result] {
+      [this](const exchange::ExchangeResult& result, const std::filesystem::path&) {
         window_.RefreshKeyButtons();
         window_.ReloadLighting();
-        if (result->refusal) {
-          Inform(window_.TextFor("JSON_IMPORT_REFUSED") + "\n" +
-                 FromUtf8(result->refusal->Describe()));
-        } else if (result->store_failed) {
+        if (result.refusal) {
+          Warn(window_.TextFor("JSON_IMPORT_REFUSED") + "\n" +
+               FromUtf8(result.refusal->Describe()));
+        } else if (result.store_failed) {
           // The store has said why in its own words; Apply stays on.
-        } else if (!result->status) {
-          Inform(window_.TextFor("JSON_IMPORT_FAILED") + "\n" + FromUtf8(result->status.reason()));
+        } else if (!result.status) {
+          Warn(window_.TextFor("JSON_IMPORT_FAILED") + "\n" + FromUtf8(result.status.reason()));
         } else {
-          Inform(window_.TextFor(result->verified ? "JSON_IMPORT_DONE"
-                                                  : "JSON_IMPORT_DONE_UNVERIFIED"));
+          Inform(window_.TextFor(result.verified ? "JSON_IMPORT_DONE"
+                                                 : "JSON_IMPORT_DONE_UNVERIFIED"));
         }
       });
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "exchange/keyboard_exchange.h"
 #include "model/keyboard_access.h"
 #include "model/profile_store.h"
 #include "text/app_paths.h"
@@ -52,7 +53,15 @@ class JsonExchangeMenu final : public QObject {
   QAction* ImportAction() const { return import_action_; }
 
  private:
+  using Job = std::function<exchange::ExchangeResult(exchange::ExchangeSetup&,
+                                                     const std::filesystem::path&)>;
+  using Outcome =
+      std::function<void(const exchange::ExchangeResult&, const std::filesystem::path&)>;
+  // Chooses the file, runs `job` on the device worker, then `outcome` on the
+  // window thread.
+  void Run(bool save, const Job& job, const Outcome& outcome);
   void Inform(const QString& text);
+  void Warn(const QString& text);
 
   CKelvoranDlg& window_;
   model::ProfileStore& store_;
