@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/command_protocol.h"
+#include "device/device_lock.h"
 #include "device/hid_device.h"
 #include "model/keyboard_access.h"
 #include "model/profile_store.h"
@@ -81,12 +82,17 @@ class ScriptedHost : public StoreHost {
 };
 
 // A simulated keyboard, connected through HidDevice and CommandProtocol.
+// Every simulated keyboard has the same node path, so with the user's lock
+// folder test programs running side by side would wait for each other's
+// frames (a case that loses every answer holds one for seconds) and fail as
+// busy: each rig locks in a folder of its own.
 struct KeyboardRig {
   explicit KeyboardRig(sim::KeyboardOptions options = {});
 
+  TempDir lock_folder;
   sim::SimulatedHidBackend backend;
   device::HidDevice vendor{backend};
-  device::CommandProtocol protocol{vendor};
+  device::CommandProtocol protocol{vendor, device::DeviceLockFactory(lock_folder.path())};
 
   sim::SimulatedKeyboard& keyboard() { return backend.Keyboard(); }
   // The requests the host sent on the vendor interface, oldest first.
