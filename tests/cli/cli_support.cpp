@@ -68,6 +68,9 @@ RunResult CliSandbox::RunRaw(const std::vector<std::string>& args) const {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    // The keyboard lock in a folder of the sandbox: every simulated keyboard
+    // has the same node path, and other test programs must not hold its lock.
+    ::setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
     ::setenv("LANG", "C", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");

@@ -73,10 +73,13 @@ struct App {
 
   // Also hides the window the keyboard's arrival showed: a shown window with
   // the panel on animates the preview on every key button, which every wait
-  // would pay for. The test of the preview shows it again.
+  // would pay for. The tests of the preview show it again. The arrival opens
+  // the window after the link reports the keyboard, so that is waited for
+  // too; else a late opening would show it again behind the test's back.
   bool Settled() {
-    const bool settled =
-        WaitFor([&] { return tray->Link().LastState() && !Window().DeviceBusy(); }, kGuardMs);
+    const bool settled = WaitFor(
+        [&] { return tray->Link().LastState() && Window().isVisible() && !Window().DeviceBusy(); },
+        kGuardMs);
     Window().hide();
     return settled;
   }
@@ -122,6 +125,8 @@ struct App {
   }
   // Shown as far as the panel decides; the window itself may still be opening.
   bool Visible(uint16_t id) { return Panel().Control(id)->isVisibleTo(&Window()); }
+  // The same for the panel's notice: the tests keep the window hidden.
+  bool NoticeShown() { return Panel().Notice()->isVisibleTo(&Window()); }
 
   ui::MainTexts texts = ui::testing::BuiltTexts();
   QTemporaryDir home;
@@ -265,6 +270,8 @@ class LightingPanelTest : public QObject {
       told.push_back(effect);
       restart_asked = app.Panel().Preview()->RestartPending();
     });
+    // The preview only runs a frame while the window is seen.
+    app.Window().show();
     app.Panel().Preview()->Tick();
     QVERIFY(!app.Panel().Preview()->RestartPending());
     app.Keyboard().ResetStats();
@@ -415,7 +422,7 @@ class LightingPanelTest : public QObject {
     auto* brightness = static_cast<ui::CBitmapSlider*>(app.Panel().Control(ids::kBrightness));
     const int held = app.Param(model::kParamBrightness);
     const int wanted = held == 0 ? 1 : 0;
-    QVERIFY(!app.Panel().Notice()->isVisible());
+    QVERIFY(!app.NoticeShown());
     // Begin, write and end are refused and not carried out.
     app.backend.AnswerWithStatus(3, sim::kStatusOutOfRange);
     brightness->SetPosition(wanted);
@@ -424,7 +431,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(WaitFor([&] { return brightness->Position() == held; }, kGuardMs));
     QCOMPARE(app.Param(model::kParamBrightness), static_cast<uint8_t>(held));
     QCOMPARE(app.Window().LightingStateShown().brightness, held);
-    QVERIFY(app.Panel().Notice()->isVisible());
+    QVERIFY(app.NoticeShown());
     QCOMPARE(app.Panel().Notice()->text(), ui::TextOf(app.texts.light, "WriteFailed"));
     // Unobtrusive: no message box.
     QVERIFY(app.prompter.Messages().empty());
@@ -433,7 +440,7 @@ class LightingPanelTest : public QObject {
     emit brightness->Notify(ids::kBrightness, wanted);
     QVERIFY(app.Idle());
     QCOMPARE(app.Param(model::kParamBrightness), static_cast<uint8_t>(wanted));
-    QVERIFY(!app.Panel().Notice()->isVisible());
+    QVERIFY(!app.NoticeShown());
   }
 
   void RestoreDefaultsResetsTheLighting() {

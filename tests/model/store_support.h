@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/command_protocol.h"
+#include "device/device_lock.h"
 #include "device/hid_device.h"
 #include "model/keyboard_access.h"
 #include "model/profile_store.h"
@@ -81,14 +82,18 @@ class ScriptedHost : public StoreHost {
 };
 
 // A simulated keyboard, connected through HidDevice and CommandProtocol.
+// Every simulated keyboard has the same node path, so with the user's lock
+// folder test programs running side by side would wait for each other's
+// frames (a case that loses every answer holds one for seconds) and fail as
+// busy: each rig locks in a folder of its own.
 struct KeyboardRig {
   explicit KeyboardRig(sim::KeyboardOptions options = {});
 
+  // Nor may another program's writes to a simulated keyboard of the same
+  // path count as writes to this one.
+  TempDir lock_folder;
   sim::SimulatedHidBackend backend;
   device::HidDevice vendor{backend};
-  // Lock files of its own: another test program's writes to a simulated
-  // keyboard of the same path must not count as writes to this one.
-  TempDir lock_folder;
   device::CommandProtocol protocol{vendor, device::DeviceLockFactory(lock_folder.path())};
 
   sim::SimulatedKeyboard& keyboard() { return backend.Keyboard(); }
