@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "device/device_link.h"
 #include "device/device_worker.h"
@@ -64,6 +65,13 @@ struct ProcessCounts {
 
   bool operator==(const ProcessCounts&) const = default;
 };
+
+// The counts before the link starts, once the process has run a thread: a
+// sanitizer's runtime starts a helper thread of its own with the first one.
+ProcessCounts CountsBeforeStart() {
+  std::thread([] {}).join();
+  return ProcessCounts();
+}
 
 void PrintTo(const ProcessCounts& counts, std::ostream* out) {
   *out << counts.descriptors << " descriptors, " << counts.threads << " threads";
@@ -155,7 +163,7 @@ class ReplugTest : public ::testing::Test {
 };
 
 TEST_F(ReplugTest, EveryReturnIsReadAgainAndNothingIsLeftBehind) {
-  const ProcessCounts idle;
+  const ProcessCounts idle = CountsBeforeStart();
   MakeStore();
   link_->Start();
   ASSERT_TRUE(Eventually([&] { return reloads_.load() == 1; }, kGuard));
