@@ -1,6 +1,8 @@
 // The image button: which face it shows, how it cuts and frames it, its text,
 // its clicks and its draw callback.
 #include <QEnterEvent>
+#include <QPainter>
+#include <QPen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -170,6 +172,42 @@ class SkinButtonTest : public QObject {
     QCOMPARE(shown.pixelColor(15, 10), kNormal);
     button.SetFrame(QColor(0, 0, 0), false);
     QCOMPARE(button.grab().toImage().pixelColor(1, 1), kNormal);
+  }
+
+  // The outline must look exactly as a two-pixel pen round the face would,
+  // whatever the button's size.
+  void FrameIsATwoPixelPenOutline() {
+    for (const QSize size : {QSize(30, 20), QSize(5, 5), QSize(47, 33)}) {
+      CPngButton button;
+      button.resize(size);
+      button.SetFaces(QPoint(1, 1), ColouredFaces());
+      button.grab();
+      button.SetFrame(QColor(10, 250, 10), true);
+      QImage expected(size, QImage::Format_RGB32);
+      expected.fill(kNormal);
+      {
+        QPainter painter(&expected);
+        painter.setPen(QPen(QColor(10, 250, 10), 2));
+        painter.drawRect(QRectF(1, 1, size.width() - 2, size.height() - 2));
+      }
+      QCOMPARE(button.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+    }
+  }
+
+  // Only a covered button may skip the window's painting beneath it.
+  void FrameIsOpaqueOnlyOverAWholeFace() {
+    CPngButton button;
+    button.resize(30, 20);
+    button.SetFaces(QPoint(1, 1), ColouredFaces());
+    button.grab();
+    button.SetFrame(Qt::red, true);
+    QVERIFY(button.testAttribute(Qt::WA_OpaquePaintEvent));
+    button.SetFrame(Qt::red, false);
+    QVERIFY(!button.testAttribute(Qt::WA_OpaquePaintEvent));
+    button.SetSourcePosition(QPoint(190, 190));  // the face ends inside the button
+    button.grab();
+    button.SetFrame(Qt::red, true);
+    QVERIFY(!button.testAttribute(Qt::WA_OpaquePaintEvent));
   }
 
   void DoubleClickCountsAsTwoClicks() {

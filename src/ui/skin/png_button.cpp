@@ -81,6 +81,7 @@ void CPngButton::SetFaces(QPoint source, const ButtonFaces& faces) {
   source_ = source;
   faces_ = faces;
   hovered_ = false;
+  UpdateOpaquePaint();
   setDown(false);
   update();
 }
@@ -92,6 +93,7 @@ void CPngButton::SetStateSurfaces(const ButtonFaces& faces) {
 
 void CPngButton::SetSourcePosition(QPoint source) {
   source_ = source;
+  UpdateOpaquePaint();
   update();
 }
 
@@ -131,7 +133,16 @@ void CPngButton::SetTextRotation(int tenths_of_degree, bool bold_and_centred) {
 void CPngButton::SetFrame(const QColor& color, bool frame_mode) {
   frame_color_ = color;
   frame_mode_ = frame_mode;
+  UpdateOpaquePaint();
   update();
+}
+
+void CPngButton::UpdateOpaquePaint() {
+  // An outlined face covers every pixel, so Qt need not paint the window
+  // beneath it first: most of an animated preview frame's cost.
+  const bool covered = !last_surface_.isNull() &&
+                       last_surface_.rect().contains(QRect(source_ - QPoint(1, 1), size()));
+  setAttribute(Qt::WA_OpaquePaintEvent, frame_mode_ && covered);
 }
 
 void CPngButton::SetTooltip(const QString& text, bool active) {
@@ -197,9 +208,7 @@ void CPngButton::paintEvent(QPaintEvent* /*event*/) {
     // The face drawn before stays under the outline, as an unerased button would.
     if (!last_surface_.isNull())
       painter.drawImage(QPoint(0, 0), last_surface_, source_rect);
-    painter.setPen(QPen(frame_color_, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+    DrawFrame(painter);
   } else {
     const QImage& surface = SurfaceFor(face);
     if (!surface.isNull())
@@ -211,6 +220,20 @@ void CPngButton::paintEvent(QPaintEvent* /*event*/) {
     DrawText(painter, face);
   if (draw_callback_)
     draw_callback_(*this, painter, !frame_mode_ && face == ButtonFace::kNormal);
+}
+
+void CPngButton::DrawFrame(QPainter& painter) const {
+  // The same pixels as a pen of width 2 round (1, 1, w - 2, h - 2), whose
+  // bevel joins leave the two left corners out, without the stroker's cost
+  // on every preview frame.
+  const int w = width();
+  const int h = height();
+  painter.fillRect(1, 0, w - 1, 1, frame_color_);
+  painter.fillRect(0, 1, w, 1, frame_color_);
+  painter.fillRect(0, 2, 2, h - 4, frame_color_);
+  painter.fillRect(w - 2, 2, 2, h - 4, frame_color_);
+  painter.fillRect(0, h - 2, w, 1, frame_color_);
+  painter.fillRect(1, h - 1, w - 1, 1, frame_color_);
 }
 
 const QFont& CPngButton::TextFont() {

@@ -123,6 +123,8 @@ class CPngButton : public QAbstractButton {
   const QImage& SurfaceFor(ButtonFace face) const;
   QColor TextColorFor(ButtonFace face) const;
   void DrawText(QPainter& painter, ButtonFace face);
+  void DrawFrame(QPainter& painter) const;
+  void UpdateOpaquePaint();
   const QFont& TextFont();
   void ShowTooltip();
 
