@@ -120,9 +120,8 @@ bool CKelvoranDlg::OnInitDialog() {
   BuildMenu();
   seams_.lighting->SetUp(*this);
   set_up_ = true;
+  // Fills every text, the profile display and the key buttons.
   ApplyLanguage(language_slot_);
-  RefreshProfileDisplay();
-  RefreshKeyButtons();
   ShowActiveProfile(0);
   UpdateControlStates();
   return true;
