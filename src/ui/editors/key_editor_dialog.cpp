@@ -12,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
-#include <algorithm>
 #include <array>
 
 #include "model/macro_editing.h"
@@ -173,13 +172,7 @@ bool Kelvoran_DlgComposite::OnInitDialog() {
     return false;
   }
   if (!set_up_) {
-    // Sets that repeat a picture share one decode of it.
-    const auto& names = catalog::kCompositeStatePictures;
-    for (size_t i = 0; i < names.size(); ++i) {
-      const auto* first = std::find(names.begin(), names.begin() + i, names[i]);
-      const auto earlier = static_cast<size_t>(first - names.begin());
-      surfaces_.push_back(earlier < i ? surfaces_[earlier] : LoadWindowStateSurface(names[i]));
-    }
+    surfaces_ = LoadWindowStateSurfaces(catalog::kCompositeStatePictures);
     BuildControls();
     FillLists();
     ConnectActions();
