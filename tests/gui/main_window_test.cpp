@@ -3,6 +3,7 @@
 // simulated keyboard's transport. The device work runs on the window's
 // worker, so the tests wait for it with a generous bound.
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -391,6 +392,35 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.window->ShownProfile(), to);
+  }
+
+  // The faces only seen under the mouse are read from the skin at the first
+  // hover or press, and every key button then shows the same picture.
+  void KeyFacesUnderTheMouseLoadOnFirstUse() {
+    Fixture f;
+    QVERIFY(f.init_ok);
+    const auto keys = model::OrdinaryKeyButtons();
+    ui::CPngButton* first = f.Button(keys.front().button_id);
+    ui::CPngButton* last = f.Button(keys.back().button_id);
+    QVERIFY(!first->Faces().normal.isNull());
+    QVERIFY(first->Faces().hover.isNull());
+    QVERIFY(first->Faces().pressed.isNull());
+    for (ui::CPngButton* button : {first, last}) {
+      QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+      QCoreApplication::sendEvent(button, &enter);
+      button->grab();
+      QCOMPARE(button->LastFace(), ui::ButtonFace::kHover);
+    }
+    const ui::ButtonFaces& faces = first->Faces();
+    QVERIFY(!faces.hover.isNull());
+    QVERIFY(faces.hover != faces.normal);
+    QCOMPARE(last->Faces().hover.constBits(), faces.hover.constBits());
+    QVERIFY(faces.pressed.isNull());
+    first->setDown(true);
+    first->grab();
+    QCOMPARE(first->LastFace(), ui::ButtonFace::kPressed);
+    QVERIFY(!faces.pressed.isNull());
+    QVERIFY(faces.pressed != faces.hover);
   }
 
   void CentredOnTheScreen_data() {

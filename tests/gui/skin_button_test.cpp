@@ -6,12 +6,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 #include "ui/skin/png_button.h"
 
 using kelvoran::ui::ButtonFace;
 using kelvoran::ui::ButtonFaceInputs;
 using kelvoran::ui::ButtonFaces;
 using kelvoran::ui::CPngButton;
+using kelvoran::ui::DeferredFaces;
+using kelvoran::ui::DeferredSurface;
 
 Q_DECLARE_METATYPE(ButtonFace)
 
@@ -145,6 +149,61 @@ class SkinButtonTest : public QObject {
     QVERIFY(!button.IsHovered());
     QVERIFY(!button.isDown());
     QCOMPARE(Shown(button), kNormal);
+  }
+
+  // Hover and press faces given as deferred surfaces are decoded at their
+  // first drawing, once for every button sharing them, and then kept.
+  void DeferredFacesLoadOnFirstUseAndAreShared() {
+    int hover_loads = 0;
+    int pressed_loads = 0;
+    auto hover = std::make_shared<DeferredSurface>([&] {
+      ++hover_loads;
+      return Solid(kHover);
+    });
+    auto pressed = std::make_shared<DeferredSurface>([&] {
+      ++pressed_loads;
+      return Solid(kPressed);
+    });
+    ButtonFaces faces = ColouredFaces();
+    faces.hover = QImage();
+    faces.pressed = QImage();
+    const DeferredFaces deferred = {nullptr, hover, pressed, nullptr, nullptr};
+    CPngButton first;
+    CPngButton second;
+    for (CPngButton* button : {&first, &second}) {
+      button->resize(20, 20);
+      button->SetFaces(QPoint(1, 1), faces);
+      button->SetDeferredFaces(deferred);
+    }
+    QCOMPARE(Shown(first), kNormal);
+    QCOMPARE(Shown(second), kNormal);
+    QCOMPARE(hover_loads, 0);
+    QVERIFY(first.Faces().hover.isNull());
+
+    Hover(first);
+    QCOMPARE(Shown(first), kHover);
+    QCOMPARE(hover_loads, 1);
+    QVERIFY(!first.Faces().hover.isNull());
+    Hover(second);
+    QCOMPARE(Shown(second), kHover);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&first, &leave);
+    QCOMPARE(Shown(first), kNormal);
+    Hover(first);
+    QCOMPARE(Shown(first), kHover);
+    QCOMPARE(hover_loads, 1);
+    QCOMPARE(pressed_loads, 0);
+
+    first.setDown(true);
+    QCOMPARE(Shown(first), kPressed);
+    QCOMPARE(pressed_loads, 1);
+
+    // New faces replace the deferred ones.
+    second.SetFaces(QPoint(1, 1), faces);
+    second.setDown(true);
+    second.grab();
+    QCOMPARE(pressed_loads, 1);
+    QVERIFY(second.Faces().pressed.isNull());
   }
 
   void MissingSurfaceDrawsNothingOfItsOwn() {

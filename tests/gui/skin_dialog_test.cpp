@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "ui/skin/base_dialog.h"
@@ -177,6 +179,25 @@ class SkinDialogTest : public QObject {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&button, &enter);
     QCOMPARE(button.grab().toImage().pixelColor(10, 10), QColor(Qt::yellow));
+  }
+
+  // A picture named twice in a window's list is decoded once and shared.
+  void RepeatedStatePictureSharesOneSurface() {
+    SkinFolder skin;
+    QImage over(200, 120, QImage::Format_RGB32);
+    over.fill(Qt::yellow);
+    over.save(skin.Path("over.png"));
+    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    QVERIFY(dialog.InitDialog());
+    constexpr std::array<std::string_view, 4> kNames = {"back.png", "over.png", "back.png",
+                                                        "missing.jpg"};
+    const std::vector<QImage> surfaces = dialog.LoadWindowStateSurfaces(kNames);
+    QCOMPARE(surfaces.size(), kNames.size());
+    QCOMPARE(surfaces[0].constBits(), surfaces[2].constBits());
+    QVERIFY(surfaces[0].constBits() != surfaces[1].constBits());
+    QCOMPARE(surfaces[0].pixelColor(10, 10), kBackground);
+    QCOMPARE(surfaces[1].pixelColor(10, 10), QColor(Qt::yellow));
+    QCOMPARE(surfaces[3].pixelColor(10, 10), QColor(Qt::black));
   }
 
   void EndingTheDialogReleasesItsPictures() {

@@ -172,9 +172,7 @@ bool Kelvoran_DlgComposite::OnInitDialog() {
     return false;
   }
   if (!set_up_) {
-    for (std::string_view name : catalog::kCompositeStatePictures) {
-      surfaces_.push_back(LoadWindowStateSurface(name));
-    }
+    surfaces_ = LoadWindowStateSurfaces(catalog::kCompositeStatePictures);
     BuildControls();
     FillLists();
     ConnectActions();

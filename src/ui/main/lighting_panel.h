@@ -35,9 +35,7 @@ class LightingPanelHost {
   virtual ~LightingPanelHost() = default;
   // Parent and layout of the panel's controls.
   virtual CBaseDialog& Window() = 0;
-  // The main window's state surfaces (normal, over, down, disable) and the
-  // toggle faces of key buttons in colour mode (loaded when first asked for).
-  virtual std::span<const QImage> StateSurfaces() const = 0;
+  // The toggle faces of key buttons in colour mode (loaded when first asked for).
   virtual const QImage& ColourOffSurface() = 0;
   virtual const QImage& ColourOnSurface() = 0;
   // Any image button of the window by control id (key, G-key, Fn,

@@ -120,21 +120,27 @@ bool CKelvoranDlg::OnInitDialog() {
   BuildMenu();
   seams_.lighting->SetUp(*this);
   set_up_ = true;
+  // Fills every text, the profile display and the key buttons.
   ApplyLanguage(language_slot_);
-  RefreshProfileDisplay();
-  RefreshKeyButtons();
   ShowActiveProfile(0);
   UpdateControlStates();
   return true;
 }
 
 void CKelvoranDlg::LoadSurfaces() {
-  for (std::string_view name : catalog::kMainStatePictures) {
-    surfaces_.push_back(LoadWindowStateSurface(name));
+  for (size_t i = 0; i < catalog::kMainStatePictures.size(); ++i) {
+    const std::string_view name = catalog::kMainStatePictures[i];
+    if (i == catalog::kMainOverSurface || i == catalog::kMainDownSurface) {
+      surfaces_.emplace_back();
+      deferred_surfaces_.push_back(
+          std::make_shared<DeferredSurface>([this, name] { return LoadWindowStateSurface(name); }));
+    } else {
+      surfaces_.push_back(LoadWindowStateSurface(name));
+      deferred_surfaces_.emplace_back();
+    }
   }
   // The second set holds the same pictures; the images share their pixels.
   second_surfaces_ = surfaces_;
-  arrows_ = LoadWindowStateSurface(catalog::kArrowPicture);
 }
 
 // Two window-sized surfaces that the first frame does not need.
@@ -153,10 +159,11 @@ const QImage& CKelvoranDlg::ColourOnSurface() {
 }
 
 CPngButton* CKelvoranDlg::AddImageButton(uint16_t id, std::string_view key,
-                                         const ButtonFaces& faces) {
+                                         const catalog::FaceOrder& order) {
   auto* button = new CPngButton(this);
   button->setObjectName(FromView(key));
-  const ControlRect rect = PlaceImageButton(Layout(), key, *button, faces);
+  const ControlRect rect = PlaceImageButton(Layout(), key, *button, FacesFrom(surfaces_, order));
+  button->SetDeferredFaces(DeferredFacesFrom(deferred_surfaces_, order));
   if (id != 0) {
     buttons_[id] = button;
     placed_[id] = !rect.AtDefaultPosition();
@@ -165,7 +172,6 @@ CPngButton* CKelvoranDlg::AddImageButton(uint16_t id, std::string_view key,
 }
 
 void CKelvoranDlg::BuildKeyButtons() {
-  const ButtonFaces key_faces = FacesFrom(surfaces_, catalog::kKeyFaces);
   for (const model::KeyButton& key : model::PaintableButtons()) {
     std::string layout_key;
     if (key.button_id == model::kFnButtonId) {
@@ -175,7 +181,7 @@ void CKelvoranDlg::BuildKeyButtons() {
     } else {
       layout_key = catalog::KeyButtonKey(model::LayoutCode(key.key_code));
     }
-    CPngButton* button = AddImageButton(key.button_id, layout_key, key_faces);
+    CPngButton* button = AddImageButton(key.button_id, layout_key, catalog::kKeyFaces);
     const uint16_t id = key.button_id;
     connect(button, &QAbstractButton::clicked, this, [this, id] { KeyButtonClicked(id); });
   }
@@ -199,8 +205,7 @@ void CKelvoranDlg::BuildCommandButtons() {
         });
     const catalog::FaceOrder order =
         group != catalog::kMainButtonGroups.end() ? group->faces : catalog::kKeyFaces;
-    CPngButton* button =
-        AddImageButton(command.id, command.layout_key, FacesFrom(surfaces_, order));
+    CPngButton* button = AddImageButton(command.id, command.layout_key, order);
     if (!command.caption_key.empty()) {
       SetCaptionStyle(*button);
     }
@@ -208,7 +213,7 @@ void CKelvoranDlg::BuildCommandButtons() {
   // The profile button shows the profile file's name on its plate.
   SetCaptionStyle(*buttons_.at(mc::kProfiles));
 
-  const ButtonFaces selectable = FacesFrom(surfaces_, catalog::kMainButtonGroups[0].faces);
+  const catalog::FaceOrder& selectable = catalog::kMainButtonGroups[0].faces;
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
     CPngButton* button =
         AddImageButton(mc::kProfileButtons[n], mc::kProfileButtonKeys[n], selectable);
@@ -223,12 +228,10 @@ void CKelvoranDlg::BuildCommandButtons() {
   SetCaptionStyle(*switch_button_);
   AddImageButton(mc::kFlipLeft, "FLIP_1", selectable);
   AddImageButton(mc::kFlipRight, "FLIP_2", selectable);
-  AddImageButton(mc::kFlipPlate, "FLIP_0",
-                 FacesFrom(surfaces_, catalog::kMainButtonGroups[1].faces));
-  AddImageButton(mc::kLink, "TALVIC_LINK",
-                 FacesFrom(surfaces_, catalog::kMainButtonGroups[4].faces));
-  CPngButton* version = AddImageButton(mc::kVersion, "TALVIC_VER",
-                                       FacesFrom(surfaces_, catalog::kMainButtonGroups[5].faces));
+  AddImageButton(mc::kFlipPlate, "FLIP_0", catalog::kMainButtonGroups[1].faces);
+  AddImageButton(mc::kLink, "TALVIC_LINK", catalog::kMainButtonGroups[4].faces);
+  CPngButton* version =
+      AddImageButton(mc::kVersion, "TALVIC_VER", catalog::kMainButtonGroups[5].faces);
   ButtonTextStyle version_style;
   version_style.draw_text = true;
   version_style.points = mc::kVersionPoints;
@@ -236,11 +239,11 @@ void CKelvoranDlg::BuildCommandButtons() {
   version_style.colors = {Qt::white, Qt::white, Qt::white, Qt::white, Qt::white};
   version->SetTextStyle(version_style);
   version->setText(QString());
-  const ButtonFaces lock_faces = FacesFrom(surfaces_, catalog::kMainButtonGroups[6].faces);
+  const catalog::FaceOrder& lock_faces = catalog::kMainButtonGroups[6].faces;
   for (size_t i = 0; i < mc::kLockIndicators.size(); ++i) {
     AddImageButton(mc::kLockIndicators[i], catalog::kMainLockKeys[i], lock_faces);
   }
-  const ButtonFaces page_faces = FacesFrom(surfaces_, catalog::kMainButtonGroups[2].faces);
+  const catalog::FaceOrder& page_faces = catalog::kMainButtonGroups[2].faces;
   for (size_t i = 0; i < mc::kPageButtons.size(); ++i) {
     CPngButton* page = AddImageButton(mc::kPageButtons[i], mc::kPageButtonKeys[i], page_faces);
     connect(page, &QAbstractButton::clicked, this, [this] {
@@ -249,11 +252,14 @@ void CKelvoranDlg::BuildCommandButtons() {
       }
     });
   }
+  // The arrows' faces are cut out of their picture, which is not kept: it is
+  // as large as the window and mostly empty.
+  const QImage arrows = LoadWindowStateSurface(catalog::kArrowPicture);
   for (size_t i = 0; i < arrow_buttons_.size(); ++i) {
     auto* arrow = new CPngButton(this);
     arrow->setObjectName(FromView(catalog::kArrowButtonKeys[i]));
     PlaceArrowButton(Layout(), catalog::kArrowButtonKeys[i], i == 0 ? "LEFT" : "RIGHT", *arrow,
-                     arrows_);
+                     arrows);
     // They flank the profile button: a step to the profile before or after.
     const int step = i == 0 ? -1 : 1;
     connect(arrow, &QAbstractButton::clicked, this, [this, step] { StepProfile(step); });

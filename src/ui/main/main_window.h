@@ -34,6 +34,7 @@
 #include "ui/main/store_access.h"
 #include "ui/skin/base_dialog.h"
 #include "ui/skin/png_button.h"
+#include "ui/skin/skin_catalog.h"
 
 class QLabel;
 class QMenu;
@@ -186,7 +187,6 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
  private:
   // LightingPanelHost.
   CBaseDialog& Window() override { return *this; }
-  std::span<const QImage> StateSurfaces() const override { return surfaces_; }
   const QImage& ColourOffSurface() override;
   const QImage& ColourOnSurface() override;
   CPngButton* SwitchButton() override { return switch_button_; }
@@ -211,7 +211,9 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   void BuildCommandButtons();
   void BuildIndicators();
   void BuildMenu();
-  CPngButton* AddImageButton(uint16_t id, std::string_view key, const ButtonFaces& faces);
+  // Faces picked from the state surfaces by `order`.
+  CPngButton* AddImageButton(uint16_t id, std::string_view key,
+                             const skin_catalog::FaceOrder& order);
   void SetCaptionStyle(CPngButton& button);
   void ApplyFlip();
 
@@ -228,10 +230,12 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   MainWindowSeams seams_;
   CommandSink command_sink_;
 
-  // Surfaces N, O, D, X, the second set, the arrows and the colour faces.
+  // Surfaces N, O, D, X, the second set and the colour faces. O and D are
+  // null: only a button under the mouse shows them, so they are loaded then
+  // (deferred_surfaces_, same indices).
   std::vector<QImage> surfaces_;
+  std::vector<std::shared_ptr<DeferredSurface>> deferred_surfaces_;
   std::vector<QImage> second_surfaces_;
-  QImage arrows_;
   QImage colour_off_;
   QImage colour_on_;
 

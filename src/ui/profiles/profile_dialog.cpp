@@ -45,9 +45,7 @@ bool CKelvoran_DlgProfile::OnInitDialog() {
     return true;
   }
   set_up_ = true;
-  for (std::string_view name : catalog::kProfileStatePictures) {
-    surfaces_.push_back(LoadWindowStateSurface(name));
-  }
+  surfaces_ = LoadWindowStateSurfaces(catalog::kProfileStatePictures);
   const ButtonFaces faces = FacesFrom(surfaces_, catalog::kProfileButtonFaces);
   for (std::string_view key : catalog::kProfileButtons) {
     auto* button = new CPngButton(this);

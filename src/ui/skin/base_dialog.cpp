@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -135,6 +137,18 @@ QImage CBaseDialog::LoadWindowStateSurface(std::string_view relative_name) {
     return {};
   }
   return *surface;
+}
+
+std::vector<QImage> CBaseDialog::LoadWindowStateSurfaces(std::span<const std::string_view> names) {
+  std::vector<QImage> surfaces;
+  surfaces.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto first =
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
+    const auto earlier = static_cast<size_t>(first - names.begin());
+    surfaces.push_back(earlier < i ? surfaces[earlier] : LoadWindowStateSurface(names[i]));
+  }
+  return surfaces;
 }
 
 void CBaseDialog::paintEvent(QPaintEvent* event) {

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/skin/skin_layout.h"
 
@@ -66,6 +68,9 @@ class CBaseDialog : public QDialog {
   // black surface; when no surface can be made the failure policy runs and
   // the result is null.
   QImage LoadWindowStateSurface(std::string_view relative_name);
+  // The state pictures `names` in order, each as above; a name that repeats
+  // shares the surface of its first appearance instead of a second decode.
+  std::vector<QImage> LoadWindowStateSurfaces(std::span<const std::string_view> names);
 
  protected:
   // Set-up for each opening; derived windows call this first, then place their

@@ -56,6 +56,14 @@ Qt::Alignment AlignmentFor(int format) {
 
 }  // namespace
 
+const QImage& DeferredSurface::Image() {
+  if (!loaded_) {
+    loaded_ = true;
+    image_ = load_();
+  }
+  return image_;
+}
+
 ButtonFace ChooseButtonFace(const ButtonFaceInputs& in) {
   if (!in.enabled)
     return ButtonFace::kDisabled;
@@ -80,6 +88,7 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
 void CPngButton::SetFaces(QPoint source, const ButtonFaces& faces) {
   source_ = source;
   faces_ = faces;
+  deferred_ = {};
   hovered_ = false;
   UpdateOpaquePaint();
   setDown(false);
@@ -88,6 +97,12 @@ void CPngButton::SetFaces(QPoint source, const ButtonFaces& faces) {
 
 void CPngButton::SetStateSurfaces(const ButtonFaces& faces) {
   faces_ = faces;
+  deferred_ = {};
+  update();
+}
+
+void CPngButton::SetDeferredFaces(const DeferredFaces& faces) {
+  deferred_ = faces;
   update();
 }
 
@@ -175,16 +190,21 @@ ButtonFace CPngButton::CurrentFace() const {
                            .active = active_});
 }
 
-const QImage& CPngButton::SurfaceFor(ButtonFace face) const {
+const QImage& CPngButton::SurfaceFor(ButtonFace face) {
+  QImage* surface = &faces_.normal;
   switch (face) {
     case ButtonFace::kHover:
-      return faces_.hover;
+      surface = &faces_.hover;
+      break;
     case ButtonFace::kPressed:
-      return faces_.pressed;
+      surface = &faces_.pressed;
+      break;
     case ButtonFace::kDisabled:
-      return faces_.disabled;
+      surface = &faces_.disabled;
+      break;
     case ButtonFace::kActive:
-      return faces_.active;
+      surface = &faces_.active;
+      break;
     case ButtonFace::kToggleOff:
       return toggle_off_;
     case ButtonFace::kToggleOn:
@@ -192,7 +212,12 @@ const QImage& CPngButton::SurfaceFor(ButtonFace face) const {
     case ButtonFace::kNormal:
       break;
   }
-  return faces_.normal;
+  std::shared_ptr<DeferredSurface>& deferred = deferred_[static_cast<size_t>(FaceIndex(face))];
+  if (surface->isNull() && deferred) {
+    *surface = deferred->Image();
+    deferred.reset();
+  }
+  return *surface;
 }
 
 QColor CPngButton::TextColorFor(ButtonFace face) const {

@@ -12,7 +12,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -27,6 +29,28 @@ struct ButtonFaces {
   QImage disabled;
   QImage active;
 };
+
+// A state surface decoded the first time a button draws it, then kept: the
+// buttons given it share that one picture. A surface only seen under the
+// mouse costs nothing until then. Window thread only.
+class DeferredSurface {
+ public:
+  using Loader = std::function<QImage()>;
+  explicit DeferredSurface(Loader load) : load_(std::move(load)) {}
+
+  // Loads on the first call; a load that gives a null image is not repeated.
+  const QImage& Image();
+  bool Loaded() const { return loaded_; }
+
+ private:
+  Loader load_;
+  QImage image_;
+  bool loaded_ = false;
+};
+
+// Deferred sources of the five faces, in the order of ButtonFaces; null where
+// the face is given directly.
+using DeferredFaces = std::array<std::shared_ptr<DeferredSurface>, 5>;
 
 enum class ButtonFace { kNormal, kHover, kPressed, kDisabled, kActive, kToggleOff, kToggleOn };
 
@@ -80,9 +104,13 @@ class CPngButton : public QAbstractButton {
   explicit CPngButton(QWidget* parent = nullptr);
 
   // Each of these repaints the button.
-  // Source position and surfaces; forgets hover and press.
+  // Source position and surfaces; forgets hover and press. Both drop the
+  // deferred faces given before.
   void SetFaces(QPoint source, const ButtonFaces& faces);
   void SetStateSurfaces(const ButtonFaces& faces);
+  // Faces left null by SetFaces that come from a deferred surface: it is
+  // loaded when the face is first drawn and kept in Faces() from then on.
+  void SetDeferredFaces(const DeferredFaces& faces);
   void SetSourcePosition(QPoint source);
   void SetToggleFaces(const QImage& off, const QImage& on, bool toggle_mode, bool toggled_on);
   void SetActive(bool active, bool repaint_now = true);
@@ -120,7 +148,8 @@ class CPngButton : public QAbstractButton {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  const QImage& SurfaceFor(ButtonFace face) const;
+  // Loads a deferred face when it is first needed.
+  const QImage& SurfaceFor(ButtonFace face);
   QColor TextColorFor(ButtonFace face) const;
   void DrawText(QPainter& painter, ButtonFace face);
   void DrawFrame(QPainter& painter) const;
@@ -129,6 +158,7 @@ class CPngButton : public QAbstractButton {
   void ShowTooltip();
 
   ButtonFaces faces_;
+  DeferredFaces deferred_;
   QImage toggle_off_;
   QImage toggle_on_;
   QImage last_surface_;

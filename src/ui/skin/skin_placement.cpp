@@ -9,6 +9,16 @@ ButtonFaces FacesFrom(std::span<const QImage> surfaces, const skin_catalog::Face
   return ButtonFaces{pick(0), pick(1), pick(2), pick(3), pick(4)};
 }
 
+DeferredFaces DeferredFacesFrom(std::span<const std::shared_ptr<DeferredSurface>> surfaces,
+                                const skin_catalog::FaceOrder& order) {
+  DeferredFaces faces;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (order[i] < surfaces.size())
+      faces[i] = surfaces[order[i]];
+  }
+  return faces;
+}
+
 ControlRect PlaceImageButton(const SkinLayout& layout, std::string_view key, CPngButton& button,
                              const ButtonFaces& faces) {
   ControlRect rect = layout.ButtonRect(key);

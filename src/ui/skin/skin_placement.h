@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,11 @@ ControlRect PlaceImageButton(const SkinLayout& layout, std::string_view key, CPn
 // The five faces picked from a window's state surfaces; an index past the end
 // gives no surface.
 ButtonFaces FacesFrom(std::span<const QImage> surfaces, const skin_catalog::FaceOrder& order);
+
+// The same pick from surfaces loaded on first use (a null entry is a surface
+// given directly, through FacesFrom).
+DeferredFaces DeferredFacesFrom(std::span<const std::shared_ptr<DeferredSurface>> surfaces,
+                                const skin_catalog::FaceOrder& order);
 
 // Position and size only.
 ControlRect PlaceControl(const SkinLayout& layout, std::string_view key, QWidget& control);

@@ -49,9 +49,7 @@ bool CKelvoran_DlgUpdate::OnInitDialog() {
     return true;
   }
   set_up_ = true;
-  for (std::string_view name : catalog::kUpdateStatePictures) {
-    surfaces_.push_back(LoadWindowStateSurface(name));
-  }
+  surfaces_ = LoadWindowStateSurfaces(catalog::kUpdateStatePictures);
   path_label_ = new ColorStatic(this);
   path_label_->setObjectName(QStringLiteral("CONTROL_UPStatic"));
   path_label_->SetTextColor(Qt::white);
