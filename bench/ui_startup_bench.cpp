@@ -44,6 +44,7 @@
 #include "sim/simulated_hid_backend.h"
 #include "text/app_paths.h"
 #include "text/unique_fd.h"
+#include "ui/editors/key_editor.h"
 
 extern char** environ;
 
@@ -268,13 +269,23 @@ std::optional<double> ResidentAfterUse(const fs::path& home) {
   }
   window.ShowNormally();
   Settle();
-  tray->Lighting().SwitchClicked();
-  WaitUntil([&] { return !window.DeviceBusy() && !tray->Lighting().Writing(); });
-  Settle();
+  // The key editor first: with the lighting panel on, a key click paints the
+  // key instead of opening the editor.
   const uint16_t first_key = model::OrdinaryKeyButtons().front().button_id;
   window.Button(first_key)->click();
   Settle();
+  ui::Kelvoran_DlgComposite* editor = tray->KeyEditor().Dialog();
+  if (editor == nullptr || !editor->isVisible()) {
+    std::fprintf(stderr, "ui_startup_bench: the key editor did not open\n");
+    return std::nullopt;
+  }
+  editor->Button(ui::composite_controls::kMacroPage)->click();
+  Settle();
   tray->KeyEditor().CloseIfOpen();
+  Settle();
+  tray->Lighting().SwitchClicked();
+  WaitUntil([&] { return !window.DeviceBusy() && !tray->Lighting().Writing(); });
+  Settle();
   tray->ProfileManager().Open();
   Settle();
   tray->ProfileManager().CloseIfOpen();

@@ -217,9 +217,9 @@ class KeyEditorTest : public QObject {
            }
            QVERIFY(a.Dialog().Button(cc::kMacroPage)->IsActive());
            // The second macro set on the disabled buttons, the macro set on the picture.
-           QCOMPARE(a.Dialog().Button(cc::kMediaPage)->Faces().disabled,
+           QCOMPARE(a.Dialog().Button(cc::kMediaPage)->SurfaceFor(ui::ButtonFace::kDisabled),
                     a.Dialog().LoadWindowStateSurface("macro2_disable.jpg"));
-           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->Faces().normal,
+           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->SurfaceFor(ui::ButtonFace::kNormal),
                     a.Dialog().LoadWindowStateSurface("macro_normal.jpg"));
            QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(cc::kHeading))->text(),
                     BuiltText("MACRO_EDIT_TISHI"));
@@ -267,7 +267,7 @@ class KeyEditorTest : public QObject {
            a.Click(cc::kMediaPage);
            QVERIFY(!a.Dialog().CaptureInstalled());
            QVERIFY(a.Dialog().Button(cc::kMediaPage)->isEnabled());
-           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->Faces().normal,
+           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->SurfaceFor(ui::ButtonFace::kNormal),
                     a.Dialog().LoadWindowStateSurface("media_normal.jpg"));
            QCOMPARE(a.Control<QListWidget>(cc::kMediaList)->count(), 18);
            a.Control<QListWidget>(cc::kMediaList)->setCurrentRow(7);
@@ -342,6 +342,22 @@ class KeyEditorTest : public QObject {
     app_.Click(cc::kOk);
     QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
     QVERIFY(!app_.Store().Data().strings[global].has_value());
+  }
+
+  // A closed editor keeps none of its pictures; the next opening shows them.
+  void ClosingReleasesThePicturesAndOpeningBringsThemBack() {
+    app_.Put(kRecordA, {});
+    for (int opening = 0; opening < 2; ++opening) {
+      app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+      ui::CPngButton* picture = app_.Dialog().Button(cc::kPagePicture);
+      picture->grab();
+      const ui::ButtonFaces& faces = picture->Faces();
+      // The picture is a disabled button showing its page's picture.
+      QCOMPARE(picture->LastFace(), ui::ButtonFace::kDisabled);
+      QCOMPARE(faces.disabled, app_.Dialog().LoadWindowStateSurface("key_normal.jpg"));
+      app_.Click(cc::kCancel);
+      QVERIFY(faces.disabled.isNull());
+    }
   }
 
   void MediaKeysPassOnAndCaptureHooksFollowThePage() {

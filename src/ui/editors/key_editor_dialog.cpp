@@ -172,7 +172,7 @@ bool Kelvoran_DlgComposite::OnInitDialog() {
     return false;
   }
   if (!set_up_) {
-    surfaces_ = LoadWindowStateSurfaces(catalog::kCompositeStatePictures);
+    pictures_ = DeferWindowStateSurfaces(catalog::kCompositeStatePictures);
     BuildControls();
     FillLists();
     ConnectActions();
@@ -181,26 +181,37 @@ bool Kelvoran_DlgComposite::OnInitDialog() {
   return true;
 }
 
+DeferredFaces Kelvoran_DlgComposite::FacesOfSet(int picture_set,
+                                                const catalog::FaceOrder& order) const {
+  return DeferredFacesFrom(std::span<const std::shared_ptr<DeferredSurface>>(pictures_).subspan(
+                               static_cast<size_t>(picture_set), 4),
+                           order);
+}
+
 void Kelvoran_DlgComposite::SetFaces(uint16_t id, int picture_set) {
   CPngButton* button = buttons_.at(id);
-  const std::span<const QImage> set =
-      std::span<const QImage>(surfaces_).subspan(static_cast<size_t>(picture_set), 4);
-  const catalog::FaceOrder order =
+  const catalog::FaceOrder& order =
       id == cc::kPagePicture ? catalog::kCompositeMaskFaces : catalog::kCompositeButtonFaces;
-  button->SetFaces(sources_.at(id), FacesFrom(set, order));
+  button->SetFaces(sources_.at(id), ButtonFaces{});
+  button->SetDeferredFaces(FacesOfSet(picture_set, order));
 }
 
 CPngButton* Kelvoran_DlgComposite::AddImageButton(uint16_t id, std::string_view key,
                                                   int picture_set) {
   auto* button = new CPngButton(this);
   button->setObjectName(FromView(key));
-  const std::span<const QImage> set =
-      std::span<const QImage>(surfaces_).subspan(static_cast<size_t>(picture_set), 4);
-  const ControlRect rect =
-      PlaceImageButton(Layout(), key, *button, FacesFrom(set, catalog::kCompositeButtonFaces));
+  const ControlRect rect = PlaceImageButton(Layout(), key, *button, ButtonFaces{});
+  button->SetDeferredFaces(FacesOfSet(picture_set, catalog::kCompositeButtonFaces));
   buttons_[id] = button;
   sources_[id] = rect.Position();
   return button;
+}
+
+void Kelvoran_DlgComposite::ReleasePictures() {
+  for (const auto& [id, button] : buttons_)
+    button->ReleaseDeferredFaces();
+  for (const std::shared_ptr<DeferredSurface>& picture : pictures_)
+    picture->Release();
 }
 
 template <typename Widget>
@@ -377,6 +388,7 @@ void Kelvoran_DlgComposite::done(int result) {
   macros_.clear();
   state_.SetApplyEnabled(false);
   CBaseDialog::done(result);
+  ReleasePictures();
   emit closed();
 }
 

@@ -28,6 +28,7 @@
 #include "ui/main/main_prompter.h"
 #include "ui/skin/base_dialog.h"
 #include "ui/skin/png_button.h"
+#include "ui/skin/skin_catalog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -183,6 +184,8 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   Widget* AddControl(uint16_t id, std::string_view key);
   void FillLists();
   void SetFaces(uint16_t id, int picture_set);
+  DeferredFaces FacesOfSet(int picture_set, const skin_catalog::FaceOrder& order) const;
+  void ReleasePictures();
   void ConnectActions();
   // Shows the state: page, picture sets, selections, enabled controls and
   // the capture filter.
@@ -232,7 +235,9 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   model::KeyEditorState state_;
   // The macros as this opening shows them.
   model::MacroList macros_;
-  std::vector<QImage> surfaces_;
+  // Loaded when first drawn and released at every closing: a closed editor
+  // would otherwise keep some 30 MB of pictures for the program's life.
+  std::vector<std::shared_ptr<DeferredSurface>> pictures_;
   std::map<uint16_t, CPngButton*> buttons_;
   std::map<uint16_t, QWidget*> controls_;
   std::map<uint16_t, QPoint> sources_;

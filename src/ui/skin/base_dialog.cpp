@@ -151,6 +151,22 @@ std::vector<QImage> CBaseDialog::LoadWindowStateSurfaces(std::span<const std::st
   return surfaces;
 }
 
+std::vector<std::shared_ptr<DeferredSurface>> CBaseDialog::DeferWindowStateSurfaces(
+    std::span<const std::string_view> names) {
+  std::vector<std::shared_ptr<DeferredSurface>> surfaces;
+  surfaces.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto first =
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
+    const auto earlier = static_cast<size_t>(first - names.begin());
+    const std::string_view name = names[i];
+    surfaces.push_back(earlier < i ? surfaces[earlier]
+                                   : std::make_shared<DeferredSurface>(
+                                         [this, name] { return LoadWindowStateSurface(name); }));
+  }
+  return surfaces;
+}
+
 void CBaseDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (background_.isNull()) {

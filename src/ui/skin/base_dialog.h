@@ -9,12 +9,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/skin/png_button.h"
 #include "ui/skin/skin_layout.h"
 
 namespace kelvoran::ui {
@@ -71,6 +73,10 @@ class CBaseDialog : public QDialog {
   // The state pictures `names` in order, each as above; a name that repeats
   // shares the surface of its first appearance instead of a second decode.
   std::vector<QImage> LoadWindowStateSurfaces(std::span<const std::string_view> names);
+  // The same as surfaces loaded when first drawn (see DeferredSurface), so a
+  // window can release them while it is closed.
+  std::vector<std::shared_ptr<DeferredSurface>> DeferWindowStateSurfaces(
+      std::span<const std::string_view> names);
 
  protected:
   // Set-up for each opening; derived windows call this first, then place their

@@ -64,6 +64,11 @@ const QImage& DeferredSurface::Image() {
   return image_;
 }
 
+void DeferredSurface::Release() {
+  image_ = QImage();
+  loaded_ = false;
+}
+
 ButtonFace ChooseButtonFace(const ButtonFaceInputs& in) {
   if (!in.enabled)
     return ButtonFace::kDisabled;
@@ -103,6 +108,19 @@ void CPngButton::SetStateSurfaces(const ButtonFaces& faces) {
 
 void CPngButton::SetDeferredFaces(const DeferredFaces& faces) {
   deferred_ = faces;
+  update();
+}
+
+void CPngButton::ReleaseDeferredFaces() {
+  QImage* faces[] = {&faces_.normal, &faces_.hover, &faces_.pressed, &faces_.disabled,
+                     &faces_.active};
+  for (size_t i = 0; i < deferred_.size(); ++i) {
+    if (!deferred_[i])
+      continue;
+    if (!last_surface_.isNull() && last_surface_.cacheKey() == faces[i]->cacheKey())
+      last_surface_ = QImage();
+    *faces[i] = QImage();
+  }
   update();
 }
 
@@ -213,10 +231,9 @@ const QImage& CPngButton::SurfaceFor(ButtonFace face) {
       break;
   }
   std::shared_ptr<DeferredSurface>& deferred = deferred_[static_cast<size_t>(FaceIndex(face))];
-  if (surface->isNull() && deferred) {
+  // Kept after the load, so the face can be released and loaded again.
+  if (surface->isNull() && deferred)
     *surface = deferred->Image();
-    deferred.reset();
-  }
   return *surface;
 }
 

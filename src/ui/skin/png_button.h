@@ -41,6 +41,8 @@ class DeferredSurface {
   // Loads on the first call; a load that gives a null image is not repeated.
   const QImage& Image();
   bool Loaded() const { return loaded_; }
+  // Forgets the picture; the next Image() loads it again.
+  void Release();
 
  private:
   Loader load_;
@@ -111,6 +113,9 @@ class CPngButton : public QAbstractButton {
   // Faces left null by SetFaces that come from a deferred surface: it is
   // loaded when the face is first drawn and kept in Faces() from then on.
   void SetDeferredFaces(const DeferredFaces& faces);
+  // Forgets the faces loaded from deferred surfaces, so that releasing those
+  // surfaces frees their pictures; they load again when next drawn.
+  void ReleaseDeferredFaces();
   void SetSourcePosition(QPoint source);
   void SetToggleFaces(const QImage& off, const QImage& on, bool toggle_mode, bool toggled_on);
   void SetActive(bool active, bool repaint_now = true);
@@ -135,6 +140,8 @@ class CPngButton : public QAbstractButton {
   const ButtonTextStyle& TextStyle() const { return text_style_; }
   QString TooltipText() const { return tooltip_text_; }
   bool IsTooltipActive() const { return tooltip_active_; }
+  // What is drawn for `face`, a deferred surface loaded if need be.
+  const QImage& SurfaceFor(ButtonFace face);
   // The face chosen at the last drawing (normal before the first one).
   ButtonFace LastFace() const { return last_face_; }
   // The face the next drawing will choose.
@@ -149,7 +156,7 @@ class CPngButton : public QAbstractButton {
 
  private:
   // Loads a deferred face when it is first needed.
-  const QImage& SurfaceFor(ButtonFace face);
+
   QColor TextColorFor(ButtonFace face) const;
   void DrawText(QPainter& painter, ButtonFace face);
   void DrawFrame(QPainter& painter) const;
