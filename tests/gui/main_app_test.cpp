@@ -256,6 +256,36 @@ class MainAppTest : public QObject {
     QVERIFY(app.prompter.Questions().empty());
   }
 
+  // A notification of the keyboard's own change costs one read of its
+  // information block: the profile it is on and the effects it offers come
+  // from that one read, then the three parameter blocks.
+  void ANotificationReadsTheInformationBlockOnce_data() {
+    QTest::addColumn<bool>("profile_combination");
+    QTest::newRow("lighting change") << false;
+    QTest::newRow("profile combination") << true;
+  }
+
+  void ANotificationReadsTheInformationBlockOnce() {
+    QFETCH(bool, profile_combination);
+    constexpr auto kReadInfo = static_cast<size_t>(device::Command::kReadDeviceInfo);
+    constexpr auto kReadParams = static_cast<size_t>(device::Command::kReadParams);
+    App app;
+    QVERIFY(app.Settled(true));
+    app.Keyboard().ResetStats();
+    if (profile_combination) {
+      app.Keyboard().PressNextProfile();
+    } else {
+      app.Keyboard().PressLightingChange();
+    }
+    QVERIFY(WaitFor([&] { return app.Keyboard().Stats().requests[kReadParams] >= 3; }, kGuardMs));
+    QVERIFY(app.Idle());
+    const sim::CommandStats stats = app.Keyboard().Stats();
+    QCOMPARE(stats.requests[kReadInfo], 1U);
+    QCOMPARE(stats.requests[kReadParams], 3U);
+    QCOMPARE(app.Window().ShownProfile(), app.Keyboard().ActiveProfile());
+    QCOMPARE(app.Window().ShownProfile(), profile_combination ? 1 : 0);
+  }
+
   // The same operation through the window and through kelvoranctl leaves the
   // same bytes on the keyboard and names the assignment with the same words.
   void FrontEndsAgree_data() {
