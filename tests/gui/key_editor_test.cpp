@@ -97,12 +97,9 @@ class KeySink final : public QWidget {
 
 struct App : ui::testing::WholeApp {
   App()
-      : WholeApp({.plugged = true,
-                  .keyboard = {},
-                  .home_path = {},
-                  .adjust = [this](app::TrayApplicationOptions& options) {
-                    options.shell.open_help = [this] { ++help_opened; };
-                  }}) {
+      : WholeApp([this](app::TrayApplicationOptions& options) {
+          options.shell.open_help = [this] { ++help_opened; };
+        }) {
     Begin();
   }
 

@@ -73,13 +73,10 @@ model::Macro MacroOf(std::u16string_view name, uint16_t id, size_t actions) {
 
 struct App : ui::testing::WholeApp {
   App()
-      : WholeApp({.plugged = true,
-                  .keyboard = {},
-                  .home_path = {},
-                  .adjust = [this](app::TrayApplicationOptions& options) {
-                    options.key_editor_clock = [this] { return now; };
-                    options.key_editor_type_text = [this](QWidget*) { return text_to_type; };
-                  }}) {
+      : WholeApp([this](app::TrayApplicationOptions& options) {
+          options.key_editor_clock = [this] { return now; };
+          options.key_editor_type_text = [this](QWidget*) { return text_to_type; };
+        }) {
     Begin();
   }
 

@@ -32,6 +32,10 @@ WholeApp::WholeApp(WholeAppSetup setup)
       std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter, prompter);
 }
 
+WholeApp::WholeApp(std::function<void(app::TrayApplicationOptions&)> adjust)
+    : WholeApp(WholeAppSetup{
+          .plugged = true, .keyboard = {}, .home_path = {}, .adjust = std::move(adjust)}) {}
+
 WholeApp::~WholeApp() {
   tray.reset();
 }

@@ -38,6 +38,8 @@ class WholeApp {
   // Makes the program; the derived fixture calls Begin() once its own
   // members are ready.
   explicit WholeApp(WholeAppSetup setup = {});
+  // A plugged factory keyboard and its own home; only the options change.
+  explicit WholeApp(std::function<void(app::TrayApplicationOptions&)> adjust);
   ~WholeApp();
   WholeApp(const WholeApp&) = delete;
   WholeApp& operator=(const WholeApp&) = delete;
