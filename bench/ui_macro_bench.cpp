@@ -14,24 +14,18 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "app/app_locations.h"
-#include "app/prompter.h"
-#include "app/tray_application.h"
+#include "app_rig.h"
 #include "bench_report.h"
 #include "model/key_buttons.h"
 #include "model/macro_page.h"
-#include "sim/simulated_hid_backend.h"
-#include "text/app_paths.h"
 #include "ui/editors/key_editor.h"
 
 namespace {
@@ -42,34 +36,6 @@ namespace cc = ui::composite_controls;
 constexpr int kShowRuns = 15;
 constexpr int kRecordPairs = 25;
 constexpr uint16_t kKeyA = 0x1E;
-
-class QuietShellPrompter final : public app::Prompter {
- public:
-  void Inform(QWidget*, const QString&, const QString&) override {}
-  void Warn(QWidget*, const QString&, const QString&) override {}
-};
-
-class QuietMainPrompter final : public ui::MainPrompter {
- public:
-  void Inform(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "ui_macro_bench: %s\n", text.toUtf8().constData());
-  }
-  bool AskYesNo(QWidget*, const QString&) override { return true; }
-  std::optional<std::filesystem::path> ChooseBackupFile(QWidget*) override { return {}; }
-  std::optional<std::filesystem::path> ChooseRestoreFile(QWidget*) override { return {}; }
-};
-
-bool RunUntil(const std::function<bool()>& done, int bound_ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > bound_ms) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 model::Macro MacroOf(std::u16string_view name, uint16_t id, size_t actions) {
   model::Macro macro;
@@ -99,11 +65,6 @@ double Median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-std::filesystem::path BinFolder() {
-  const std::optional<std::filesystem::path> exe = text::OwnExecutable();
-  return exe ? exe->parent_path().parent_path() / "bin" : std::filesystem::path("bin");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,31 +72,17 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   QApplication qt(argc, argv);
-  QTemporaryDir home;
-  const std::filesystem::path home_dir = home.path().toStdString();
-  sim::SimulatedHidBackend backend;
   uint64_t now = 0;
-  app::TrayApplicationOptions options;
-  options.locations = app::FindAppLocations(BinFolder(), std::filesystem::path());
-  options.env.home = home_dir.string();
-  options.env.xdg_config_home = (home_dir / "config").string();
-  options.env.xdg_data_home = (home_dir / "data").string();
-  options.key_editor_clock = [&now] { return now; };
-  QuietShellPrompter shell_prompter;
-  QuietMainPrompter main_prompter;
-  app::TrayApplication tray(backend, std::move(options), shell_prompter, main_prompter);
-  if (!home.isValid() || !tray.Start(/*system_tray=*/false)) {
-    std::fprintf(stderr, "ui_macro_bench: no skin in %s\n", BinFolder().c_str());
+  rig::AppRig rig({.program = "ui_macro_bench",
+                   .answer_yes = true,
+                   .program_dir = rig::SiblingBinFolder(),
+                   .adjust = [&now](app::TrayApplicationOptions& options) {
+                     options.key_editor_clock = [&now] { return now; };
+                   }});
+  if (!rig.Start())
     return 1;
-  }
+  app::TrayApplication& tray = rig.Tray();
   ui::CKelvoranDlg& window = tray.Window();
-  if (!RunUntil([&] {
-        return tray.Link().LastState() && !window.DeviceBusy() &&
-               window.Presenter().Store().KnownCurrentProfile() >= 0;
-      })) {
-    std::fprintf(stderr, "ui_macro_bench: the simulated keyboard was not read\n");
-    return 1;
-  }
   window.ShowNormally();
   tray.Store().Edit([](model::StoreData& data) {
     data.macros = {MacroOf(u"small", 1, 2), MacroOf(u"big", 2, model::kMaxMacroActions)};
@@ -213,6 +160,6 @@ int main(int argc, char** argv) {
 
   tray.KeyEditor().CloseIfOpen();
   window.FinishDeviceWork();
-  tray.Stop();
+  rig.Stop();
   return 0;
 }

@@ -38,11 +38,9 @@
 #include <vector>
 
 #include "app/shown_reporter.h"
-#include "app/tray_application.h"
+#include "app_rig.h"
 #include "bench_report.h"
 #include "model/key_buttons.h"
-#include "sim/simulated_hid_backend.h"
-#include "text/app_paths.h"
 #include "text/unique_fd.h"
 #include "ui/editors/key_editor.h"
 
@@ -57,8 +55,7 @@ constexpr int kRuns = 7;
 constexpr int kShownTimeoutMs = 20000;
 
 fs::path BinFolder() {
-  const std::optional<fs::path> exe = text::OwnExecutable();
-  return exe ? exe->parent_path().parent_path() / "bin" : fs::path("bin");
+  return rig::SiblingBinFolder();
 }
 
 // VmRSS of a process in megabytes; -1 when it cannot be read.
@@ -215,31 +212,6 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-class QuietShellPrompter final : public app::Prompter {
- public:
-  void Inform(QWidget*, const QString&, const QString&) override {}
-  void Warn(QWidget*, const QString&, const QString&) override {}
-};
-
-class QuietPrompter final : public ui::MainPrompter {
- public:
-  void Inform(QWidget*, const QString&) override {}
-  bool AskYesNo(QWidget*, const QString&) override { return false; }
-  std::optional<fs::path> ChooseBackupFile(QWidget*) override { return {}; }
-  std::optional<fs::path> ChooseRestoreFile(QWidget*) override { return {}; }
-};
-
-bool WaitUntil(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > kShownTimeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 void Settle() {
   for (int i = 0; i < 20; ++i) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -248,25 +220,16 @@ void Settle() {
 
 // Opens the main window, its lighting panel, the key and macro editor, the
 // profile manager, the update launcher and the about box, each once.
-std::optional<double> ResidentAfterUse(const fs::path& home) {
-  fs::create_directories(home);
-  sim::SimulatedHidBackend backend;
-  app::TrayApplicationOptions options;
-  options.locations = app::FindAppLocations(BinFolder(), fs::path());
-  options.env.home = home.string();
-  options.env.xdg_config_home = (home / "config").string();
-  options.env.xdg_data_home = (home / "data").string();
-  QuietShellPrompter shell_prompter;
-  QuietPrompter prompter;
-  auto tray =
-      std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter, prompter);
-  if (!tray->Start(/*system_tray=*/false)) {
+std::optional<double> ResidentAfterUse() {
+  rig::AppRig rig({.program = "ui_startup_bench",
+                   .answer_yes = false,
+                   .program_dir = BinFolder(),
+                   .adjust = {}});
+  if (!rig.Start()) {
     return std::nullopt;
   }
+  app::TrayApplication* tray = &rig.Tray();
   ui::CKelvoranDlg& window = tray->Window();
-  if (!WaitUntil([&] { return tray->Link().LastState() && !window.DeviceBusy(); })) {
-    return std::nullopt;
-  }
   window.ShowNormally();
   Settle();
   // The key editor first: with the lighting panel on, a key click paints the
@@ -284,7 +247,8 @@ std::optional<double> ResidentAfterUse(const fs::path& home) {
   tray->KeyEditor().CloseIfOpen();
   Settle();
   tray->Lighting().SwitchClicked();
-  WaitUntil([&] { return !window.DeviceBusy() && !tray->Lighting().Writing(); });
+  rig::RunUntil([&] { return !window.DeviceBusy() && !tray->Lighting().Writing(); },
+                kShownTimeoutMs);
   Settle();
   tray->ProfileManager().Open();
   Settle();
@@ -296,9 +260,7 @@ std::optional<double> ResidentAfterUse(const fs::path& home) {
   Settle();
   tray->Shell().CloseAboutBox();
   Settle();
-  const double resident = ResidentMb(::getpid());
-  tray.reset();
-  return resident;
+  return ResidentMb(::getpid());
 }
 
 }  // namespace
@@ -331,7 +293,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   fs::remove_all(home);
-  const std::optional<double> after_use = ResidentAfterUse(home);
+  const std::optional<double> after_use = ResidentAfterUse();
   if (!after_use) {
     std::fprintf(stderr, "ui_startup_bench: the program did not start in this process\n");
     return 1;

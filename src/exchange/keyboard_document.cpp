@@ -399,7 +399,10 @@ model::Macro ReadMacro(const Json& json, const std::string& place, const model::
     // One action per string: a comma would smuggle in a second one.
     if (word.find(',') != std::string::npos)
       Refuse(action_place, "one action per string, written KEY down|up [DELAY_MS]");
-    const model::MacroActionsParse parsed = model::ParseMacroActions(word, lookup);
+    // Bounded by what the keyboard stores, not by what may be typed: a
+    // keyboard set by another program exports delays up to that.
+    const model::MacroActionsParse parsed =
+        model::ParseMacroActions(word, lookup, model::kMaxDeviceDelayMs);
     if (!parsed.ok()) {
       // The parse counts within this one string; the place says which it is.
       std::string message = model::DescribeMacroActionsError(parsed, texts);

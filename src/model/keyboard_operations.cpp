@@ -112,6 +112,13 @@ bool EffectSelectionWritesMulticolour(int effect) {
   }
 }
 
+int RereadLighting(KeyboardAccess& keyboard, ParamsCache& cache, const ReadAllOptions& options) {
+  const ActiveProfileRead read = ReadActiveProfileAndParams(keyboard.Protocol(), cache, options);
+  if (read.profile >= 0)
+    keyboard.SetCachedProfile(read.profile);
+  return read.profile;
+}
+
 StoreStatus WriteLightingChange(device::CommandProtocol& protocol, LightingState& state,
                                 const LightingChange& change) {
   const int value = static_cast<int>(change.value);

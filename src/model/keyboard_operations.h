@@ -82,6 +82,13 @@ bool EffectSelectionWritesMulticolour(int effect);
 StoreStatus WriteLightingChange(device::CommandProtocol& protocol, LightingState& state,
                                 const LightingChange& change);
 
+// After the keyboard changed its lighting or profile itself: one read of the
+// information block gives the profile it is on, which becomes the shown one
+// and the keyboard's known profile, and the effects it offers; then every
+// parameter block is read (ReadActiveProfileAndParams). The active profile,
+// -1 when it cannot be read (nothing moves then).
+int RereadLighting(KeyboardAccess& keyboard, ParamsCache& cache, const ReadAllOptions& options);
+
 // ---- Operations on store and keyboard ----
 
 // Resets the lighting of one profile besides its parameter block (the

@@ -74,7 +74,8 @@ MacroActionsParse Failed(MacroActionError error, size_t item, std::string_view d
 }
 
 // One "KEY down|up [DELAY]" item; the error's item number is set by the caller.
-MacroActionsParse ParseItem(std::string_view item, const TextLookup& lookup, MacroAction& action) {
+MacroActionsParse ParseItem(std::string_view item, const TextLookup& lookup, uint32_t max_delay_ms,
+                            MacroAction& action) {
   std::vector<std::string_view> words = Words(item);
   if (words.empty())
     return Failed(MacroActionError::kEmptyAction, 0, item);
@@ -108,12 +109,40 @@ MacroActionsParse ParseItem(std::string_view item, const TextLookup& lookup, Mac
     return Failed(MacroActionError::kNotPlayable, 0, key_name);
   if (delay < 0)
     return Failed(MacroActionError::kDelayNegative, 0, std::to_string(delay));
-  if (delay > kMaxTypedDelayMs)
+  if (delay > max_delay_ms)
     return Failed(MacroActionError::kDelayTooLong, 0, std::to_string(delay));
   action.key = *key;
   action.state = *state;
   action.delay_ms = static_cast<uint32_t>(delay) / kDelayStepMs * kDelayStepMs;
   return {};
+}
+
+// The items of a list; the caller sets the bound the result speaks of.
+MacroActionsParse ParseItems(std::string_view text, const TextLookup& lookup,
+                             uint32_t max_delay_ms) {
+  MacroActionsParse out;
+  if (Trim(text).empty())
+    return Failed(MacroActionError::kEmptyAction, 0, text);
+  size_t item = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view piece = Trim(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (out.actions.size() >= kMaxMacroActions)
+      return Failed(MacroActionError::kTooManyActions, item, piece);
+    MacroAction action;
+    if (MacroActionsParse parsed = ParseItem(piece, lookup, max_delay_ms, action); !parsed.ok()) {
+      parsed.item = item;
+      return parsed;
+    }
+    out.actions.push_back(action);
+    if (comma == std::string_view::npos)
+      break;
+    start = comma + 1;
+    ++item;
+  }
+  return out;
 }
 
 KeyAssignment ResetRecord(size_t global_index) {
@@ -191,29 +220,10 @@ bool IsMacroKey(KeyCode code) {
   return kind == 1 || kind == 2 || kind == 4;  // mouse, keyboard, system control
 }
 
-MacroActionsParse ParseMacroActions(std::string_view text, const TextLookup& lookup) {
-  MacroActionsParse out;
-  if (Trim(text).empty())
-    return Failed(MacroActionError::kEmptyAction, 0, text);
-  size_t item = 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    const std::string_view piece = Trim(text.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (out.actions.size() >= kMaxMacroActions)
-      return Failed(MacroActionError::kTooManyActions, item, piece);
-    MacroAction action;
-    if (MacroActionsParse parsed = ParseItem(piece, lookup, action); !parsed.ok()) {
-      parsed.item = item;
-      return parsed;
-    }
-    out.actions.push_back(action);
-    if (comma == std::string_view::npos)
-      break;
-    start = comma + 1;
-    ++item;
-  }
+MacroActionsParse ParseMacroActions(std::string_view text, const TextLookup& lookup,
+                                    uint32_t max_delay_ms) {
+  MacroActionsParse out = ParseItems(text, lookup, max_delay_ms);
+  out.max_delay_ms = max_delay_ms;
   return out;
 }
 

@@ -66,25 +66,28 @@ enum class MacroActionError {
   kNotPlayable,     // a key a macro cannot play (G keys, media keys, keys without a usage)
   kBadState,        // neither "down" nor "up"
   kBadDelay,        // not a whole number
-  kDelayTooLong,    // above kMaxTypedDelayMs
+  kDelayTooLong,    // above the parse's max_delay_ms
   kDelayNegative,   // below 0
   kTooManyActions,  // more than kMaxMacroActions
 };
 
 struct MacroActionsParse {
   MacroActionError error = MacroActionError::kNone;
-  size_t item = 0;     // 0-based item at fault
-  std::string detail;  // the text at fault
+  size_t item = 0;                           // 0-based item at fault
+  std::string detail;                        // the text at fault
+  uint32_t max_delay_ms = kMaxTypedDelayMs;  // the bound kDelayTooLong speaks of
   std::vector<MacroAction> actions;
 
   bool ok() const { return error == MacroActionError::kNone; }
 };
 
 // A comma-separated list of "KEY down|up [DELAY_MS]". KEY is anything
-// ResolveKeyName takes (it may contain blanks); the delay defaults to 0 and
-// is rounded down to a multiple of 10, as the key editor stores typed
-// delays.
-MacroActionsParse ParseMacroActions(std::string_view text, const TextLookup& lookup);
+// ResolveKeyName takes (it may contain blanks); the delay defaults to 0, is
+// at most `max_delay_ms` and is rounded down to a multiple of 10, as the key
+// editor stores typed delays. Words read back from a file pass
+// kMaxDeviceDelayMs: the keyboard may hold longer delays than can be typed.
+MacroActionsParse ParseMacroActions(std::string_view text, const TextLookup& lookup,
+                                    uint32_t max_delay_ms = kMaxTypedDelayMs);
 
 // One action in the same form: "LCTRL down 100"; the delay is left out when
 // 0.

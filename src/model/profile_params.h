@@ -74,7 +74,8 @@ struct DeviceInfo {
 // The shown profile's block as the lighting panel uses it.
 struct LightingState {
   std::array<uint8_t, kEffectSlotCount> effect_slots{};  // from the last DeviceInfo
-  int profile = 0;  // the shown profile; set by the caller, never by reading
+  // The shown profile; set by the caller, and by ReadActiveProfileAndParams.
+  int profile = 0;
   int effect = 0;
   int brightness = 0;
   int speed = 0;  // the device value, not the slider position
@@ -145,6 +146,12 @@ struct ActiveProfileRead {
   int profile = -1;
 };
 ActiveProfileRead ReadActiveProfile(device::CommandProtocol& protocol);
+
+// ReadAllProfileParams, and the keyboard's active profile from the same read
+// of the information block: the shown profile becomes it before its block is
+// decoded (kept when the block names none or cannot be read).
+ActiveProfileRead ReadActiveProfileAndParams(device::CommandProtocol& protocol, ParamsCache& cache,
+                                             const ReadAllOptions& options);
 
 device::CommandResult WriteDefaultProfileParams(device::CommandProtocol& protocol, int profile);
 

@@ -23,21 +23,33 @@ void Note(CommandResult& first_failure, CommandResult result) {
     first_failure = result;
 }
 
-}  // namespace
+// The active profile the information block names; -1 for a byte that names
+// none, which would index past every profile table.
+int ActiveProfileOf(const DeviceInfo& info) {
+  return info.CurrentProfile() < kProfileCount ? info.CurrentProfile() : -1;
+}
 
-CommandResult ReadAllProfileParams(device::CommandProtocol& protocol, ParamsCache& cache,
-                                   const ReadAllOptions& options) {
+// ReadAllProfileParams; with `follow`, the shown profile becomes the active
+// one the information block names.
+ActiveProfileRead ReadInfoAndParams(device::CommandProtocol& protocol, ParamsCache& cache,
+                                    const ReadAllOptions& options, bool follow) {
   LightingState& lighting = cache.lighting;
   lighting.effect_slots.fill(0);
+  ActiveProfileRead read;
 
   // One frame for the whole read: no other program's transfer comes between.
   const device::TransferFrame frame = protocol.BeginFrame();
-  if (frame.Result() == CommandResult::kDeviceBusy)
-    return frame.Result();
+  if (frame.Result() == CommandResult::kDeviceBusy) {
+    read.result = frame.Result();
+    return read;
+  }
   DeviceInfo info;
-  CommandResult result = protocol.ReadDeviceInfo(info.bytes);
-  if (result != CommandResult::kSuccess)
-    return result;
+  read.result = protocol.ReadDeviceInfo(info.bytes);
+  if (read.result != CommandResult::kSuccess)
+    return read;
+  read.profile = ActiveProfileOf(info);
+  if (follow && read.profile >= 0)
+    lighting.profile = read.profile;
   lighting.effect_slots = info.EffectSlots();
 
   protocol.BeginWrite();
@@ -61,7 +73,19 @@ CommandResult ReadAllProfileParams(device::CommandProtocol& protocol, ParamsCach
   } else if (options.panel_setting_on) {
     lighting.panel_on = true;
   }
-  return CommandResult::kSuccess;
+  return read;
+}
+
+}  // namespace
+
+CommandResult ReadAllProfileParams(device::CommandProtocol& protocol, ParamsCache& cache,
+                                   const ReadAllOptions& options) {
+  return ReadInfoAndParams(protocol, cache, options, /*follow=*/false).result;
+}
+
+ActiveProfileRead ReadActiveProfileAndParams(device::CommandProtocol& protocol, ParamsCache& cache,
+                                             const ReadAllOptions& options) {
+  return ReadInfoAndParams(protocol, cache, options, /*follow=*/true);
 }
 
 CommandResult WriteProfileParams(device::CommandProtocol& protocol, int profile,
@@ -102,9 +126,8 @@ ActiveProfileRead ReadActiveProfile(device::CommandProtocol& protocol) {
   ActiveProfileRead read;
   DeviceInfo info;
   read.result = protocol.ReadDeviceInfo(info.bytes);
-  // A byte that names no profile would index past every profile table.
-  if (read.result == CommandResult::kSuccess && info.CurrentProfile() < kProfileCount)
-    read.profile = info.CurrentProfile();
+  if (read.result == CommandResult::kSuccess)
+    read.profile = ActiveProfileOf(info);
   return read;
 }
 

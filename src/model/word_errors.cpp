@@ -52,7 +52,7 @@ std::string DescribeMacroActionsError(const MacroActionsParse& parsed, const tex
     case MacroActionError::kBadDelay:
       return where + "the delay must be a whole number of milliseconds, not " + detail;
     case MacroActionError::kDelayTooLong:
-      return where + texts.FormatNumber("MACRO_ACTION_ERR_DELAY_MAX", kMaxTypedDelayMs,
+      return where + texts.FormatNumber("MACRO_ACTION_ERR_DELAY_MAX", parsed.max_delay_ms,
                                         texts.CurrentLanguageSlot());
     case MacroActionError::kDelayNegative:
       return where +

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "cli/cli_support.h"
+#include "model/assignment_text.h"
+#include "model/macros.h"
+#include "sim/simulated_keyboard.h"
 
 namespace kelvoran::cli::testing {
 namespace {
@@ -98,6 +101,42 @@ TEST(KelvoranctlExchange, ExportResetImportExportGivesTheSameFile) {
   }
 }
 
+// Writes the keyboard's macro area directly, as another program could have.
+void PutMacros(const CliSandbox& box, const model::MacroList& macros) {
+  MustRun(box, {"info"});
+  sim::SimulatedKeyboard keyboard;
+  ASSERT_TRUE(keyboard.LoadState(box.StateFile()));
+  const std::optional<model::MacroArea> area = model::EncodeMacroArea(macros, true);
+  ASSERT_TRUE(area);
+  ASSERT_TRUE(keyboard.PokeArea(sim::Area::kMacros, 0, *area));
+  ASSERT_TRUE(keyboard.SaveState(box.StateFile()));
+}
+
+TEST(KelvoranctlExchange, TheLongestDelayTheKeyboardStoresRoundTrips) {
+  const model::KeyCode a = *model::ResolveKeyName("A", {});
+  model::Macro macro;
+  macro.SetName(u"Long");
+  macro.SetId(1);
+  const std::vector<model::MacroAction> actions = {
+      {model::kMaxDeviceDelayMs, a, model::MacroAction::kPress},
+      {0, a, model::MacroAction::kRelease}};
+  ASSERT_TRUE(macro.SetActions(actions));
+  CliSandbox box;
+  PutMacros(box, {macro});
+  const std::vector<uint8_t> keyboard = box.Dump("macros");
+
+  const auto first = box.Dir() / "first.json";
+  const auto second = box.Dir() / "second.json";
+  MustRun(box, {"export", first.string()});
+  EXPECT_NE(ReadAll(first).find("\"A down 40950\""), std::string::npos) << ReadAll(first);
+  MustRun(box, {"macro", "delete", "Long"});
+  ASSERT_NE(box.Dump("macros"), keyboard);
+  MustRun(box, {"import", first.string()});
+  MustRun(box, {"export", second.string()});
+  EXPECT_EQ(ReadAll(second), ReadAll(first));
+  EXPECT_EQ(box.Dump("macros"), keyboard);
+}
+
 TEST(KelvoranctlExchange, ExportOfOneProfile) {
   CliSandbox box;
   Configure(box);
@@ -129,8 +168,10 @@ TEST(KelvoranctlExchange, RefusedFilesChangeNothing) {
       {"BadVersion", "\"version\": 1", "\"version\": 7", "/version: this program reads version 1"},
       {"UnknownKey", "\"ESC\": \"key:F1\"", "\"FOO\": \"key:F1\"",
        "/profiles/0/keys/FOO: unknown key word \"FOO\""},
-      {"DelayTooLong", "\"C down 20\"", "\"C down 40010\"",
-       "/macros/0/actions/1: A delay can be at most 40000 ms"},
+      {"DelayTooLong", "\"C down 20\"", "\"C down 40951\"",
+       "/macros/0/actions/1: A delay can be at most 40950 ms"},
+      {"MacroNameTwice", "\"name\": \"Wave\"", "\"name\": \"copy\"",
+       "/macros/1/name: a macro called 'copy' exists already"},
       {"Malformed", "\"version\": 1,", "\"version\": 1", "not JSON: parse error at line 4"},
   };
   CliSandbox box;

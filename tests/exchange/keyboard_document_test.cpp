@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -157,6 +158,9 @@ struct RefusalCase {
   std::string to;
   std::string place;
   std::string message;  // the start of the message
+  // When given, the whole file instead of kSmall.
+  std::optional<std::string> document = std::nullopt;
+  size_t macro_capacity = 32640;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -167,11 +171,11 @@ class DocumentRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(DocumentRefusalTest, NamesThePlaceOfTheFirstMistake) {
   const RefusalCase& c = GetParam();
-  std::string json(kSmall);
+  std::string json(c.document.value_or(std::string(kSmall)));
   const size_t at = json.find(c.from);
   ASSERT_NE(at, std::string::npos) << c.from;
   json.replace(at, c.from.size(), c.to);
-  const ReadDocumentResult read = ReadDocument(json, Limits(), EnglishTexts());
+  const ReadDocumentResult read = ReadDocument(json, Limits(c.macro_capacity), EnglishTexts());
   ASSERT_TRUE(read.error) << json;
   EXPECT_EQ(read.error->place, c.place) << read.error->Describe();
   EXPECT_EQ(read.error->message.rfind(c.message, 0), 0u) << read.error->Describe();
@@ -210,8 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "no macro is called 'Paste'"},
         RefusalCase{"ActionNotText", "\"ESC\": \"disabled\"", "\"ESC\": 3", "/profiles/0/keys/ESC",
                     "must be a string"},
-        RefusalCase{"DelayTooLong", "LCTRL down 10", "LCTRL down 40010", "/macros/0/actions/0",
-                    "A delay can be at most 40000 ms"},
+        RefusalCase{"DelayTooLong", "LCTRL down 10", "LCTRL down 40951", "/macros/0/actions/0",
+                    "A delay can be at most 40950 ms"},
+        RefusalCase{
+            "MacroNameTwice", "\"LCTRL up\"]}",
+            "\"LCTRL up\"]}, {\"id\": 2, \"name\": \"COPY\", \"cycles\": 1, \"actions\": []}",
+            "/macros/1/name", "a macro called 'COPY' exists already"},
         RefusalCase{"TwoActionsInOne", "\"C down\"", "\"C down, C up\"", "/macros/0/actions/1",
                     "one action per string"},
         RefusalCase{"UnknownMacroKey", "\"C up\"", "\"QQ up\"", "/macros/0/actions/2",
@@ -237,29 +245,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "/profiles/0/lighting/presets", "unknown field"},
         RefusalCase{"ColourSetsShort", "\"keys\": {}",
                     "\"colour_sets\": {\"selected\": 1, \"sets\": []}",
-                    "/profiles/1/colour_sets/sets", "must hold 10 sets"}),
+                    "/profiles/1/colour_sets/sets", "must hold 10 sets"},
+        RefusalCase{"Malformed", "", "", "", "not JSON: parse error at line 2, column",
+                    "{\n  \"format\": ,\n}"},
+        RefusalCase{"TooLarge", "", "", "", "the file is larger than 4194304 bytes",
+                    std::string(kMaxDocumentBytes + 1, ' ')},
+        // Without its name the macro takes 16 + 2 + 4 + 4 × 4 bytes.
+        RefusalCase{"OverCapacity", "", "", "/macros",
+                    "the macros take 38 bytes even without their names", std::nullopt, 30}),
     [](const auto& row) { return row.param.name; });
-
-TEST(KeyboardDocumentTest, RefusesMalformedTooLargeAndOverCapacity) {
-  const text::Texts texts = EnglishTexts();
-  const ReadDocumentResult malformed = ReadDocument("{\n  \"format\": ,\n}", Limits(), texts);
-  ASSERT_TRUE(malformed.error);
-  EXPECT_EQ(malformed.error->place, "");
-  EXPECT_EQ(malformed.error->Describe().rfind("not JSON: parse error at line 2, column", 0), 0u)
-      << malformed.error->Describe();
-
-  const ReadDocumentResult large =
-      ReadDocument(std::string(kMaxDocumentBytes + 1, ' '), Limits(), texts);
-  ASSERT_TRUE(large.error);
-  EXPECT_NE(large.error->message.find("larger than"), std::string::npos);
-
-  // Without its name the macro takes 16 + 2 + 4 + 4 × 4 bytes.
-  const ReadDocumentResult full = ReadDocument(kSmall, Limits(30), texts);
-  ASSERT_TRUE(full.error);
-  EXPECT_EQ(full.error->place, "/macros");
-  EXPECT_EQ(full.error->message.rfind("the macros take 38 bytes even without their names", 0), 0u)
-      << full.error->message;
-}
 
 }  // namespace
 }  // namespace kelvoran::exchange

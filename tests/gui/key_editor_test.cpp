@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/input-event-codes.h>
@@ -27,9 +26,9 @@
 #include "sim/simulated_hid_backend.h"
 #include "ui/editors/key_editor.h"
 #include "ui/main/main_controls.h"
+#include "whole_app_support.h"
 
 using namespace kelvoran;
-using kelvoran::app::testing::RecordingPrompter;
 using kelvoran::ui::testing::BuiltText;
 using kelvoran::ui::testing::ScriptedPrompter;
 using kelvoran::ui::testing::WaitFor;
@@ -96,32 +95,19 @@ class KeySink final : public QWidget {
   void keyPressEvent(QKeyEvent* /*event*/) override { ++presses; }
 };
 
-struct App {
-  App() : backend(std::make_shared<sim::SimulatedKeyboard>(sim::KeyboardOptions{})) {
-    const std::filesystem::path home_dir = home.path().toStdString();
-    app::TrayApplicationOptions options;
-    options.locations =
-        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
-    options.env.home = home_dir.string();
-    options.env.xdg_config_home = (home_dir / "config").string();
-    options.env.xdg_data_home = (home_dir / "data").string();
-    options.presence.connected_check = std::chrono::milliseconds(10);
-    options.presence.search_interval = std::chrono::milliseconds(20);
-    options.listener_retry = std::chrono::milliseconds(20);
-    options.shell.open_help = [this] { ++help_opened; };
-    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
-                                                  prompter);
-    started = tray->Start(/*system_tray=*/false);
+struct App : ui::testing::WholeApp {
+  App()
+      : WholeApp([this](app::TrayApplicationOptions& options) {
+          options.shell.open_help = [this] { ++help_opened; };
+        }) {
+    Begin();
   }
-  ~App() { tray.reset(); }
 
   bool Settled() {
     return WaitFor(
         [&] { return tray->Link().LastState() && !Window().DeviceBusy() && Profile() >= 0; },
         kGuardMs);
   }
-  ui::CKelvoranDlg& Window() { return tray->Window(); }
-  model::ProfileStore& Store() { return tray->Store(); }
   ui::KeyEditor& Editor() { return tray->KeyEditor(); }
   ui::Kelvoran_DlgComposite& Dialog() { return *Editor().Dialog(); }
   int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
@@ -138,13 +124,7 @@ struct App {
     return qobject_cast<Widget*>(Dialog().Control(id));
   }
 
-  QTemporaryDir home;
-  sim::SimulatedHidBackend backend;
-  RecordingPrompter shell_prompter;
-  ScriptedPrompter prompter;
-  std::unique_ptr<app::TrayApplication> tray;
   int help_opened = 0;
-  bool started = false;
 };
 
 // One case: the record before, the button that opens the editor, what the

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -25,10 +24,9 @@
 #include "ui/main/main_controls.h"
 #include "ui/skin/bitmap_slider.h"
 #include "ui/skin/skin_color_button.h"
+#include "whole_app_support.h"
 
 using namespace kelvoran;
-using kelvoran::app::testing::RecordingPrompter;
-using kelvoran::ui::testing::ScriptedPrompter;
 using kelvoran::ui::testing::WaitFor;
 namespace ids = ui::lighting::ids;
 namespace mc = ui::main_controls;
@@ -49,27 +47,10 @@ constexpr int kGuardMs = 10000;
 constexpr uint8_t kWriteParams = 6;
 constexpr uint8_t kBeginWrite = 1;
 
-struct App {
-  App() : backend(std::make_shared<sim::SimulatedKeyboard>()) {
-    const std::filesystem::path home_dir = home.path().toStdString();
-    app::TrayApplicationOptions options;
-    options.locations =
-        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
-    options.env.home = home_dir.string();
-    options.env.xdg_config_home = (home_dir / "config").string();
-    options.env.xdg_data_home = (home_dir / "data").string();
-    options.presence.connected_check = std::chrono::milliseconds(10);
-    options.presence.search_interval = std::chrono::milliseconds(20);
-    options.listener_retry = std::chrono::milliseconds(20);
-    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
-                                                  prompter);
-    started = tray->Start(/*system_tray=*/false);
-  }
-  ~App() { tray.reset(); }
+struct App : ui::testing::WholeApp {
+  App() { Begin(); }
 
-  ui::CKelvoranDlg& Window() { return tray->Window(); }
   ui::lighting::LightingPanelView& Panel() { return tray->Lighting(); }
-  sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
 
   // Also hides the window the keyboard's arrival showed: a shown window with
   // the panel on animates the preview on every key button, which every wait
@@ -129,12 +110,6 @@ struct App {
   bool NoticeShown() { return Panel().Notice()->isVisibleTo(&Window()); }
 
   ui::MainTexts texts = ui::testing::BuiltTexts();
-  QTemporaryDir home;
-  sim::SimulatedHidBackend backend;
-  RecordingPrompter shell_prompter;
-  ScriptedPrompter prompter;
-  std::unique_ptr<app::TrayApplication> tray;
-  bool started = false;
 };
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/input-event-codes.h>
@@ -26,10 +25,9 @@
 #include "sim/simulated_hid_backend.h"
 #include "ui/editors/key_editor.h"
 #include "ui/main/main_controls.h"
+#include "whole_app_support.h"
 
 using namespace kelvoran;
-using kelvoran::app::testing::RecordingPrompter;
-using kelvoran::ui::testing::ScriptedPrompter;
 using kelvoran::ui::testing::WaitFor;
 namespace cc = ui::composite_controls;
 using model::AssignmentType;
@@ -73,33 +71,20 @@ model::Macro MacroOf(std::u16string_view name, uint16_t id, size_t actions) {
   return macro;
 }
 
-struct App {
-  App() : backend(std::make_shared<sim::SimulatedKeyboard>(sim::KeyboardOptions{})) {
-    const std::filesystem::path home_dir = home.path().toStdString();
-    app::TrayApplicationOptions options;
-    options.locations =
-        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
-    options.env.home = home_dir.string();
-    options.env.xdg_config_home = (home_dir / "config").string();
-    options.env.xdg_data_home = (home_dir / "data").string();
-    options.presence.connected_check = std::chrono::milliseconds(10);
-    options.presence.search_interval = std::chrono::milliseconds(20);
-    options.listener_retry = std::chrono::milliseconds(20);
-    options.key_editor_clock = [this] { return now; };
-    options.key_editor_type_text = [this](QWidget*) { return text_to_type; };
-    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
-                                                  prompter);
-    started = tray->Start(/*system_tray=*/false);
+struct App : ui::testing::WholeApp {
+  App()
+      : WholeApp([this](app::TrayApplicationOptions& options) {
+          options.key_editor_clock = [this] { return now; };
+          options.key_editor_type_text = [this](QWidget*) { return text_to_type; };
+        }) {
+    Begin();
   }
-  ~App() { tray.reset(); }
 
   bool Settled() {
     return WaitFor(
         [&] { return tray->Link().LastState() && !Window().DeviceBusy() && Profile() >= 0; },
         kGuardMs);
   }
-  ui::CKelvoranDlg& Window() { return tray->Window(); }
-  model::ProfileStore& Store() { return tray->Store(); }
   ui::KeyEditor& Editor() { return tray->KeyEditor(); }
   ui::Kelvoran_DlgComposite& Dialog() { return *Editor().Dialog(); }
   const model::MacroPageState& Page() { return Dialog().MacroPage(); }
@@ -139,14 +124,8 @@ struct App {
     Put(kRecordB, {});
   }
 
-  QTemporaryDir home;
-  sim::SimulatedHidBackend backend;
-  RecordingPrompter shell_prompter;
-  ScriptedPrompter prompter;
-  std::unique_ptr<app::TrayApplication> tray;
   uint64_t now = 0;
   std::optional<ui::KeyEditorParts::TextToType> text_to_type;
-  bool started = false;
 };
 
 model::MacroAction Act(model::KeyCode key, uint16_t state, uint32_t delay) {

@@ -21,9 +21,9 @@
 #include "model/profile_file.h"
 #include "sim/simulated_hid_backend.h"
 #include "ui/main/main_controls.h"
+#include "whole_app_support.h"
 
 using namespace kelvoran;
-using kelvoran::app::testing::RecordingPrompter;
 using kelvoran::ui::testing::BuiltText;
 using kelvoran::ui::testing::ScriptedPrompter;
 using kelvoran::ui::testing::WaitFor;
@@ -51,51 +51,22 @@ class ShowCounter final : public QObject {
   int shows = 0;
 };
 
-struct App {
+struct App : ui::testing::WholeApp {
   // `home_path`: a home folder that outlives this run (a restart); its own
   // when empty.
   explicit App(bool plugged = true, bool start_in_tray = false, sim::KeyboardOptions keyboard = {},
                const QString& home_path = QString())
-      : backend(std::make_shared<sim::SimulatedKeyboard>(keyboard)) {
-    if (!plugged) {
-      backend.Unplug();
-    }
-    const std::filesystem::path home_dir =
-        (home_path.isEmpty() ? home.path() : home_path).toStdString();
-    app::TrayApplicationOptions options;
-    options.locations =
-        app::FindAppLocations(std::filesystem::path(KELVORAN_BIN_DIR), std::filesystem::path());
-    options.env.home = home_dir.string();
-    options.env.xdg_config_home = (home_dir / "config").string();
-    options.env.xdg_data_home = (home_dir / "data").string();
-    options.start_in_tray = start_in_tray;
-    options.presence.connected_check = std::chrono::milliseconds(10);
-    options.presence.search_interval = std::chrono::milliseconds(20);
-    options.listener_retry = std::chrono::milliseconds(20);
-    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
-                                                  prompter);
+      : WholeApp({.plugged = plugged,
+                  .keyboard = keyboard,
+                  .home_path = home_path,
+                  .adjust = [start_in_tray](app::TrayApplicationOptions& options) {
+                    options.start_in_tray = start_in_tray;
+                  }}) {
     tray->Window().installEventFilter(&shows);
-    started = tray->Start(/*system_tray=*/false);
+    Begin();
   }
 
-  ~App() { tray.reset(); }
-
-  ui::CKelvoranDlg& Window() { return tray->Window(); }
-  model::ProfileStore& Store() { return tray->Store(); }
-  sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
   app::TrayIcon& Tray() { return tray->Shell().Tray(); }
-
-  // Until the link has acted on `connected` and the window's work is done.
-  bool Settled(bool connected) {
-    return WaitFor([&] { return tray->Link().LastState() == connected && !Window().DeviceBusy(); },
-                   kGuardMs);
-  }
-  // Until the window's device work is done (after a command or notification
-  // that started some).
-  bool Idle() {
-    QTest::qWait(50);  // the notification's way to the window thread
-    return WaitFor([&] { return !Window().DeviceBusy(); }, kGuardMs);
-  }
 
   std::vector<uint8_t> Matrix(int profile) {
     static constexpr sim::Area kAreas[] = {sim::Area::kMatrix1, sim::Area::kMatrix2,
@@ -103,13 +74,7 @@ struct App {
     return Keyboard().AreaBytes(kAreas[profile]);
   }
 
-  QTemporaryDir home;
-  sim::SimulatedHidBackend backend;
-  RecordingPrompter shell_prompter;
-  ScriptedPrompter prompter;
   ShowCounter shows;
-  std::unique_ptr<app::TrayApplication> tray;
-  bool started = false;
 };
 
 model::KeyAssignment KeyA() {
@@ -289,6 +254,36 @@ class MainAppTest : public QObject {
     QCOMPARE(app.Store().Assignment(1, kEscRecord), KeyA());
     QVERIFY(app.Window().ApplyPending());
     QVERIFY(app.prompter.Questions().empty());
+  }
+
+  // A notification of the keyboard's own change costs one read of its
+  // information block: the profile it is on and the effects it offers come
+  // from that one read, then the three parameter blocks.
+  void ANotificationReadsTheInformationBlockOnce_data() {
+    QTest::addColumn<bool>("profile_combination");
+    QTest::newRow("lighting change") << false;
+    QTest::newRow("profile combination") << true;
+  }
+
+  void ANotificationReadsTheInformationBlockOnce() {
+    QFETCH(bool, profile_combination);
+    constexpr auto kReadInfo = static_cast<size_t>(device::Command::kReadDeviceInfo);
+    constexpr auto kReadParams = static_cast<size_t>(device::Command::kReadParams);
+    App app;
+    QVERIFY(app.Settled(true));
+    app.Keyboard().ResetStats();
+    if (profile_combination) {
+      app.Keyboard().PressNextProfile();
+    } else {
+      app.Keyboard().PressLightingChange();
+    }
+    QVERIFY(WaitFor([&] { return app.Keyboard().Stats().requests[kReadParams] >= 3; }, kGuardMs));
+    QVERIFY(app.Idle());
+    const sim::CommandStats stats = app.Keyboard().Stats();
+    QCOMPARE(stats.requests[kReadInfo], 1U);
+    QCOMPARE(stats.requests[kReadParams], 3U);
+    QCOMPARE(app.Window().ShownProfile(), app.Keyboard().ActiveProfile());
+    QCOMPARE(app.Window().ShownProfile(), profile_combination ? 1 : 0);
   }
 
   // The same operation through the window and through kelvoranctl leaves the

@@ -131,11 +131,6 @@ int FakeStore::CurrentProfile() {
   return current_.load();
 }
 
-int FakeStore::ReadCurrentProfile() {
-  Record("read-current", 0);
-  return current_.load();
-}
-
 void FakeStore::ReloadFromDevice(bool keep_apply) {
   Record("reload", keep_apply ? 1 : 0);
 }

@@ -79,8 +79,6 @@ class FakeStore final : public StoreAccess {
   int KnownCurrentProfile() const override { return current_.load(); }
   std::filesystem::path WorkingProfileFile() const override { return "/tmp/$Profile0"; }
   int CurrentProfile() override;
-  // Records "read-current"; the keyboard's profile is what SetCurrent set.
-  int ReadCurrentProfile() override;
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;

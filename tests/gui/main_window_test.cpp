@@ -640,6 +640,9 @@ class MainWindowTest : public QObject {
     Fixture f;
     f.store->SetProfileAfterReset(2);
     f.store->SetCurrent(0);
+    // The keyboard is on the profile the store activates (the stand-in does
+    // not write it); the lighting re-read afterwards reads it from there.
+    QVERIFY(f.sim->Keyboard().PressProfileSwitch(2));
     f.store->SetAssignment(0, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
     f.window->RefreshKeyButtons();
     QVERIFY(f.Button(1022)->IsActive());

@@ -27,9 +27,9 @@
 #include "ui/profiles/profile_dialog.h"
 #include "ui/profiles/profile_rows.h"
 #include "ui/update/update_dialog.h"
+#include "whole_app_support.h"
 
 using namespace kelvoran;
-using kelvoran::app::testing::RecordingPrompter;
 using kelvoran::ui::testing::BuiltText;
 using kelvoran::ui::testing::ScriptedPrompter;
 using kelvoran::ui::testing::WaitFor;
@@ -47,25 +47,16 @@ constexpr int kGuardMs = 10000;
 constexpr auto kBootLoaderCommand = static_cast<uint8_t>(device::Command::kEnterBootLoader);
 constexpr auto kWriteInfoCommand = static_cast<uint8_t>(device::Command::kWriteDeviceInfo);
 
-struct App {
-  explicit App(bool plugged = true) : backend(std::make_shared<sim::SimulatedKeyboard>()) {
-    if (!plugged) {
-      backend.Unplug();
-    }
-    const fs::path home_dir = home.path().toStdString();
-    app::TrayApplicationOptions options;
-    options.locations = app::FindAppLocations(fs::path(KELVORAN_BIN_DIR), fs::path());
-    options.env.home = home_dir.string();
-    options.env.xdg_config_home = (home_dir / "config").string();
-    options.env.xdg_data_home = (home_dir / "data").string();
-    options.presence.connected_check = std::chrono::milliseconds(10);
-    options.presence.search_interval = std::chrono::milliseconds(20);
-    options.listener_retry = std::chrono::milliseconds(20);
-    options.shell.open_help = [this] { ++help_requests; };
-    settings = text::SettingsStore(text::ResolveSettingsFiles(options.env).application);
-    tray = std::make_unique<app::TrayApplication>(backend, std::move(options), shell_prompter,
-                                                  prompter);
-    started = tray->Start(/*system_tray=*/false);
+struct App : ui::testing::WholeApp {
+  explicit App(bool plugged = true)
+      : WholeApp({.plugged = plugged,
+                  .keyboard = {},
+                  .home_path = {},
+                  .adjust = [this](app::TrayApplicationOptions& options) {
+                    options.shell.open_help = [this] { ++help_requests; };
+                  }}) {
+    settings = text::SettingsStore(text::ResolveSettingsFiles(Env()).application);
+    Begin();
     Manager().SetChoosers(
         [this](QWidget*, const fs::path& proposed) {
           proposals.push_back(proposed);
@@ -77,22 +68,8 @@ struct App {
     update.choose_backup_file = [this](QWidget*, const fs::path&) { return next_file; };
   }
 
-  ~App() { tray.reset(); }
-
-  ui::CKelvoranDlg& Window() { return tray->Window(); }
   ui::ProfileManager& Manager() { return tray->ProfileManager(); }
   ui::UpdateLauncherFlows& Update() { return tray->UpdateLauncher(); }
-  sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
-  fs::path Home() const { return home.path().toStdString(); }
-
-  bool Settled(bool connected) {
-    return WaitFor([&] { return tray->Link().LastState() == connected && !Window().DeviceBusy(); },
-                   kGuardMs);
-  }
-  bool Idle() {
-    QTest::qWait(50);
-    return WaitFor([&] { return !Window().DeviceBusy(); }, kGuardMs);
-  }
 
   // The manager, opened.
   ui::CKelvoran_DlgProfile& OpenManager() {
@@ -110,13 +87,7 @@ struct App {
     return settings.ReadString("PROFILES", name);
   }
 
-  QTemporaryDir home;
-  sim::SimulatedHidBackend backend;
-  RecordingPrompter shell_prompter;
-  ScriptedPrompter prompter;
   text::SettingsStore settings;
-  std::unique_ptr<app::TrayApplication> tray;
-  bool started = false;
   // What the next chooser answers; nothing: cancelled.
   std::optional<fs::path> next_file;
   std::vector<fs::path> proposals;

@@ -81,6 +81,23 @@ TEST_P(ReadAllParamsTest, ReadsEveryBlockAndDecodesTheShownOne) {
 
 INSTANTIATE_TEST_SUITE_P(ShownProfile, ReadAllParamsTest, ::testing::Values(0, 1, 2));
 
+TEST(ReadAllParamsTest, FollowingTheActiveProfileReadsTheInformationBlockOnce) {
+  KeyboardRig rig;
+  ASSERT_TRUE(rig.keyboard().PressProfileSwitch(2));
+  const Bytes effect = {9};
+  ASSERT_TRUE(rig.keyboard().PokeArea(Area::kParams, ParamAreaOffset(2, 0), effect));
+  rig.backend.ClearLog();
+
+  ParamsCache cache;
+  cache.lighting.profile = 0;
+  const ActiveProfileRead read = ReadActiveProfileAndParams(rig.protocol, cache, {});
+  EXPECT_EQ(read.result, device::CommandResult::kSuccess);
+  EXPECT_EQ(read.profile, 2);
+  EXPECT_EQ(Commands(rig.Requests()), (std::vector<uint8_t>{3, kBegin, 5, 5, 5, kEnd}));
+  EXPECT_EQ(cache.lighting.profile, 2);
+  EXPECT_EQ(cache.lighting.effect, 9);
+}
+
 TEST(ReadAllParamsTest, UnreadableInfoReadsNothingElse) {
   KeyboardRig rig;
   ParamsCache cache;

@@ -115,14 +115,16 @@ struct ActionsCase {
   MacroActionError error;
   size_t item = 0;
   std::vector<MacroAction> actions = {};
+  uint32_t max_delay = kMaxTypedDelayMs;
 };
 
 class ParseMacroActionsTest : public ::testing::TestWithParam<ActionsCase> {};
 
 TEST_P(ParseMacroActionsTest, ParsesOrPointsAtTheItem) {
   const ActionsCase& c = GetParam();
-  const MacroActionsParse parsed = ParseMacroActions(c.text, EnglishText);
+  const MacroActionsParse parsed = ParseMacroActions(c.text, EnglishText, c.max_delay);
   ASSERT_EQ(parsed.error, c.error) << c.text << ": " << parsed.detail;
+  EXPECT_EQ(parsed.max_delay_ms, c.max_delay);
   if (parsed.ok())
     EXPECT_EQ(parsed.actions, c.actions);
   else
@@ -158,6 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
         ActionsCase{"SystemControl", "SLEEP down", ME::kNone, 0, {{0, 0x15F, kDown}}},
         ActionsCase{"KeyCode", "0x1D down", ME::kNone, 0, {{0, kKeyLeftCtrl, kDown}}},
         ActionsCase{"DelayTooLong", "A down, A up 40001", ME::kDelayTooLong, 1},
+        ActionsCase{"LongestStoredDelay",
+                    "A down 40950, A up 40949",
+                    ME::kNone,
+                    0,
+                    {{40950, 30, kDown}, {40940, 30, kUp}},
+                    kMaxDeviceDelayMs},
+        ActionsCase{
+            "StoredDelayTooLong", "A up 40951", ME::kDelayTooLong, 0, {}, kMaxDeviceDelayMs},
         ActionsCase{"DelayNegative", "A up -10", ME::kDelayNegative, 0},
         ActionsCase{"DelayNotANumber", "A down 1e3", ME::kBadDelay, 0},
         ActionsCase{"DelayHuge", "A down 99999999999999999999", ME::kBadDelay, 0},

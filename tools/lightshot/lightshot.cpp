@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <linux/input-event-codes.h>
 
@@ -29,12 +28,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_locations.h"
-#include "app/prompter.h"
-#include "app/tray_application.h"
+#include "app_rig.h"
 #include "model/key_buttons.h"
 #include "model/macro_page.h"
-#include "sim/simulated_hid_backend.h"
 #include "ui/editors/key_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/skin/skin_color_button.h"
@@ -44,33 +40,9 @@ namespace {
 using namespace kelvoran;
 namespace cc = ui::composite_controls;
 
-class QuietShellPrompter final : public app::Prompter {
- public:
-  void Inform(QWidget*, const QString&, const QString&) override {}
-  void Warn(QWidget*, const QString&, const QString&) override {}
-};
-
-class QuietMainPrompter final : public ui::MainPrompter {
- public:
-  void Inform(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "kelvoran-lightshot: %s\n", text.toUtf8().constData());
-  }
-  bool AskYesNo(QWidget*, const QString&) override { return false; }
-  std::optional<std::filesystem::path> ChooseBackupFile(QWidget*) override { return {}; }
-  std::optional<std::filesystem::path> ChooseRestoreFile(QWidget*) override { return {}; }
-};
-
 // Runs events until `done` or the bound passes; false on the bound.
-bool RunUntil(const std::function<bool()>& done, int bound_ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > bound_ms) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+bool RunUntil(const std::function<bool()>& done) {
+  return rig::RunUntil(done, 10000);
 }
 
 bool Fail(const char* why) {
@@ -108,43 +80,28 @@ uint16_t ButtonOfKey(model::KeyCode code) {
 // The program against a fresh simulated keyboard, read and shown.
 class Scene {
  public:
-  Scene() {
-    const std::filesystem::path home_dir = home_.path().toStdString();
-    app::TrayApplicationOptions options;
-    options.locations = app::FindAppLocations();
-    options.env.home = home_dir.string();
-    options.env.xdg_config_home = (home_dir / "config").string();
-    options.env.xdg_data_home = (home_dir / "data").string();
-    options.presence.connected_check = std::chrono::milliseconds(10);
-    options.presence.search_interval = std::chrono::milliseconds(20);
-    options.key_editor_clock = [this] { return now_; };
-    tray_ = std::make_unique<app::TrayApplication>(backend_, std::move(options), shell_prompter_,
-                                                   main_prompter_);
-  }
-  ~Scene() {
-    if (tray_) {
-      tray_->Stop();
-    }
-  }
+  Scene()
+      : rig_({.program = "kelvoran-lightshot",
+              .answer_yes = false,
+              .program_dir = {},
+              .adjust = [this](app::TrayApplicationOptions& options) {
+                options.presence.connected_check = std::chrono::milliseconds(10);
+                options.presence.search_interval = std::chrono::milliseconds(20);
+                options.key_editor_clock = [this] { return now_; };
+              }}) {}
 
   bool Start() {
-    if (!home_.isValid()) {
-      return Fail("no temporary folder");
-    }
-    if (!tray_->Start(/*system_tray=*/false)) {
-      return Fail("the skin cannot be applied");
-    }
-    if (!RunUntil([&] { return tray_->Link().LastState() && Idle(); })) {
-      return Fail("the simulated keyboard was not read");
+    if (!rig_.Start()) {
+      return false;
     }
     Window().ShowNormally();
     return true;
   }
 
   bool Idle() { return !Window().DeviceBusy() && !Panel().Writing(); }
-  ui::CKelvoranDlg& Window() { return tray_->Window(); }
-  ui::lighting::LightingPanelView& Panel() { return tray_->Lighting(); }
-  app::TrayApplication& Tray() { return *tray_; }
+  ui::CKelvoranDlg& Window() { return rig_.Tray().Window(); }
+  ui::lighting::LightingPanelView& Panel() { return rig_.Tray().Lighting(); }
+  app::TrayApplication& Tray() { return rig_.Tray(); }
   void SetNow(uint64_t now) { now_ = now; }
 
   // Switches the panel on and chooses effect `number`; false when the
@@ -172,12 +129,8 @@ class Scene {
   }
 
  private:
-  QTemporaryDir home_;
-  sim::SimulatedHidBackend backend_;
-  QuietShellPrompter shell_prompter_;
-  QuietMainPrompter main_prompter_;
-  std::unique_ptr<app::TrayApplication> tray_;
   uint64_t now_ = 0;
+  rig::AppRig rig_;
 };
 
 bool ShootPanel(Scene& scene, const QString& out) {

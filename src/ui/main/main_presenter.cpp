@@ -3,6 +3,7 @@
 #include <array>
 
 #include "model/keyboard_access.h"
+#include "model/keyboard_operations.h"
 
 namespace kelvoran::ui {
 
@@ -145,22 +146,37 @@ void MainPresenter::ReloadLighting() {
   lighting_reload_queued_ = true;
   // Queued behind the work already posted, so its read sees their outcome.
   // The keyboard's own profile combination comes this way too: the window
-  // follows the profile it switched to.
-  StoreAccess& store = *store_;
-  tasks_.Run([&store](std::stop_token) { return store.ReadCurrentProfile(); },
-             [this](int active) {
-               lighting_reload_queued_ = false;
-               const bool moved = active >= 0 && active != params_.lighting.profile;
-               if (moved) {
-                 params_.lighting.profile = active;
-               }
-               ReadParams(/*startup=*/false, [this, moved, active] {
-                 if (moved) {
-                   FollowActiveProfile(active);
-                 }
-                 lighting_->Refresh();
-               });
-             });
+  // follows the profile it switched to, read from the same information block
+  // as the effects.
+  model::ReadAllOptions options;
+  options.panel_setting_on = lighting_->PanelSettingOn();
+  struct Reread {
+    model::ParamsCache cache;
+    int active = -1;
+  };
+  tasks_.Run(
+      [this, cache = params_, options](std::stop_token) mutable {
+        Reread reread{std::move(cache)};
+        if (keyboard_ != nullptr) {
+          reread.active = model::RereadLighting(*keyboard_, reread.cache, options);
+        }
+        return reread;
+      },
+      [this, options](Reread reread) {
+        lighting_reload_queued_ = false;
+        const model::LightingState& shown = params_.lighting;
+        const bool moved = reread.active >= 0 && reread.active != shown.profile;
+        // The window's own choices may have changed while the read was queued.
+        if (reread.active < 0) {
+          reread.cache.lighting.profile = shown.profile;
+        }
+        reread.cache.lighting.panel_on = shown.panel_on || options.panel_setting_on;
+        params_ = std::move(reread.cache);
+        if (moved) {
+          FollowActiveProfile(reread.active);
+        }
+        lighting_->Refresh();
+      });
 }
 
 void MainPresenter::FollowActiveProfile(int profile) {

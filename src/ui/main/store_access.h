@@ -41,9 +41,6 @@ class StoreAccess {
   // ---- May talk to the keyboard or ask the user: device worker only ----
   // The active profile, read from the keyboard when not known; -1 on failure.
   virtual int CurrentProfile() = 0;
-  // The active profile read from the keyboard even when known (it may have
-  // switched by itself); -1 on failure.
-  virtual int ReadCurrentProfile() = 0;
   // Reads every key matrix and the macros into the store (an empty store when
   // that fails). Unless `keep_apply`, Apply ends up disabled.
   virtual void ReloadFromDevice(bool keep_apply) = 0;
@@ -88,7 +85,6 @@ class NoStore final : public StoreAccess {
   void SetApplyPending(bool /*pending*/) override {}
   bool KeepEdits(std::string& /*error*/) override { return true; }
   int CurrentProfile() override { return -1; }
-  int ReadCurrentProfile() override { return -1; }
   void ReloadFromDevice(bool /*keep_apply*/) override {}
   bool SaveAndWrite() override { return false; }
   bool ActivateProfile(int /*profile*/) override { return false; }

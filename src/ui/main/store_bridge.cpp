@@ -83,10 +83,6 @@ bool ProfileStoreBridge::KeepEdits(std::string& error) {
   return saved.ok();
 }
 
-int ProfileStoreBridge::ReadCurrentProfile() {
-  return store_ != nullptr ? store_->ReadCurrentProfile() : -1;
-}
-
 void ProfileStoreBridge::ReloadFromDevice(bool keep_apply) {
   if (store_ != nullptr) {
     (void)store_->ReloadFromDevice(keep_apply);

@@ -45,7 +45,6 @@ class ProfileStoreBridge final : public StoreAccess,
   void SetApplyPending(bool pending) override;
   bool KeepEdits(std::string& error) override;
   int CurrentProfile() override;
-  int ReadCurrentProfile() override;
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
   bool ActivateProfile(int profile) override;
