@@ -132,8 +132,7 @@ void CKelvoranDlg::LoadSurfaces() {
     const std::string_view name = catalog::kMainStatePictures[i];
     if (i == catalog::kMainOverSurface || i == catalog::kMainDownSurface) {
       surfaces_.emplace_back();
-      deferred_surfaces_.push_back(
-          std::make_shared<DeferredSurface>([this, name] { return LoadWindowStateSurface(name); }));
+      deferred_surfaces_.push_back(DeferWindowStateSurface(name));
     } else {
       surfaces_.push_back(LoadWindowStateSurface(name));
       deferred_surfaces_.emplace_back();

@@ -140,15 +140,18 @@ QImage CBaseDialog::LoadWindowStateSurface(std::string_view relative_name) {
 }
 
 std::vector<QImage> CBaseDialog::LoadWindowStateSurfaces(std::span<const std::string_view> names) {
+  // A repeated name shares its first surface, so it is decoded once.
   std::vector<QImage> surfaces;
   surfaces.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    const auto first =
-        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
-    const auto earlier = static_cast<size_t>(first - names.begin());
-    surfaces.push_back(earlier < i ? surfaces[earlier] : LoadWindowStateSurface(names[i]));
-  }
+  for (const std::shared_ptr<DeferredSurface>& surface : DeferWindowStateSurfaces(names))
+    surfaces.push_back(surface->Image());
   return surfaces;
+}
+
+std::shared_ptr<DeferredSurface> CBaseDialog::DeferWindowStateSurface(
+    std::string_view relative_name) {
+  return std::make_shared<DeferredSurface>(
+      [this, relative_name] { return LoadWindowStateSurface(relative_name); });
 }
 
 std::vector<std::shared_ptr<DeferredSurface>> CBaseDialog::DeferWindowStateSurfaces(
@@ -159,10 +162,7 @@ std::vector<std::shared_ptr<DeferredSurface>> CBaseDialog::DeferWindowStateSurfa
     const auto first =
         std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
     const auto earlier = static_cast<size_t>(first - names.begin());
-    const std::string_view name = names[i];
-    surfaces.push_back(earlier < i ? surfaces[earlier]
-                                   : std::make_shared<DeferredSurface>(
-                                         [this, name] { return LoadWindowStateSurface(name); }));
+    surfaces.push_back(earlier < i ? surfaces[earlier] : DeferWindowStateSurface(names[i]));
   }
   return surfaces;
 }

@@ -75,6 +75,8 @@ class CBaseDialog : public QDialog {
   std::vector<QImage> LoadWindowStateSurfaces(std::span<const std::string_view> names);
   // The same as surfaces loaded when first drawn (see DeferredSurface), so a
   // window can release them while it is closed.
+  // The name is kept, not copied: the skin catalog's names live for the program.
+  std::shared_ptr<DeferredSurface> DeferWindowStateSurface(std::string_view relative_name);
   std::vector<std::shared_ptr<DeferredSurface>> DeferWindowStateSurfaces(
       std::span<const std::string_view> names);
 
