@@ -109,14 +109,14 @@ int main(int argc, char** argv) {
   ui::MainWindowParts parts;
   parts.layout_file = SkinLayout();
   parts.settings = text::SettingsStore(home / "app.ini");
-  ui::CKelvoranDlg window(std::move(parts), prompter, {});
+  ui::MainWindow window(std::move(parts), prompter, {});
   ui::NoKeyEditor editor;
   ui::NoProfileManager profiles;
   ui::ProfileStoreBridge bridge(keyboard, window, prompter, editor, profiles);
   model::ProfileStore store(keyboard, paths, texts, bridge.Prompt());
   bridge.Attach(store);
   window.SetDevice(&keyboard, &bridge);
-  if (!window.InitDialog()) {
+  if (!window.PrepareToOpen()) {
     std::fprintf(stderr, "ui_apply_bench: no skin at %s\n", SkinLayout().c_str());
     return 1;
   }
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     });
     QElapsedTimer total;
     bool done = false;
-    QObject::connect(&window, &ui::CKelvoranDlg::deviceIdle, &window, [&] { done = true; });
+    QObject::connect(&window, &ui::MainWindow::deviceIdle, &window, [&] { done = true; });
     heartbeat.start();
     beat_clock.start();
     total.start();
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     }
     totals.push_back(total.nsecsElapsed() / 1e6);
     heartbeat.stop();
-    QObject::disconnect(&window, &ui::CKelvoranDlg::deviceIdle, &window, nullptr);
+    QObject::disconnect(&window, &ui::MainWindow::deviceIdle, &window, nullptr);
     blocks.push_back(longest);
     if (store.ApplyPending()) {
       std::fprintf(stderr, "ui_apply_bench: Apply did not reach the keyboard\n");

@@ -48,12 +48,12 @@ std::filesystem::path SkinFolder() {
 
 // Clicks key A and returns the milliseconds until the editor is shown with
 // every list filled.
-double OpenOnce(ui::CKelvoranDlg& window, ui::KeyEditor& editor, uint16_t button) {
+double OpenOnce(ui::MainWindow& window, ui::KeyEditor& editor, uint16_t button) {
   QElapsedTimer clock;
   clock.start();
   window.Button(button)->click();
   auto ready = [&] {
-    const ui::Kelvoran_DlgComposite* dialog = editor.Dialog();
+    const ui::KeyEditorDialog* dialog = editor.Dialog();
     if (dialog == nullptr || !dialog->isVisible()) {
       return false;
     }
@@ -105,14 +105,14 @@ int main(int argc, char** argv) {
   ui::MainWindowParts parts;
   parts.layout_file = SkinFolder() / ui::skin_catalog::kMainLayout;
   parts.settings = text::SettingsStore(home / "app.ini");
-  ui::CKelvoranDlg window(std::move(parts), prompter, {nullptr, &editor, nullptr, nullptr});
+  ui::MainWindow window(std::move(parts), prompter, {nullptr, &editor, nullptr, nullptr});
   ui::ProfileStoreBridge bridge(keyboard, window, prompter, editor, profiles);
   model::ProfileStore store(keyboard, paths, texts, bridge.Prompt());
   bridge.Attach(store);
   window.SetDevice(&keyboard, &bridge);
   ui::ProfileStoreEditing editing(store, window);
   editor.Attach(window, editing, prompter);
-  if (!window.InitDialog()) {
+  if (!window.PrepareToOpen()) {
     std::fprintf(stderr, "ui_key_editor_bench: no skin in %s\n", SkinFolder().c_str());
     return 1;
   }

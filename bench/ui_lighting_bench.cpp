@@ -29,7 +29,7 @@
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/main/main_window.h"
 #include "ui/main/store_bridge.h"
-#include "ui/skin/bitmap_slider.h"
+#include "ui/skin/picture_slider.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::filesystem::path SkinLayout() {
              : std::filesystem::path("bin/Skins/Main.ini");
 }
 
-void WaitIdle(ui::CKelvoranDlg& window, ui::lighting::LightingPanelView& panel) {
+void WaitIdle(ui::MainWindow& window, ui::lighting::LightingPanelView& panel) {
   while (window.DeviceBusy() || panel.Writing()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
@@ -98,14 +98,14 @@ int main(int argc, char** argv) {
   parts.settings = text::SettingsStore(home / "app.ini");
   ui::MainWindowSeams seams;
   seams.lighting = &panel;
-  ui::CKelvoranDlg window(std::move(parts), prompter, seams);
+  ui::MainWindow window(std::move(parts), prompter, seams);
   ui::NoKeyEditor editor;
   ui::NoProfileManager profiles;
   ui::ProfileStoreBridge bridge(keyboard, window, prompter, editor, profiles);
   model::ProfileStore store(keyboard, paths, texts, bridge.Prompt());
   bridge.Attach(store);
   window.SetDevice(&keyboard, &bridge);
-  if (!window.InitDialog()) {
+  if (!window.PrepareToOpen()) {
     std::fprintf(stderr, "ui_lighting_bench: no skin at %s\n", SkinLayout().c_str());
     return 1;
   }
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   backend.SetLatency(kReportLatency);
-  auto* slider = static_cast<ui::CBitmapSlider*>(panel.Control(ui::lighting::ids::kBrightness));
+  auto* slider = static_cast<ui::PictureSlider*>(panel.Control(ui::lighting::ids::kBrightness));
 
   std::vector<double> blocks;
   std::vector<double> reports;
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       ++step;
       const int position = PositionAt(step);
       slider->SetPosition(position);
-      emit slider->Notify(ui::lighting::ids::kBrightness, position);
+      emit slider->valueChanged(position);
       if (step == kSteps) {
         drag.stop();
       }

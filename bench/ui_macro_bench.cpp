@@ -82,14 +82,14 @@ int main(int argc, char** argv) {
   if (!rig.Start())
     return 1;
   app::TrayApplication& tray = rig.Tray();
-  ui::CKelvoranDlg& window = tray.Window();
+  ui::MainWindow& window = tray.Window();
   window.ShowNormally();
   tray.Store().Edit([](model::StoreData& data) {
     data.macros = {MacroOf(u"small", 1, 2), MacroOf(u"big", 2, model::kMaxMacroActions)};
   });
 
   window.KeyButtonClicked(ButtonOfKey(kKeyA));
-  ui::Kelvoran_DlgComposite* dialog = tray.KeyEditor().Dialog();
+  ui::KeyEditorDialog* dialog = tray.KeyEditor().Dialog();
   if (dialog == nullptr || !dialog->isVisible()) {
     std::fprintf(stderr, "ui_macro_bench: the key editor did not open\n");
     return 1;

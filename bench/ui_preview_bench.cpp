@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   rig.Backend().Keyboard().PokeArea(sim::Area::kParams, model::kParamEffect, effect_one);
   if (!rig.Start())
     return 1;
-  ui::CKelvoranDlg& window = rig.Tray().Window();
+  ui::MainWindow& window = rig.Tray().Window();
   ui::lighting::LightingPanelView& panel = rig.Tray().Lighting();
   window.show();
   panel.SwitchClicked();

@@ -229,7 +229,7 @@ std::optional<double> ResidentAfterUse() {
     return std::nullopt;
   }
   app::TrayApplication* tray = &rig.Tray();
-  ui::CKelvoranDlg& window = tray->Window();
+  ui::MainWindow& window = tray->Window();
   window.ShowNormally();
   Settle();
   // The key editor first: with the lighting panel on, a key click paints the
@@ -237,7 +237,7 @@ std::optional<double> ResidentAfterUse() {
   const uint16_t first_key = model::OrdinaryKeyButtons().front().button_id;
   window.Button(first_key)->click();
   Settle();
-  ui::Kelvoran_DlgComposite* editor = tray->KeyEditor().Dialog();
+  ui::KeyEditorDialog* editor = tray->KeyEditor().Dialog();
   if (editor == nullptr || !editor->isVisible()) {
     std::fprintf(stderr, "ui_startup_bench: the key editor did not open\n");
     return std::nullopt;

@@ -62,10 +62,6 @@ void AppShell::AdoptInstance(std::unique_ptr<InstanceServer> server) {
       std::move(server), [this](const PrivateMessage& message) { HandleExternalMessage(message); });
 }
 
-void AppShell::AdoptNamedEvents(std::unique_ptr<NamedEventSet> events) {
-  events_ = std::move(events);
-}
-
 void AppShell::Start(bool system_tray) {
   if (system_tray) {
     tray_.Add();
@@ -277,7 +273,6 @@ void AppShell::ExitApplication() {
   if (listener_) {
     listener_->Release();
   }
-  events_.reset();
   tray_.Remove();
   // Before Apply is switched off: the working file keeps them marked as not
   // on the keyboard, and the next start takes them back.

@@ -16,7 +16,6 @@
 #include "app/app_locations.h"
 #include "app/instance_listener.h"
 #include "app/main_window_controller.h"
-#include "app/named_events.h"
 #include "app/private_messages.h"
 #include "app/prompter.h"
 #include "app/text_source.h"
@@ -41,11 +40,10 @@ class AppShell : public QObject {
   ~AppShell() override;
 
   // Start-up, in this order: the instance socket (from ClaimInstance) starts
-  // listening; the named events are kept until exit; Start() adds the tray
+  // listening; Start() adds the tray
   // icon (a real one when `system_tray` and the desktop has a tray) and posts
   // UM_INIT so the window hides once the event loop runs.
   void AdoptInstance(std::unique_ptr<InstanceServer> server);
-  void AdoptNamedEvents(std::unique_ptr<NamedEventSet> events);
   void Start(bool system_tray);
 
   // One window command (kCommandOpen and the rest). Unknown numbers do nothing.
@@ -72,7 +70,7 @@ class AppShell : public QObject {
   // UM_CLOSE_EDITORS: the about box and the main window's editors close.
   void CloseEditors();
 
-  // Hide, close editors, release the instance, close the named events, remove
+  // Hide, close editors, release the instance, remove
   // the tray icon, keep unapplied edits in the working file for the next
   // start (a warning when that fails), disable Apply, free the stores, then
   // exitFinished(). Runs once. UM_KILL, a termination signal and the end of
@@ -86,7 +84,6 @@ class AppShell : public QObject {
 
   TrayIcon& Tray() { return tray_; }
   bool IsListening() const { return listener_ && listener_->IsListening(); }
-  bool HasNamedEvents() const { return events_ != nullptr; }
 
  signals:
   // The orderly exit is done; the program's event loop should end.
@@ -115,7 +112,6 @@ class AppShell : public QObject {
   TrayIcon tray_;
   QPointer<AboutBox> about_box_;
   std::unique_ptr<InstanceListener> listener_;
-  std::unique_ptr<NamedEventSet> events_;
 };
 
 }  // namespace kelvoran::app

@@ -34,7 +34,7 @@ class Latch {
 }  // namespace
 
 DeviceEventBridge::DeviceEventBridge(AppShell& shell, MainWindowController& controller,
-                                     ui::CKelvoranDlg& window,
+                                     ui::MainWindow& window,
                                      std::function<void(const QString& text)> inform)
     : shell_(shell), controller_(controller), window_(window), inform_(std::move(inform)) {}
 

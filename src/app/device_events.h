@@ -19,7 +19,7 @@ namespace kelvoran::app {
 class DeviceEventBridge final : public device::DeviceLinkEvents {
  public:
   // `inform` shows one message with an OK button (window thread).
-  DeviceEventBridge(AppShell& shell, MainWindowController& controller, ui::CKelvoranDlg& window,
+  DeviceEventBridge(AppShell& shell, MainWindowController& controller, ui::MainWindow& window,
                     std::function<void(const QString& text)> inform);
 
   void ShowDefaultMatrixPrompt(std::stop_token stop) override;
@@ -38,7 +38,7 @@ class DeviceEventBridge final : public device::DeviceLinkEvents {
 
   AppShell& shell_;
   MainWindowController& controller_;
-  ui::CKelvoranDlg& window_;
+  ui::MainWindow& window_;
   std::function<void(const QString& text)> inform_;
 };
 

@@ -7,7 +7,7 @@
 //  4. the keyboard's backend (hidraw, or the simulated keyboard);
 //  5. the application: the main window (skinned, hidden, no taskbar button),
 //     the shell around it and the device link (tray_application.h);
-//  6. the instance socket starts listening, the named events are created;
+//  6. the instance socket starts listening;
 //  7. the tray icon, then UM_INIT (hide) and UM_LANGUAGE are posted, and the
 //     device threads start;
 //  8. the event loop, until the orderly exit ends it; a simulated keyboard's
@@ -24,7 +24,6 @@
 #include "app/command_line.h"
 #include "app/hyper_link.h"
 #include "app/instance_channel.h"
-#include "app/named_events.h"
 #include "app/prompter.h"
 #include "app/shown_reporter.h"
 #include "app/simulation.h"
@@ -36,7 +35,7 @@
 #include "text/autostart.h"
 #include "text/environment.h"
 #include "ui/main/main_prompter.h"
-#include "ui/skin/base_dialog.h"
+#include "ui/skin/skinned_dialog.h"
 
 namespace {
 
@@ -165,12 +164,6 @@ int main(int argc, char** argv) {
   if (instance) {
     shell.AdoptInstance(std::move(instance));
   }
-  auto events = std::make_unique<NamedEventSet>();
-  if (!events->Errors().empty()) {
-    std::fprintf(stderr, "kelvoran: %zu named events could not be created, first: %s\n",
-                 events->Errors().size(), events->Errors().front().c_str());
-  }
-  shell.AdoptNamedEvents(std::move(events));
   // Nobody to ask at a signal: the edits stay in the working file.
   termination.Watch([&shell] { shell.ExitApplication(); });
   // A logout first asks for the program's data, then quits it.

@@ -1,5 +1,5 @@
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the GUI thread, so a logout
-// or `kill` runs the orderly exit and leaves no socket or named event behind.
+// or `kill` runs the orderly exit and leaves no socket behind.
 #pragma once
 
 #include <QSocketNotifier>

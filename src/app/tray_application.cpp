@@ -79,12 +79,12 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
                               {},
                               {}},
       main_prompter);
-  window_ = std::make_unique<ui::CKelvoranDlg>(
+  window_ = std::make_unique<ui::MainWindow>(
       std::move(parts), main_prompter,
       ui::MainWindowSeams{lighting_.get(), &key_editor_, profile_manager_.get(), update_.get()});
   profile_manager_->Attach(*window_);
   update_->Attach(*window_);
-  controller_ = std::make_unique<SkinnedMainWindow>(*window_);
+  controller_ = std::make_unique<MainWindowAdapter>(*window_);
 
   shell_ = std::make_unique<AppShell>(IniTextSource(options_.locations.LanguageFile()),
                                       *controller_, shell_prompter, options_.shell);
@@ -125,7 +125,7 @@ TrayApplication::~TrayApplication() {
 }
 
 bool TrayApplication::Start(bool system_tray) {
-  if (!window_->InitDialog()) {
+  if (!window_->PrepareToOpen()) {
     return false;
   }
   json_menu_->AddToMenu();

@@ -1,7 +1,7 @@
 // The tray application put together: the skinned main window and the shell
 // around it, the device link with its threads, the profile store, and the
-// bridges between them. main() adds the command line, the single instance and
-// the named events; tests build the same thing on the simulated keyboard.
+// bridges between them. main() adds the command line and the single instance; tests build the same
+// thing on the simulated keyboard.
 #pragma once
 
 #include <QString>
@@ -13,8 +13,8 @@
 #include "app/app_locations.h"
 #include "app/app_shell.h"
 #include "app/device_events.h"
+#include "app/main_window_adapter.h"
 #include "app/prompter.h"
-#include "app/skinned_main_window.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
 #include "model/keyboard_access.h"
@@ -29,7 +29,7 @@
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_window.h"
 #include "ui/main/store_bridge.h"
-#include "ui/profiles/profile_dialog.h"
+#include "ui/profiles/profile_manager_dialog.h"
 #include "ui/update/update_dialog.h"
 
 namespace kelvoran::app {
@@ -66,9 +66,9 @@ class TrayApplication {
   void Stop();
 
   AppShell& Shell() { return *shell_; }
-  ui::CKelvoranDlg& Window() { return *window_; }
+  ui::MainWindow& Window() { return *window_; }
   ui::lighting::LightingPanelView& Lighting() { return *lighting_; }
-  SkinnedMainWindow& Controller() { return *controller_; }
+  MainWindowAdapter& Controller() { return *controller_; }
   device::DeviceLink& Link() { return *link_; }
   model::ProfileStore& Store() { return *store_; }
   ui::KeyEditor& KeyEditor() { return key_editor_; }
@@ -86,8 +86,8 @@ class TrayApplication {
   std::unique_ptr<ui::UpdateLauncherFlows> update_;
   // Before the window: the window's worker ends while the panel still exists.
   std::unique_ptr<ui::lighting::LightingPanelView> lighting_;
-  std::unique_ptr<ui::CKelvoranDlg> window_;
-  std::unique_ptr<SkinnedMainWindow> controller_;
+  std::unique_ptr<ui::MainWindow> window_;
+  std::unique_ptr<MainWindowAdapter> controller_;
   std::unique_ptr<AppShell> shell_;
   std::unique_ptr<DeviceEventBridge> events_;
   std::unique_ptr<device::DeviceLink> link_;

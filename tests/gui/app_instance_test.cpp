@@ -1,8 +1,7 @@
 // Single instance: the private socket folder, the claim (first, signalled,
-// stale socket replaced), the peer check, the named events, the listener
+// stale socket replaced), the peer check, the listener
 // driving the shell, and the built program end to end.
 #include <fcntl.h>
-#include <semaphore.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,7 +18,6 @@
 
 #include "app/app_shell.h"
 #include "app/instance_channel.h"
-#include "app/named_events.h"
 #include "app_fakes.h"
 
 using namespace kelvoran::app;
@@ -64,15 +62,6 @@ void LeaveStaleSocket(const fs::path& socket_path) {
   std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   ::close(fd);
-}
-
-bool SemaphoreExists(const std::string& name) {
-  sem_t* handle = ::sem_open(name.c_str(), 0);
-  if (handle == SEM_FAILED) {
-    return false;
-  }
-  ::sem_close(handle);
-  return true;
 }
 
 // Calls `step` until it returns true or ten seconds pass (a safety net only).
@@ -349,31 +338,6 @@ class AppInstanceTest : public QObject {
     }
   }
 
-  void NamedEventsLiveAsLongAsTheSet() {
-    const std::string prefix = "/KelvoranTest_" + std::to_string(::getpid()) + "_";
-    QCOMPARE(DeviceEventName(prefix, 1), prefix + "Main_01");
-    QCOMPARE(DeviceEventName(prefix, 212), prefix + "Main_212");
-
-    // One left behind signalled by a crashed run starts unsignalled again.
-    sem_t* stale = ::sem_open(DeviceEventName(prefix, 2).c_str(), O_CREAT, 0600, 2);
-    QVERIFY(stale != SEM_FAILED);
-    {
-      NamedEventSet events(prefix, 3);
-      QCOMPARE(events.OpenCount(), size_t{3});
-      QVERIFY(events.Errors().empty());
-      for (int number = 1; number <= 3; ++number) {
-        QVERIFY(SemaphoreExists(DeviceEventName(prefix, number)));
-      }
-      int value = -1;
-      ::sem_getvalue(stale, &value);
-      QCOMPARE(value, 0);
-    }
-    ::sem_close(stale);
-    for (int number = 1; number <= 3; ++number) {
-      QVERIFY(!SemaphoreExists(DeviceEventName(prefix, number)));
-    }
-  }
-
   // The built program: a second start signals the first and ends, "/Kill" ends
   // the first, and a crashed instance's socket does not block the next start.
   void ProgramEndToEnd() {
@@ -400,7 +364,6 @@ class AppInstanceTest : public QObject {
     first.start(ProgramPath(), {"/Start", "--simulate"});
     QVERIFY(first.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(socket_path), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(SemaphoreExists(DeviceEventName(kDeviceEventPrefix, 212)), 10000);
 
     QCOMPARE(run_once({"--unknown"}), 0);
     QCOMPARE(first.state(), QProcess::Running);
@@ -410,7 +373,6 @@ class AppInstanceTest : public QObject {
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
     QVERIFY(!fs::exists(socket_path));
-    QVERIFY(!SemaphoreExists(DeviceEventName(kDeviceEventPrefix, 1)));
 
     // A crash leaves the socket behind; the next start replaces it.
     QProcess crashed;

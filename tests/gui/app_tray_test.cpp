@@ -9,7 +9,7 @@
 
 #include "app/app_locations.h"
 #include "app/app_shell.h"
-#include "app/skinned_main_window.h"
+#include "app/main_window_adapter.h"
 #include "app/tray_icon.h"
 #include "app_fakes.h"
 #include "main_window_support.h"
@@ -366,8 +366,6 @@ class AppTrayTest : public QObject {
     ClaimResult claim =
         ClaimInstance(std::filesystem::path(runtime.path().toStdString()), MakeMessage(kUmOpen));
     f.shell.AdoptInstance(std::move(claim.server));
-    const std::string prefix = "/KelvoranTrayTest_" + std::to_string(::getpid()) + "_";
-    f.shell.AdoptNamedEvents(std::make_unique<NamedEventSet>(prefix, 2));
     f.shell.Tray().Add(/*force=*/true);
     QVERIFY(f.shell.ShowAboutBox());
     f.controller.visible_ = true;
@@ -381,7 +379,6 @@ class AppTrayTest : public QObject {
     QCOMPARE(f.controller.calls, expected);
     QVERIFY(f.shell.CurrentAboutBox() == nullptr);
     QVERIFY(!f.shell.IsListening());
-    QVERIFY(!f.shell.HasNamedEvents());
     QVERIFY(!f.shell.Tray().IsAdded());
     QCOMPARE(exits.size(), 1);
 
@@ -404,9 +401,9 @@ class AppTrayTest : public QObject {
     parts.layout_file = kelvoran::ui::testing::BuiltSkinLayout();
     parts.texts = kelvoran::ui::MainTexts{texts.Source(), {}, {}};
     parts.settings = kelvoran::text::SettingsStore(dir.filePath("app.ini").toStdString());
-    kelvoran::ui::CKelvoranDlg dialog(std::move(parts), main_prompter, {});
-    QVERIFY(dialog.InitDialog());
-    SkinnedMainWindow window(dialog);
+    kelvoran::ui::MainWindow dialog(std::move(parts), main_prompter, {});
+    QVERIFY(dialog.PrepareToOpen());
+    MainWindowAdapter window(dialog);
     RecordingPrompter prompter;
     AppShell shell(texts.Source(), window, prompter, ShellSettings{});
     QSignalSpy exits(&shell, &AppShell::exitFinished);

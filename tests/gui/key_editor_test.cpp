@@ -109,7 +109,7 @@ struct App : ui::testing::WholeApp {
         kGuardMs);
   }
   ui::KeyEditor& Editor() { return tray->KeyEditor(); }
-  ui::Kelvoran_DlgComposite& Dialog() { return *Editor().Dialog(); }
+  ui::KeyEditorDialog& Dialog() { return *Editor().Dialog(); }
   int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
   model::KeyAssignment Stored(uint16_t record) { return Store().Assignment(Profile(), record); }
   void Put(uint16_t record, const model::KeyAssignment& assignment) {
@@ -329,7 +329,7 @@ class KeyEditorTest : public QObject {
     app_.Put(kRecordA, {});
     for (int opening = 0; opening < 2; ++opening) {
       app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
-      ui::CPngButton* picture = app_.Dialog().Button(cc::kPagePicture);
+      ui::SkinButton* picture = app_.Dialog().Button(cc::kPagePicture);
       picture->grab();
       const ui::ButtonFaces& faces = picture->Faces();
       // The picture is a disabled button showing its page's picture.
@@ -427,7 +427,7 @@ class KeyEditorTest : public QObject {
     FakeEditorStore store;
     store.profile = -1;
     ScriptedPrompter prompter;
-    ui::Kelvoran_DlgComposite dialog(Parts({}), store, prompter);
+    ui::KeyEditorDialog dialog(Parts({}), store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
     PressKey(&dialog, KEY_B);
     QTest::mouseClick(dialog.Button(cc::kOk), Qt::LeftButton);
@@ -444,7 +444,7 @@ class KeyEditorTest : public QObject {
     ScriptedPrompter prompter;
     ui::KeyEditorParts parts = Parts({});
     parts.desktop_keeps_super = true;
-    ui::Kelvoran_DlgComposite dialog(parts, store, prompter);
+    ui::KeyEditorDialog dialog(parts, store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
     const QString hint = qobject_cast<QLabel*>(dialog.Control(cc::kSingleHint))->text();
     QVERIFY(hint.startsWith(BuiltText("SINGLE_STATIC")));
@@ -471,7 +471,7 @@ class KeyEditorTest : public QObject {
     const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
     FakeEditorStore store;
     ScriptedPrompter prompter;
-    ui::Kelvoran_DlgComposite dialog(Parts({}), store, prompter);
+    ui::KeyEditorDialog dialog(Parts({}), store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog.Control(cc::kMouseRadio)),
                       Qt::LeftButton);
@@ -508,9 +508,9 @@ class KeyEditorTest : public QObject {
                              }};
     FakeEditorStore store;
     ScriptedPrompter prompter;
-    ui::Kelvoran_DlgComposite dialog(Parts(osk), store, prompter);
+    ui::KeyEditorDialog dialog(Parts(osk), store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
-    ui::CPngButton* button = dialog.Button(cc::kOnScreenKeys);
+    ui::SkinButton* button = dialog.Button(cc::kOnScreenKeys);
     QCOMPARE(button->isEnabled(), !installed.isEmpty());
     QCOMPARE(button->TooltipText(),
              BuiltText(installed.isEmpty() ? "COMPOSITE_OSK_MISSING" : "COMPOSITE_PROMPT_OSK"));

@@ -22,8 +22,8 @@
 #include "sim/simulated_hid_backend.h"
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/main/main_controls.h"
-#include "ui/skin/bitmap_slider.h"
-#include "ui/skin/skin_color_button.h"
+#include "ui/skin/colour_picker_button.h"
+#include "ui/skin/picture_slider.h"
 #include "whole_app_support.h"
 
 using namespace kelvoran;
@@ -168,7 +168,7 @@ class LightingPanelTest : public QObject {
     // buttons show it.
     app.PokeParam(model::kParamMulticolour, 1);
     app.Keyboard().ResetStats();
-    static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kEffectColour))
+    static_cast<ui::ColourPickerButton*>(app.Panel().Control(ids::kEffectColour))
         ->ChooseColor(QColor(10, 20, 30));
     QVERIFY(app.Idle());
     QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 1U);
@@ -176,8 +176,9 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Param(model::kParamColour), uint8_t{10});
     QCOMPARE(app.Param(model::kParamColour + 1), uint8_t{20});
     QCOMPARE(app.Param(model::kParamColour + 2), uint8_t{30});
-    QCOMPARE(static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kReactiveColour))->Color(),
-             QColor(10, 20, 30));
+    QCOMPARE(
+        static_cast<ui::ColourPickerButton*>(app.Panel().Control(ids::kReactiveColour))->Color(),
+        QColor(10, 20, 30));
     QCOMPARE(app.Panel().PictureOf(ids::kEffectMulti), std::string("sjsup.bmp"));
 
     // Off again: the setting follows and only the switch, rate and RGB stay.
@@ -202,7 +203,7 @@ class LightingPanelTest : public QObject {
 
     // Effect 4 moves the whole keyboard two wheel entries per frame, the way
     // the direction says.
-    ui::CPngButton* o_key = app.Window().Button(1052);
+    ui::SkinButton* o_key = app.Window().Button(1052);
     preview->Tick();
     QVERIFY(o_key->IsFrameMode());
     const QColor first = o_key->FrameColor();
@@ -267,11 +268,11 @@ class LightingPanelTest : public QObject {
     app.PokeParam(model::kParamSpeed, 3);
     QVERIFY(app.Reread());
     QVERIFY(app.SwitchOn());
-    auto* speed = static_cast<ui::CBitmapSlider*>(app.Panel().Control(ids::kSpeed));
+    auto* speed = static_cast<ui::PictureSlider*>(app.Panel().Control(ids::kSpeed));
     QCOMPARE(speed->Position(), 1);
     QCOMPARE(app.Panel().PictureOf(ids::kSpeed), std::string("6.bmp"));
     speed->SetPosition(3);
-    emit speed->Notify(ids::kSpeed, 3);
+    emit speed->valueChanged(3);
     QVERIFY(app.Idle());
     QCOMPARE(app.Param(model::kParamSpeed), uint8_t{1});
     QCOMPARE(app.Panel().PictureOf(ids::kSpeed), std::string("8.bmp"));
@@ -310,7 +311,7 @@ class LightingPanelTest : public QObject {
     QCOMPARE(static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector))->count(),
              model::kColourSetCount);
     auto colour_button = [&](uint16_t id) {
-      return static_cast<ui::CSkinColorBtn*>(app.Panel().Control(id));
+      return static_cast<ui::ColourPickerButton*>(app.Panel().Control(id));
     };
     colour_button(ids::kPaintColour)->ChooseColor(QColor(12, 34, 56));
     colour_button(ids::kBaseColour)->ChooseColor(QColor(1, 2, 3));
@@ -353,7 +354,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(1));
     auto colour_button = [&](uint16_t id) {
-      return static_cast<ui::CSkinColorBtn*>(app.Panel().Control(id));
+      return static_cast<ui::ColourPickerButton*>(app.Panel().Control(id));
     };
     colour_button(ids::kEffectColour)->ChooseColor(QColor(10, 20, 30));
     QVERIFY(app.Idle());
@@ -394,14 +395,14 @@ class LightingPanelTest : public QObject {
     App app;
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
-    auto* brightness = static_cast<ui::CBitmapSlider*>(app.Panel().Control(ids::kBrightness));
+    auto* brightness = static_cast<ui::PictureSlider*>(app.Panel().Control(ids::kBrightness));
     const int held = app.Param(model::kParamBrightness);
     const int wanted = held == 0 ? 1 : 0;
     QVERIFY(!app.NoticeShown());
     // Begin, write and end are refused and not carried out.
     app.backend.AnswerWithStatus(3, sim::kStatusOutOfRange);
     brightness->SetPosition(wanted);
-    emit brightness->Notify(ids::kBrightness, wanted);
+    emit brightness->valueChanged(wanted);
     QVERIFY(app.Idle());
     QVERIFY(WaitFor([&] { return brightness->Position() == held; }, kGuardMs));
     QCOMPARE(app.Param(model::kParamBrightness), static_cast<uint8_t>(held));
@@ -412,7 +413,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.prompter.Messages().empty());
     // A write that goes through ends the notice.
     brightness->SetPosition(wanted);
-    emit brightness->Notify(ids::kBrightness, wanted);
+    emit brightness->valueChanged(wanted);
     QVERIFY(app.Idle());
     QCOMPARE(app.Param(model::kParamBrightness), static_cast<uint8_t>(wanted));
     QVERIFY(!app.NoticeShown());
@@ -423,7 +424,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(20));
-    static_cast<ui::CSkinColorBtn*>(app.Panel().Control(ids::kPaintColour))
+    static_cast<ui::ColourPickerButton*>(app.Panel().Control(ids::kPaintColour))
         ->ChooseColor(QColor(12, 34, 56));
     const model::KeyButton key = model::OrdinaryKeyButtons()[0];
     QTest::mouseClick(app.Window().Button(key.button_id), Qt::LeftButton);
@@ -445,7 +446,7 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Param(model::kParamBrightness), uint8_t{3});
     QCOMPARE(app.Param(model::kParamSpeed), uint8_t{2});
     QCOMPARE(app.Param(model::kParamReportRate), uint8_t{0});
-    QCOMPARE(static_cast<ui::CBitmapSlider*>(app.Panel().Control(ids::kBrightness))->Position(), 3);
+    QCOMPARE(static_cast<ui::PictureSlider*>(app.Panel().Control(ids::kBrightness))->Position(), 3);
     QVERIFY(app.Window().Button(mc::kReportRateButtons[0])->IsActive());
     // The profile switch that follows turns the panel off.
     QVERIFY(!app.Panel().IsOn());

@@ -86,7 +86,7 @@ struct App : ui::testing::WholeApp {
         kGuardMs);
   }
   ui::KeyEditor& Editor() { return tray->KeyEditor(); }
-  ui::Kelvoran_DlgComposite& Dialog() { return *Editor().Dialog(); }
+  ui::KeyEditorDialog& Dialog() { return *Editor().Dialog(); }
   const model::MacroPageState& Page() { return Dialog().MacroPage(); }
   int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
   model::KeyAssignment Stored(uint16_t record) { return Store().Assignment(Profile(), record); }

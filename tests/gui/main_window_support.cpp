@@ -292,7 +292,7 @@ bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-bool WaitForIdle(const CKelvoranDlg& window, int timeout_ms) {
+bool WaitForIdle(const MainWindow& window, int timeout_ms) {
   return WaitFor([&] { return !window.DeviceBusy(); }, timeout_ms);
 }
 

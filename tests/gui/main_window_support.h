@@ -160,6 +160,6 @@ class SimKeyboard final {
 // Runs the event loop until `done` holds or `timeout` passes; its value.
 bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000);
 // Until the window has no device work pending.
-bool WaitForIdle(const CKelvoranDlg& window, int timeout_ms = 5000);
+bool WaitForIdle(const MainWindow& window, int timeout_ms = 5000);
 
 }  // namespace kelvoran::ui::testing

@@ -82,7 +82,7 @@ struct Fixture {
     parts.web_address = QStringLiteral("https://example.com/");
     parts.open_link = [this](const QString& address) { links.push_back(address); };
     parts.open_help = [this] { ++help; };
-    window = std::make_unique<ui::CKelvoranDlg>(
+    window = std::make_unique<ui::MainWindow>(
         std::move(parts), prompter, ui::MainWindowSeams{&panel, &editor, nullptr, nullptr});
     window->SetCommandSink([this](int command) { commands.push_back(command); });
     store = std::make_unique<FakeStore>(window->thread());
@@ -92,10 +92,10 @@ struct Fixture {
     }
     window->SetDevice(sim ? &sim->Access() : nullptr, store.get());
     window->SetFailurePolicy([](ui::SkinFailure) { QFAIL("the built skin cannot be applied"); });
-    init_ok = window->InitDialog();
+    init_ok = window->PrepareToOpen();
   }
 
-  ui::CPngButton* Button(uint16_t id) { return window->Button(id); }
+  ui::SkinButton* Button(uint16_t id) { return window->Button(id); }
 
   QTemporaryDir dir;
   text::SettingsStore settings;
@@ -104,7 +104,7 @@ struct Fixture {
   RecordingEditor editor;
   std::unique_ptr<SimKeyboard> sim;
   std::unique_ptr<FakeStore> store;
-  std::unique_ptr<ui::CKelvoranDlg> window;
+  std::unique_ptr<ui::MainWindow> window;
   std::vector<QString> links;
   std::vector<int> commands;
   int help = 0;
@@ -130,7 +130,7 @@ class MainWindowTest : public QObject {
     const ui::SkinLayout& layout = f.window->Layout();
     // Every key, G-key and Fn button sits where the layout puts it.
     for (const model::KeyButton& key : model::PaintableButtons()) {
-      ui::CPngButton* button = f.Button(key.button_id);
+      ui::SkinButton* button = f.Button(key.button_id);
       QVERIFY2(button != nullptr, qPrintable(QString::number(key.button_id)));
       const QString name = button->objectName();
       QCOMPARE(button->geometry(), layout.ButtonRect(name.toStdString()).ToQRect());
@@ -382,7 +382,7 @@ class MainWindowTest : public QObject {
     f.window->SelectProfile(from);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.window->ShownProfile(), from);
-    ui::CPngButton* button = f.window->ArrowButton(static_cast<size_t>(arrow));
+    ui::SkinButton* button = f.window->ArrowButton(static_cast<size_t>(arrow));
     QCOMPARE(button->TooltipText(),
              BuiltText(arrow == 0 ? "PROFILE_PREVIOUS_TIP" : "PROFILE_NEXT_TIP"));
     const ui::ButtonFaces& faces = button->Faces();
@@ -400,12 +400,12 @@ class MainWindowTest : public QObject {
     Fixture f;
     QVERIFY(f.init_ok);
     const auto keys = model::OrdinaryKeyButtons();
-    ui::CPngButton* first = f.Button(keys.front().button_id);
-    ui::CPngButton* last = f.Button(keys.back().button_id);
+    ui::SkinButton* first = f.Button(keys.front().button_id);
+    ui::SkinButton* last = f.Button(keys.back().button_id);
     QVERIFY(!first->Faces().normal.isNull());
     QVERIFY(first->Faces().hover.isNull());
     QVERIFY(first->Faces().pressed.isNull());
-    for (ui::CPngButton* button : {first, last}) {
+    for (ui::SkinButton* button : {first, last}) {
       QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
       QCoreApplication::sendEvent(button, &enter);
       button->grab();

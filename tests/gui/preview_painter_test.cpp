@@ -10,27 +10,27 @@
 #include "lighting/preview_tables.h"
 #include "model/key_buttons.h"
 #include "ui/lighting/preview_painter.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 
 using kelvoran::lighting::PreviewInput;
 using kelvoran::lighting::Wheel;
 using kelvoran::model::RgbWord;
-using kelvoran::ui::CPngButton;
 using kelvoran::ui::PreviewPainter;
+using kelvoran::ui::SkinButton;
 
 namespace {
 
 // A window with one button per paintable key and counters of frame changes.
 struct Fixture {
   QWidget window;
-  std::map<uint16_t, CPngButton*> buttons;
+  std::map<uint16_t, SkinButton*> buttons;
   bool panel_on = true;
   PreviewInput input{4, 255, true, 0};
   std::unique_ptr<PreviewPainter> painter;
 
   Fixture() {
     for (const auto& key : kelvoran::model::PaintableButtons())
-      buttons[key.button_id] = new CPngButton(&window);  // owned by the window
+      buttons[key.button_id] = new SkinButton(&window);  // owned by the window
     PreviewPainter::Hooks hooks;
     hooks.panel_on = [this] { return panel_on; };
     hooks.input = [this] { return input; };
@@ -43,7 +43,7 @@ struct Fixture {
   }
 
   QColor Shown(uint16_t id) const {
-    const CPngButton* button = buttons.at(id);
+    const SkinButton* button = buttons.at(id);
     return button->IsFrameMode() ? button->FrameColor() : QColor();
   }
 };

@@ -24,7 +24,7 @@
 #include "sim/simulated_hid_backend.h"
 #include "text/settings_store.h"
 #include "ui/main/main_controls.h"
-#include "ui/profiles/profile_dialog.h"
+#include "ui/profiles/profile_manager_dialog.h"
 #include "ui/profiles/profile_rows.h"
 #include "ui/update/update_dialog.h"
 #include "whole_app_support.h"
@@ -72,7 +72,7 @@ struct App : ui::testing::WholeApp {
   ui::UpdateLauncherFlows& Update() { return tray->UpdateLauncher(); }
 
   // The manager, opened.
-  ui::CKelvoran_DlgProfile& OpenManager() {
+  ui::ProfileManagerDialog& OpenManager() {
     Manager().Open();
     return *Manager().Dialog();
   }
@@ -169,7 +169,7 @@ class ProfilesUpdateTest : public QObject {
     App app(/*plugged=*/false);
     QVERIFY(app.started);
     QVERIFY(app.Settled(false));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     QVERIFY(app.Manager().IsOpen());
     QCOMPARE(dialog.List()->rowCount(), 3);
     QVERIFY(CheckedRows(*dialog.List()).empty());
@@ -181,7 +181,7 @@ class ProfilesUpdateTest : public QObject {
   void OpeningChecksTheActiveProfileAndACheckEnablesApply() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     QCOMPARE(CheckedRows(*dialog.List()), std::vector<int>{0});
     QVERIFY(!dialog.ApplyEnabled());
     app.ClickBox(2);
@@ -193,7 +193,7 @@ class ProfilesUpdateTest : public QObject {
   void ApplyRecordsTheListAndSwitchesTheKeyboard() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     app.ClickBox(1);
     app.Click("CONTROL2_APPLY");
     QVERIFY(app.Idle());
@@ -209,7 +209,7 @@ class ProfilesUpdateTest : public QObject {
   void UncheckingAndApplyingKeepsTheActiveProfile() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     app.ClickBox(0);
     QVERIFY(CheckedRows(*dialog.List()).empty());
     app.Click("CONTROL_OK");
@@ -223,7 +223,7 @@ class ProfilesUpdateTest : public QObject {
   void AddWritesTheFileAtOnceAndCancelRecordsNothing() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     const fs::path file = app.Home() / "new.fwc";
     app.next_file = file;
     app.Click("FUNC_ADD");
@@ -244,7 +244,7 @@ class ProfilesUpdateTest : public QObject {
   void AddThatCannotWriteAddsNoRow() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     app.next_file = app.Home() / "no such folder" / "new.fwc";
     app.Click("FUNC_ADD");
     QCOMPARE(dialog.List()->rowCount(), 3);
@@ -259,7 +259,7 @@ class ProfilesUpdateTest : public QObject {
   void DeletingTheLastRowSelectsTheOneBefore() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     app.Click("FUNC_DELETE");  // nothing selected: nothing happens
     QCOMPARE(dialog.List()->rowCount(), 3);
     QVERIFY(!dialog.ApplyEnabled());
@@ -273,7 +273,7 @@ class ProfilesUpdateTest : public QObject {
   void ARowPastTheKeyboardsProfilesIsRefused() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     app.next_file = app.Home() / "other.fwc";
     app.Click("FUNC_LOAD");
     app.Click("FUNC_LOAD");
@@ -294,7 +294,7 @@ class ProfilesUpdateTest : public QObject {
   void AProfileSwitchInTheMainWindowMovesTheCheck() {
     App app;
     QVERIFY(app.Settled(true));
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     app.Window().SelectProfile(2);
     QVERIFY(app.Idle());
     QVERIFY(WaitFor([&] { return CheckedRows(*dialog.List()) == std::vector<int>{2}; }, kGuardMs));
@@ -304,7 +304,7 @@ class ProfilesUpdateTest : public QObject {
 
   void F1OpensTheHelpAndEnterDoesNotClose() {
     App app(/*plugged=*/false);
-    ui::CKelvoran_DlgProfile& dialog = app.OpenManager();
+    ui::ProfileManagerDialog& dialog = app.OpenManager();
     QTest::keyClick(&dialog, Qt::Key_F1);
     QCOMPARE(app.help_requests, 1);
     QTest::keyClick(&dialog, Qt::Key_Return);

@@ -8,14 +8,14 @@
 
 #include <memory>
 
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 
 using kelvoran::ui::ButtonFace;
 using kelvoran::ui::ButtonFaceInputs;
 using kelvoran::ui::ButtonFaces;
-using kelvoran::ui::CPngButton;
 using kelvoran::ui::DeferredFaces;
 using kelvoran::ui::DeferredSurface;
+using kelvoran::ui::SkinButton;
 
 Q_DECLARE_METATYPE(ButtonFace)
 
@@ -41,7 +41,7 @@ ButtonFaces ColouredFaces() {
                      Solid(kActive)};
 }
 
-void Hover(CPngButton& button) {
+void Hover(SkinButton& button) {
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QCoreApplication::sendEvent(&button, &enter);
 }
@@ -53,7 +53,7 @@ void SendMouse(QWidget& widget, QEvent::Type type) {
   QCoreApplication::sendEvent(&widget, &event);
 }
 
-QColor Shown(CPngButton& button) {
+QColor Shown(SkinButton& button) {
   return button.grab().toImage().pixelColor(10, 10);
 }
 
@@ -113,7 +113,7 @@ class SkinButtonTest : public QObject {
   }
 
   void DrawsTheChosenFace() {
-    CPngButton button;
+    SkinButton button;
     button.resize(20, 20);
     button.SetFaces(QPoint(1, 1), ColouredFaces());
     QCOMPARE(Shown(button), kNormal);
@@ -140,7 +140,7 @@ class SkinButtonTest : public QObject {
   }
 
   void NewFacesForgetHoverAndPress() {
-    CPngButton button;
+    SkinButton button;
     button.resize(20, 20);
     button.SetFaces(QPoint(1, 1), ColouredFaces());
     Hover(button);
@@ -168,9 +168,9 @@ class SkinButtonTest : public QObject {
     faces.hover = QImage();
     faces.pressed = QImage();
     const DeferredFaces deferred = {nullptr, hover, pressed, nullptr, nullptr};
-    CPngButton first;
-    CPngButton second;
-    for (CPngButton* button : {&first, &second}) {
+    SkinButton first;
+    SkinButton second;
+    for (SkinButton* button : {&first, &second}) {
       button->resize(20, 20);
       button->SetFaces(QPoint(1, 1), faces);
       button->SetDeferredFaces(deferred);
@@ -207,7 +207,7 @@ class SkinButtonTest : public QObject {
   }
 
   void MissingSurfaceDrawsNothingOfItsOwn() {
-    CPngButton button;
+    SkinButton button;
     button.resize(20, 20);
     ButtonFaces faces = ColouredFaces();
     faces.hover = QImage();
@@ -220,7 +220,7 @@ class SkinButtonTest : public QObject {
   }
 
   void FrameModeOutlinesTheFaceDrawnBefore() {
-    CPngButton button;
+    SkinButton button;
     button.resize(30, 20);
     button.SetFaces(QPoint(1, 1), ColouredFaces());
     QCOMPARE(Shown(button), kNormal);
@@ -237,7 +237,7 @@ class SkinButtonTest : public QObject {
   // whatever the button's size.
   void FrameIsATwoPixelPenOutline() {
     for (const QSize size : {QSize(30, 20), QSize(5, 5), QSize(47, 33)}) {
-      CPngButton button;
+      SkinButton button;
       button.resize(size);
       button.SetFaces(QPoint(1, 1), ColouredFaces());
       button.grab();
@@ -255,7 +255,7 @@ class SkinButtonTest : public QObject {
 
   // Only a covered button may skip the window's painting beneath it.
   void FrameIsOpaqueOnlyOverAWholeFace() {
-    CPngButton button;
+    SkinButton button;
     button.resize(30, 20);
     button.SetFaces(QPoint(1, 1), ColouredFaces());
     button.grab();
@@ -270,7 +270,7 @@ class SkinButtonTest : public QObject {
   }
 
   void DoubleClickCountsAsTwoClicks() {
-    CPngButton button;
+    SkinButton button;
     button.resize(20, 20);
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
     SendMouse(button, QEvent::MouseButtonPress);
@@ -281,11 +281,11 @@ class SkinButtonTest : public QObject {
   }
 
   void CallbackLearnsWhetherTheNormalFaceWasDrawn() {
-    CPngButton button;
+    SkinButton button;
     button.resize(20, 20);
     button.SetFaces(QPoint(1, 1), ColouredFaces());
     QList<bool> calls;
-    button.SetDrawCallback([&](CPngButton& b, QPainter&, bool normal) {
+    button.SetDrawCallback([&](SkinButton& b, QPainter&, bool normal) {
       QCOMPARE(&b, &button);
       calls.append(normal);
     });
@@ -300,7 +300,7 @@ class SkinButtonTest : public QObject {
   }
 
   void TooltipKeepsItsTextUntilANonEmptyOne() {
-    CPngButton button;
+    SkinButton button;
     button.SetTooltip(QStringLiteral("Esc"), true);
     QCOMPARE(button.TooltipText(), QStringLiteral("Esc"));
     QVERIFY(button.IsTooltipActive());
@@ -312,7 +312,7 @@ class SkinButtonTest : public QObject {
   }
 
   void DrawsItsTextInTheFaceColour() {
-    CPngButton button;
+    SkinButton button;
     button.resize(120, 40);
     button.setText(QStringLiteral("Profile 1"));
     button.SetFaces(QPoint(1, 1), ButtonFaces{Solid(Qt::black), Solid(Qt::black), Solid(Qt::black),
@@ -332,7 +332,7 @@ class SkinButtonTest : public QObject {
 
   void RotatedBoldTextIsRecentred() {
     auto render = [](bool bold_and_centred) {
-      CPngButton button;
+      SkinButton button;
       button.resize(120, 40);
       button.setText(QStringLiteral("MACRO"));
       QImage black = Solid(Qt::black);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/skin/bitmap_slider.h"
+#include "ui/skin/picture_slider.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_layout.h"
 
@@ -184,7 +184,7 @@ class SkinDefaultTest : public QObject {
 
   void SliderThumbSitsWhereAPressLands() {
     SkinLayout layout = SkinLayout::Load(kSkins / "Main.ini");
-    kelvoran::ui::CBitmapSlider slider;
+    kelvoran::ui::PictureSlider slider;
     slider.resize(layout.ButtonRect("CONTROL_LightSlider").ToQRect().size());
     slider.SetRange(0, 4);
     for (int first_face : {0, 5}) {

@@ -6,14 +6,14 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/skin/skin_placement.h"
 
 using kelvoran::ui::ButtonFaces;
 using kelvoran::ui::ControlRect;
-using kelvoran::ui::CPngButton;
 using kelvoran::ui::LoadStateSurface;
+using kelvoran::ui::SkinButton;
 using kelvoran::ui::SkinLayout;
 
 Q_DECLARE_METATYPE(ControlRect)
@@ -205,7 +205,7 @@ class SkinLayoutTest : public QObject {
       text += "KEY_01E=" + value.toStdString() + "\n";
     SkinLayout layout = SkinLayout::FromText(text, "/skins");
     QWidget window;
-    CPngButton button(&window);
+    SkinButton button(&window);
     kelvoran::ui::PlaceImageButton(layout, "KEY_01E", button, ButtonFaces{});
     QCOMPARE(button.geometry(), geometry);
     QCOMPARE(button.isEnabled(), enabled);
@@ -219,7 +219,7 @@ class SkinLayoutTest : public QObject {
     SkinLayout layout = SkinLayout::FromText("[BUTTONINFO]\nB=100,50,10,10\n", "/skins");
     QWidget window;
     window.resize(200, 100);
-    CPngButton button(&window);
+    SkinButton button(&window);
     kelvoran::ui::PlaceImageButton(layout, "B", button,
                                    ButtonFaces{surface, surface, surface, surface, surface});
     QImage shown = button.grab().toImage();
@@ -245,7 +245,7 @@ class SkinLayoutTest : public QObject {
 
     QImage arrows = Solid(QSize(200, 200), Qt::darkGray);
     arrows.setPixelColor(69, 79, Qt::yellow);
-    CPngButton arrow(&window);
+    SkinButton arrow(&window);
     kelvoran::ui::PlaceSourcedButton(layout, "LEFT_ARROW", "DOWN_ARROW_LEFT2", arrow, arrows);
     QCOMPARE(arrow.geometry(), QRect(1, 1, 24, 30));
     QVERIFY(arrow.isEnabled());  // never hidden by the (1, 1) rule

@@ -50,7 +50,7 @@ class WholeApp {
   std::filesystem::path Home() const { return home_dir_; }
   // The environment the program was given (its folders under Home()).
   const text::Environment& Env() const { return env_; }
-  CKelvoranDlg& Window() { return tray->Window(); }
+  MainWindow& Window() { return tray->Window(); }
   model::ProfileStore& Store() { return tray->Store(); }
   sim::SimulatedKeyboard& Keyboard() { return backend.Keyboard(); }
 

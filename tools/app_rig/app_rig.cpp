@@ -80,7 +80,7 @@ bool AppRig::Fail(const char* why) const {
 }
 
 bool AppRig::Idle() {
-  ui::CKelvoranDlg& window = tray_->Window();
+  ui::MainWindow& window = tray_->Window();
   return !window.DeviceBusy() && !tray_->Lighting().Writing() &&
          window.Presenter().Store().KnownCurrentProfile() >= 0;
 }

@@ -33,7 +33,7 @@
 #include "model/macro_page.h"
 #include "ui/editors/key_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
-#include "ui/skin/skin_color_button.h"
+#include "ui/skin/colour_picker_button.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ class Scene {
   }
 
   bool Idle() { return !Window().DeviceBusy() && !Panel().Writing(); }
-  ui::CKelvoranDlg& Window() { return rig_.Tray().Window(); }
+  ui::MainWindow& Window() { return rig_.Tray().Window(); }
   ui::lighting::LightingPanelView& Panel() { return rig_.Tray().Lighting(); }
   app::TrayApplication& Tray() { return rig_.Tray(); }
   void SetNow(uint64_t now) { now_ = now; }
@@ -139,10 +139,10 @@ bool ShootPanel(Scene& scene, const QString& out) {
   }
   ui::lighting::LightingPanelView& panel = scene.Panel();
   // A base colour for every key, then a row in the paint colour.
-  static_cast<ui::CSkinColorBtn*>(panel.Control(ui::lighting::ids::kBaseColour))
+  static_cast<ui::ColourPickerButton*>(panel.Control(ui::lighting::ids::kBaseColour))
       ->ChooseColor(QColor(0x20, 0x60, 0xff));
   RunUntil([&] { return scene.Idle(); });
-  static_cast<ui::CSkinColorBtn*>(panel.Control(ui::lighting::ids::kPaintColour))
+  static_cast<ui::ColourPickerButton*>(panel.Control(ui::lighting::ids::kPaintColour))
       ->ChooseColor(QColor(0xff, 0x90, 0x10));
   panel.SelectTool(0);
   const auto keys = model::OrdinaryKeyButtons();
@@ -195,7 +195,7 @@ model::Macro GreetingMacro() {
 }
 
 bool ShootMacroRecording(Scene& scene, const QString& out) {
-  ui::CKelvoranDlg& window = scene.Window();
+  ui::MainWindow& window = scene.Window();
   const int profile = window.Presenter().Store().KnownCurrentProfile();
   if (profile < 0) {
     return Fail("no current profile");
@@ -208,7 +208,7 @@ bool ShootMacroRecording(Scene& scene, const QString& out) {
   });
   RunUntil([&] { return scene.Idle(); });
   window.KeyButtonClicked(ButtonOfKey(kKeyA));
-  ui::Kelvoran_DlgComposite* dialog = scene.Tray().KeyEditor().Dialog();
+  ui::KeyEditorDialog* dialog = scene.Tray().KeyEditor().Dialog();
   if (dialog == nullptr || !dialog->isVisible()) {
     return Fail("the key editor did not open");
   }

@@ -32,19 +32,19 @@
 
 #include "model/key_table.h"
 #include "ui/editors/key_editor_dialog.h"
-#include "ui/skin/base_dialog.h"
-#include "ui/skin/bitmap_slider.h"
-#include "ui/skin/color_static.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/colour_picker_button.h"
+#include "ui/skin/colour_swatch.h"
+#include "ui/skin/picture_slider.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
-#include "ui/skin/skin_color_button.h"
 #include "ui/skin/skin_placement.h"
+#include "ui/skin/skinned_dialog.h"
 
 namespace kelvoran::skinview {
 namespace {
 
 namespace catalog = ui::skin_catalog;
-using ui::CPngButton;
+using ui::SkinButton;
 
 enum class Kind { kMain, kComposite, kProfile, kUpdate, kOther };
 
@@ -107,10 +107,10 @@ const std::map<std::string, QString>& SampleCaptions(Kind kind) {
   return kNone;
 }
 
-class SkinPreview : public ui::CBaseDialog {
+class SkinPreview : public ui::SkinnedDialog {
  public:
   SkinPreview(const std::filesystem::path& layout, Options options)
-      : CBaseDialog(layout), kind_(KindOf(layout)), options_(std::move(options)) {
+      : SkinnedDialog(layout), kind_(KindOf(layout)), options_(std::move(options)) {
     setWindowTitle(QStringLiteral("Skin preview: %1").arg(QString::fromStdString(layout.string())));
   }
 
@@ -125,8 +125,8 @@ class SkinPreview : public ui::CBaseDialog {
   }
 
  protected:
-  bool OnInitDialog() override {
-    if (!CBaseDialog::OnInitDialog())
+  bool SetUpForOpening() override {
+    if (!SkinnedDialog::SetUpForOpening())
       return false;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     switch (kind_) {
@@ -205,8 +205,8 @@ class SkinPreview : public ui::CBaseDialog {
     return ui::FacesFrom(set, order);
   }
 
-  CPngButton* AddButton(std::string_view key, const ui::ButtonFaces& faces) {
-    auto* button = new CPngButton(this);
+  SkinButton* AddButton(std::string_view key, const ui::ButtonFaces& faces) {
+    auto* button = new SkinButton(this);
     ui::PlaceImageButton(Layout(), key, *button, faces);
     buttons_[std::string(key)] = button;
     const auto& captions = SampleCaptions(kind_);
@@ -227,7 +227,7 @@ class SkinPreview : public ui::CBaseDialog {
   void BuildButtons(const Pictures& pictures, const Keys& keys, const catalog::FaceOrder& order) {
     std::vector<QImage> surfaces = LoadSurfaces(pictures);
     for (const auto& key : keys) {
-      CPngButton* button = AddButton(key, Faces(surfaces, order));
+      SkinButton* button = AddButton(key, Faces(surfaces, order));
       if (key == "CONTROL_OK")
         connect(button, &QAbstractButton::clicked, this, &QDialog::accept);
       if (key == "CONTROL_CANCEL" || key == "CONTROL_CUPButton") {
@@ -242,8 +242,8 @@ class SkinPreview : public ui::CBaseDialog {
     return widget;
   }
 
-  ui::ColorStatic* Label(std::string_view key, const QString& text, bool shown = true) {
-    auto* label = new ui::ColorStatic(this);
+  ui::ColourSwatch* Label(std::string_view key, const QString& text, bool shown = true) {
+    auto* label = new ui::ColourSwatch(this);
     label->setText(text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont font = label->font();
@@ -276,9 +276,9 @@ class SkinPreview : public ui::CBaseDialog {
          {"TALVIC_VER", "FLIP_0", "LOCK_CAPS", "LOCK_NUM", "LOCK_SCROLL", "LOCK_AB"}) {
       buttons_.at(std::string(key))->setEnabled(false);
     }
-    auto* left = new CPngButton(this);
+    auto* left = new SkinButton(this);
     ui::PlaceSourcedButton(Layout(), "LEFT_ARROW", "UP_ARROW_LEFT1", *left, arrows);
-    auto* right = new CPngButton(this);
+    auto* right = new SkinButton(this);
     ui::PlaceSourcedButton(Layout(), "RIGHT_ARROW", "UP_ARROW_RIGHT1", *right, arrows);
     connect(buttons_.at("CONTROL_OK"), &QAbstractButton::clicked, this, &QDialog::accept);
     connect(buttons_.at("CONTROL_CANCEL"), &QAbstractButton::clicked, this, &QDialog::reject);
@@ -303,7 +303,7 @@ class SkinPreview : public ui::CBaseDialog {
     Label("CONTROL_SpeedStatic", QStringLiteral("Speed"));
     for (auto [key, first, position] :
          {std::tuple{"CONTROL_LightSlider", 0, 3}, std::tuple{"CONTROL_SpeedSlider", 5, 2}}) {
-      auto* slider = new ui::CBitmapSlider(this);
+      auto* slider = new ui::PictureSlider(this);
       Place(key, slider);
       slider->SetRange(0, 4);
       slider->SetPosition(position);
@@ -314,15 +314,14 @@ class SkinPreview : public ui::CBaseDialog {
         faces.push_back(path ? ui::LoadSkinPicture(*path) : QImage());
       }
       slider->SetFaceBitmap(faces[static_cast<size_t>(position)]);
-      connect(slider, &ui::CBitmapSlider::Notify, slider, [slider, faces](int, int p) {
-        slider->SetFaceBitmap(faces[static_cast<size_t>(p)]);
-      });
+      connect(slider, &ui::PictureSlider::valueChanged, slider,
+              [slider, faces](int p) { slider->SetFaceBitmap(faces[static_cast<size_t>(p)]); });
     }
     Label("CONTROL_BLFXStatic", QStringLiteral("Direction"));
     Picture("CONTROL_BLFXLStaPic", "leftup.bmp");
     Picture("CONTROL_BLFXRStaPic", "rightdown.bmp");
     Label("CONTROL_HXysStatic", QStringLiteral("Colour"));
-    auto* colour = new ui::CSkinColorBtn(this);
+    auto* colour = new ui::ColourPickerButton(this);
     colour->SetColor(QColor(0x33, 0xc3, 0xff));
     Place("CONTROL_HXysButton", colour);
     Label("CONTROL_HXsjsStatic", QStringLiteral("Multicolour"));
@@ -348,7 +347,7 @@ class SkinPreview : public ui::CBaseDialog {
   // Every key framed in its own colour, as the per-key lighting shows them.
   void ShowLitKeys(size_t count, const std::vector<std::string>& keys) {
     for (size_t i = 0; i < count; ++i) {
-      CPngButton* button = buttons_.at(keys[i]);
+      SkinButton* button = buttons_.at(keys[i]);
       int hue = (button->x() * 300 / std::max(1, width()) + button->y() / 6) % 360;
       button->grab();  // the face the frame is drawn over
       button->SetFrame(QColor::fromHsv(hue, 230, 255), true);
@@ -462,7 +461,7 @@ class SkinPreview : public ui::CBaseDialog {
 
   Kind kind_;
   Options options_;
-  std::map<std::string, CPngButton*> buttons_;
+  std::map<std::string, SkinButton*> buttons_;
 };
 
 // The key editor's store stand-in: one sample record, nothing stored.
@@ -504,7 +503,7 @@ model::TextLookup LanguageBeside(const std::filesystem::path& layout) {
   };
 }
 
-int Grab(ui::CBaseDialog& preview, const QString& file) {
+int Grab(ui::SkinnedDialog& preview, const QString& file) {
   QImage shot(preview.size(), QImage::Format_ARGB32_Premultiplied);
   shot.fill(Qt::transparent);
   {
@@ -566,7 +565,7 @@ int main(int argc, char** argv) {
     kelvoran::ui::KeyEditorParts parts;
     parts.layout_file = layout;
     parts.text = sv::LanguageBeside(layout);
-    kelvoran::ui::Kelvoran_DlgComposite dialog(parts, store, prompter);
+    kelvoran::ui::KeyEditorDialog dialog(parts, store, prompter);
     if (!dialog.OpenFor({0x1E, false}, std::nullopt))
       return 1;
     if (parser.isSet(grab))
@@ -579,7 +578,7 @@ int main(int argc, char** argv) {
         stderr, "skinview: the skin cannot be applied (%s)\n",
         failure == kelvoran::ui::SkinFailure::kMask ? "mask picture" : "background picture");
   });
-  if (!preview.InitDialog())
+  if (!preview.PrepareToOpen())
     return 1;
   if (parser.isSet(check)) {
     std::vector<std::string> missing = preview.MissingKeys();

@@ -8,7 +8,7 @@ namespace kelvoran::ui {
 
 // ---- ProfileStoreEditing ----
 
-ProfileStoreEditing::ProfileStoreEditing(model::ProfileStore& store, CKelvoranDlg& window)
+ProfileStoreEditing::ProfileStoreEditing(model::ProfileStore& store, MainWindow& window)
     : store_(store), window_(window) {}
 
 int ProfileStoreEditing::CurrentProfile() {
@@ -64,7 +64,7 @@ KeyEditor::KeyEditor(KeyEditorParts parts) : parts_(std::move(parts)) {}
 
 KeyEditor::~KeyEditor() = default;
 
-void KeyEditor::Attach(CKelvoranDlg& window, KeyEditorStore& store, MainPrompter& prompter) {
+void KeyEditor::Attach(MainWindow& window, KeyEditorStore& store, MainPrompter& prompter) {
   window_ = &window;
   store_ = &store;
   prompter_ = &prompter;
@@ -76,14 +76,14 @@ void KeyEditor::Open(uint16_t control_id) {
     return;
   }
   if (dialog_ == nullptr) {
-    dialog_ = new Kelvoran_DlgComposite(parts_, *store_, *prompter_, window_);
-    QObject::connect(dialog_, &Kelvoran_DlgComposite::closed, window_, [this] {
+    dialog_ = new KeyEditorDialog(parts_, *store_, *prompter_, window_);
+    QObject::connect(dialog_, &KeyEditorDialog::closed, window_, [this] {
       Highlight(false);
       open_control_ = 0;
     });
   }
   std::optional<QRect> anchor;
-  CPngButton* button = window_->Button(control_id);
+  SkinButton* button = window_->Button(control_id);
   if (!target->macro_only && button != nullptr && button->isVisible()) {
     anchor = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
   }
@@ -115,7 +115,7 @@ void KeyEditor::Highlight(bool on) {
   if (window_ == nullptr || open_control_ == 0) {
     return;
   }
-  if (CPngButton* button = window_->Button(open_control_)) {
+  if (SkinButton* button = window_->Button(open_control_)) {
     button->SetFrame(QColor(0x33, 0xc3, 0xff), on);
   }
 }

@@ -15,14 +15,14 @@
 
 namespace kelvoran::ui {
 
-class CKelvoranDlg;
+class MainWindow;
 
 // The editor's store: the profile store's working copy, the main window's
 // idea of the current profile and its key buttons.
 class ProfileStoreEditing final : public KeyEditorStore {
  public:
   // Both must outlive it.
-  ProfileStoreEditing(model::ProfileStore& store, CKelvoranDlg& window);
+  ProfileStoreEditing(model::ProfileStore& store, MainWindow& window);
 
   int CurrentProfile() override;
   model::KeyAssignment Assignment(int profile, uint16_t record) override;
@@ -34,7 +34,7 @@ class ProfileStoreEditing final : public KeyEditorStore {
 
  private:
   model::ProfileStore& store_;
-  CKelvoranDlg& window_;
+  MainWindow& window_;
 };
 
 class KeyEditor final : public KeyEditorLauncher {
@@ -44,7 +44,7 @@ class KeyEditor final : public KeyEditorLauncher {
 
   // Before the first opening: the window whose buttons open the editor, the
   // store it edits and the message boxes. All must outlive the editor's use.
-  void Attach(CKelvoranDlg& window, KeyEditorStore& store, MainPrompter& prompter);
+  void Attach(MainWindow& window, KeyEditorStore& store, MainPrompter& prompter);
 
   void Open(uint16_t control_id) override;
   bool IsOpen() const override;
@@ -52,16 +52,16 @@ class KeyEditor final : public KeyEditorLauncher {
   void ApplyLanguage(int slot) override;
 
   // Null before the first opening.
-  Kelvoran_DlgComposite* Dialog() const { return dialog_; }
+  KeyEditorDialog* Dialog() const { return dialog_; }
 
  private:
   void Highlight(bool on);
 
   KeyEditorParts parts_;
-  CKelvoranDlg* window_ = nullptr;
+  MainWindow* window_ = nullptr;
   KeyEditorStore* store_ = nullptr;
   MainPrompter* prompter_ = nullptr;
-  QPointer<Kelvoran_DlgComposite> dialog_;
+  QPointer<KeyEditorDialog> dialog_;
   uint16_t open_control_ = 0;
 };
 

@@ -17,7 +17,7 @@
 #include "model/macro_editing.h"
 #include "ui/editors/key_capture.h"
 #include "ui/editors/macro_recorder.h"
-#include "ui/skin/color_static.h"
+#include "ui/skin/colour_swatch.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_list.h"
 #include "ui/skin/skin_placement.h"
@@ -121,54 +121,54 @@ void SelectRow(QListWidget& list, size_t row) {
 
 }  // namespace
 
-Kelvoran_DlgComposite::Kelvoran_DlgComposite(KeyEditorParts parts, KeyEditorStore& store,
-                                             MainPrompter& prompter, QWidget* parent)
-    : CBaseDialog(parts.layout_file, parent),
+KeyEditorDialog::KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store,
+                                 MainPrompter& prompter, QWidget* parent)
+    : SkinnedDialog(parts.layout_file, parent),
       parts_(std::move(parts)),
       store_(store),
       prompter_(prompter) {
   if (!parts_.text) {
     parts_.text = [](std::string_view) { return std::string(model::kMissingText); };
   }
-  setObjectName(QStringLiteral("Kelvoran_DlgComposite"));
+  setObjectName(QStringLiteral("KeyEditorDialog"));
   setWindowModality(Qt::ApplicationModal);
   capture_ = new KeyCaptureFilter([this] { return state_.KeyboardChosen(); },
                                   [this](model::KeyCode code) { Captured(code); }, this);
 }
 
-Kelvoran_DlgComposite::~Kelvoran_DlgComposite() {
+KeyEditorDialog::~KeyEditorDialog() {
   capture_->SetInstalled(false);
   if (recorder_ != nullptr) {
     recorder_->SetInstalled(false);
   }
 }
 
-QString Kelvoran_DlgComposite::Text(std::string_view key) const {
+QString KeyEditorDialog::Text(std::string_view key) const {
   return QString::fromStdString(parts_.text(key));
 }
 
-CPngButton* Kelvoran_DlgComposite::Button(uint16_t id) const {
+SkinButton* KeyEditorDialog::Button(uint16_t id) const {
   const auto found = buttons_.find(id);
   return found == buttons_.end() ? nullptr : found->second;
 }
 
-QWidget* Kelvoran_DlgComposite::Control(uint16_t id) const {
-  if (CPngButton* button = Button(id)) {
+QWidget* KeyEditorDialog::Control(uint16_t id) const {
+  if (SkinButton* button = Button(id)) {
     return button;
   }
   const auto found = controls_.find(id);
   return found == controls_.end() ? nullptr : found->second;
 }
 
-bool Kelvoran_DlgComposite::CaptureInstalled() const {
+bool KeyEditorDialog::CaptureInstalled() const {
   return capture_->Installed();
 }
 
 // ---- Set-up ----
 
-bool Kelvoran_DlgComposite::OnInitDialog() {
+bool KeyEditorDialog::SetUpForOpening() {
   // The skin is applied at every opening; the controls are built once.
-  if (!CBaseDialog::OnInitDialog()) {
+  if (!SkinnedDialog::SetUpForOpening()) {
     return false;
   }
   if (!set_up_) {
@@ -181,24 +181,22 @@ bool Kelvoran_DlgComposite::OnInitDialog() {
   return true;
 }
 
-DeferredFaces Kelvoran_DlgComposite::FacesOfSet(int picture_set,
-                                                const catalog::FaceOrder& order) const {
+DeferredFaces KeyEditorDialog::FacesOfSet(int picture_set, const catalog::FaceOrder& order) const {
   return DeferredFacesFrom(std::span<const std::shared_ptr<DeferredSurface>>(pictures_).subspan(
                                static_cast<size_t>(picture_set), 4),
                            order);
 }
 
-void Kelvoran_DlgComposite::SetFaces(uint16_t id, int picture_set) {
-  CPngButton* button = buttons_.at(id);
+void KeyEditorDialog::SetFaces(uint16_t id, int picture_set) {
+  SkinButton* button = buttons_.at(id);
   const catalog::FaceOrder& order =
       id == cc::kPagePicture ? catalog::kCompositeMaskFaces : catalog::kCompositeButtonFaces;
   button->SetFaces(sources_.at(id), ButtonFaces{});
   button->SetDeferredFaces(FacesOfSet(picture_set, order));
 }
 
-CPngButton* Kelvoran_DlgComposite::AddImageButton(uint16_t id, std::string_view key,
-                                                  int picture_set) {
-  auto* button = new CPngButton(this);
+SkinButton* KeyEditorDialog::AddImageButton(uint16_t id, std::string_view key, int picture_set) {
+  auto* button = new SkinButton(this);
   button->setObjectName(FromView(key));
   const ControlRect rect = PlaceImageButton(Layout(), key, *button, ButtonFaces{});
   button->SetDeferredFaces(FacesOfSet(picture_set, catalog::kCompositeButtonFaces));
@@ -207,7 +205,7 @@ CPngButton* Kelvoran_DlgComposite::AddImageButton(uint16_t id, std::string_view 
   return button;
 }
 
-void Kelvoran_DlgComposite::ReleasePictures() {
+void KeyEditorDialog::ReleasePictures() {
   for (const auto& [id, button] : buttons_)
     button->ReleaseDeferredFaces();
   for (const std::shared_ptr<DeferredSurface>& picture : pictures_)
@@ -215,7 +213,7 @@ void Kelvoran_DlgComposite::ReleasePictures() {
 }
 
 template <typename Widget>
-Widget* Kelvoran_DlgComposite::AddControl(uint16_t id, std::string_view key) {
+Widget* KeyEditorDialog::AddControl(uint16_t id, std::string_view key) {
   auto* widget = new Widget(this);
   widget->setObjectName(FromView(key.empty() ? std::string_view("control") : key));
   if (!key.empty()) {
@@ -226,21 +224,21 @@ Widget* Kelvoran_DlgComposite::AddControl(uint16_t id, std::string_view key) {
 }
 
 // The macro page's controls are built in key_editor_macro_page.cpp.
-template QComboBox* Kelvoran_DlgComposite::AddControl<QComboBox>(uint16_t, std::string_view);
-template QLineEdit* Kelvoran_DlgComposite::AddControl<QLineEdit>(uint16_t, std::string_view);
-template QTableWidget* Kelvoran_DlgComposite::AddControl<QTableWidget>(uint16_t, std::string_view);
-template QCheckBox* Kelvoran_DlgComposite::AddControl<QCheckBox>(uint16_t, std::string_view);
-template QPushButton* Kelvoran_DlgComposite::AddControl<QPushButton>(uint16_t, std::string_view);
-template ColorStatic* Kelvoran_DlgComposite::AddControl<ColorStatic>(uint16_t, std::string_view);
+template QComboBox* KeyEditorDialog::AddControl<QComboBox>(uint16_t, std::string_view);
+template QLineEdit* KeyEditorDialog::AddControl<QLineEdit>(uint16_t, std::string_view);
+template QTableWidget* KeyEditorDialog::AddControl<QTableWidget>(uint16_t, std::string_view);
+template QCheckBox* KeyEditorDialog::AddControl<QCheckBox>(uint16_t, std::string_view);
+template QPushButton* KeyEditorDialog::AddControl<QPushButton>(uint16_t, std::string_view);
+template ColourSwatch* KeyEditorDialog::AddControl<ColourSwatch>(uint16_t, std::string_view);
 
-void Kelvoran_DlgComposite::BuildControls() {
+void KeyEditorDialog::BuildControls() {
   ButtonTextStyle caption;
   caption.draw_text = true;
   caption.points = 10;
   caption.face_name = QStringLiteral("Arial Unicode MS");
   caption.colors = {Qt::white, Qt::white, Qt::white, QColor(0x70, 0x74, 0x7c), Qt::white};
   for (const ImageButtonRow& row : kImageButtons) {
-    CPngButton* button = AddImageButton(row.id, row.layout_key, catalog::kCompositeKeySet);
+    SkinButton* button = AddImageButton(row.id, row.layout_key, catalog::kCompositeKeySet);
     if (!row.caption_key.empty()) {
       button->SetTextStyle(caption);
     }
@@ -248,7 +246,7 @@ void Kelvoran_DlgComposite::BuildControls() {
   buttons_.at(cc::kPagePicture)->setEnabled(false);
   buttons_.at(cc::kTitlePicture)->setEnabled(false);
   // Apply has no place of its own: a plain plate beside OK, cut from Cancel's.
-  auto* apply = new CPngButton(this);
+  auto* apply = new SkinButton(this);
   apply->setObjectName(QStringLiteral("CONTROL_APPLY"));
   apply->setGeometry(kApplyRect);
   sources_[cc::kApply] = sources_.at(cc::kCancel);
@@ -257,7 +255,7 @@ void Kelvoran_DlgComposite::BuildControls() {
   SetFaces(cc::kApply, catalog::kCompositeKeySet);
 
   for (const LabelRow& row : kLabels) {
-    auto* label = AddControl<ColorStatic>(row.id, row.layout_key);
+    auto* label = AddControl<ColourSwatch>(row.id, row.layout_key);
     label->setWordWrap(row.id == cc::kSingleHint);
   }
   key_field_ = AddControl<QLineEdit>(cc::kKeyField, "FUNC_KEY_INPUT");
@@ -276,7 +274,7 @@ void Kelvoran_DlgComposite::BuildControls() {
   BuildMacroControls();
 }
 
-void Kelvoran_DlgComposite::FillLists() {
+void KeyEditorDialog::FillLists() {
   // Refilling is no choice of the user's; Sync selects the rows again.
   const QSignalBlocker block_mouse(mouse_list_);
   const QSignalBlocker block_media(media_list_);
@@ -295,7 +293,7 @@ void Kelvoran_DlgComposite::FillLists() {
   }
 }
 
-void Kelvoran_DlgComposite::ConnectActions() {
+void KeyEditorDialog::ConnectActions() {
   const std::array<EditorPage, 4> pages = {EditorPage::kSingleKey, EditorPage::kMacro,
                                            EditorPage::kMedia, EditorPage::kFunction};
   for (EditorPage page : pages) {
@@ -348,9 +346,8 @@ void Kelvoran_DlgComposite::ConnectActions() {
 
 // ---- Opening and closing ----
 
-bool Kelvoran_DlgComposite::OpenFor(const model::EditorTarget& target,
-                                    std::optional<QRect> anchor) {
-  if (open_ || !InitDialog()) {
+bool KeyEditorDialog::OpenFor(const model::EditorTarget& target, std::optional<QRect> anchor) {
+  if (open_ || !PrepareToOpen()) {
     return false;
   }
   open_ = true;
@@ -376,9 +373,9 @@ bool Kelvoran_DlgComposite::OpenFor(const model::EditorTarget& target,
   return true;
 }
 
-void Kelvoran_DlgComposite::done(int result) {
+void KeyEditorDialog::done(int result) {
   if (!open_) {
-    CBaseDialog::done(result);
+    SkinnedDialog::done(result);
     return;
   }
   open_ = false;
@@ -387,12 +384,12 @@ void Kelvoran_DlgComposite::done(int result) {
   CloseMacroPage();
   macros_.clear();
   state_.SetApplyEnabled(false);
-  CBaseDialog::done(result);
+  SkinnedDialog::done(result);
   ReleasePictures();
   emit closed();
 }
 
-void Kelvoran_DlgComposite::keyPressEvent(QKeyEvent* event) {
+void KeyEditorDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -407,11 +404,11 @@ void Kelvoran_DlgComposite::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     default:
-      CBaseDialog::keyPressEvent(event);
+      SkinnedDialog::keyPressEvent(event);
   }
 }
 
-void Kelvoran_DlgComposite::Place(std::optional<QRect> anchor) {
+void KeyEditorDialog::Place(std::optional<QRect> anchor) {
   const QScreen* screen = anchor ? QGuiApplication::screenAt(anchor->center()) : nullptr;
   if (screen == nullptr) {
     screen =
@@ -432,7 +429,7 @@ void Kelvoran_DlgComposite::Place(std::optional<QRect> anchor) {
 
 // ---- Showing the state ----
 
-void Kelvoran_DlgComposite::Sync() {
+void KeyEditorDialog::Sync() {
   const EditorPage page = state_.Page();
   const bool macro_only = state_.Target().macro_only;
   for (EditorPage each :
@@ -482,12 +479,12 @@ void Kelvoran_DlgComposite::Sync() {
   capture_->SetInstalled(open_ && page == EditorPage::kSingleKey);
 }
 
-void Kelvoran_DlgComposite::ApplyLanguage() {
+void KeyEditorDialog::ApplyLanguage() {
   if (!set_up_) {
     return;
   }
   for (const ImageButtonRow& row : kImageButtons) {
-    CPngButton* button = buttons_.at(row.id);
+    SkinButton* button = buttons_.at(row.id);
     if (!row.caption_key.empty()) {
       button->setText(Text(row.caption_key));
     }
@@ -509,7 +506,7 @@ void Kelvoran_DlgComposite::ApplyLanguage() {
   }
   FillLists();
   // The on-screen keyboard button works or says why it cannot.
-  CPngButton* osk = buttons_.at(cc::kOnScreenKeys);
+  SkinButton* osk = buttons_.at(cc::kOnScreenKeys);
   const bool installed =
       parts_.on_screen_keyboard.find && !parts_.on_screen_keyboard.find().isEmpty();
   osk->setEnabled(installed);
@@ -521,12 +518,12 @@ void Kelvoran_DlgComposite::ApplyLanguage() {
 
 // ---- Actions ----
 
-void Kelvoran_DlgComposite::Captured(model::KeyCode code) {
+void KeyEditorDialog::Captured(model::KeyCode code) {
   state_.Capture(code);
   Sync();
 }
 
-void Kelvoran_DlgComposite::StartOnScreenKeyboard() {
+void KeyEditorDialog::StartOnScreenKeyboard() {
   const OnScreenKeyboard& osk = parts_.on_screen_keyboard;
   const QString program = osk.find ? osk.find() : QString();
   if (program.isEmpty() || (osk.running && osk.running(program))) {
@@ -537,7 +534,7 @@ void Kelvoran_DlgComposite::StartOnScreenKeyboard() {
   }
 }
 
-bool Kelvoran_DlgComposite::Apply() {
+bool KeyEditorDialog::Apply() {
   const int profile = store_.CurrentProfile();
   if (profile < 0) {
     prompter_.Warn(this, Text("APPLY_PROMPT"));

@@ -26,9 +26,9 @@
 #include "text/atomic_file.h"
 #include "ui/editors/on_screen_keyboard.h"
 #include "ui/main/main_prompter.h"
-#include "ui/skin/base_dialog.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
+#include "ui/skin/skinned_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -40,7 +40,7 @@ class QTableWidget;
 
 namespace kelvoran::ui {
 
-class ColorStatic;
+class ColourSwatch;
 class KeyCaptureFilter;
 class MacroRecorderFilter;
 
@@ -140,14 +140,14 @@ struct KeyEditorParts {
   std::function<uint64_t()> clock;
 };
 
-class Kelvoran_DlgComposite : public CBaseDialog {
+class KeyEditorDialog : public SkinnedDialog {
   Q_OBJECT
 
  public:
   // `store` and `prompter` must outlive the dialog.
-  Kelvoran_DlgComposite(KeyEditorParts parts, KeyEditorStore& store, MainPrompter& prompter,
-                        QWidget* parent = nullptr);
-  ~Kelvoran_DlgComposite() override;
+  KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store, MainPrompter& prompter,
+                  QWidget* parent = nullptr);
+  ~KeyEditorDialog() override;
 
   // Opens the dialog for `target`, beside `anchor` (a key button's screen
   // rectangle) or centred when there is none. False when the skin cannot
@@ -162,7 +162,7 @@ class Kelvoran_DlgComposite : public CBaseDialog {
 
   // ---- For the launcher and tests ----
   const model::KeyEditorState& State() const { return state_; }
-  CPngButton* Button(uint16_t id) const;
+  SkinButton* Button(uint16_t id) const;
   QWidget* Control(uint16_t id) const;
   bool CaptureInstalled() const;
   bool RecorderInstalled() const;
@@ -173,13 +173,13 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   void closed();
 
  protected:
-  bool OnInitDialog() override;
+  bool SetUpForOpening() override;
   void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
 
  private:
   void BuildControls();
-  CPngButton* AddImageButton(uint16_t id, std::string_view key, int picture_set);
+  SkinButton* AddImageButton(uint16_t id, std::string_view key, int picture_set);
   template <typename Widget>
   Widget* AddControl(uint16_t id, std::string_view key);
   void FillLists();
@@ -238,7 +238,7 @@ class Kelvoran_DlgComposite : public CBaseDialog {
   // Loaded when first drawn and released at every closing: a closed editor
   // would otherwise keep some 30 MB of pictures for the program's life.
   std::vector<std::shared_ptr<DeferredSurface>> pictures_;
-  std::map<uint16_t, CPngButton*> buttons_;
+  std::map<uint16_t, SkinButton*> buttons_;
   std::map<uint16_t, QWidget*> controls_;
   std::map<uint16_t, QPoint> sources_;
   QLineEdit* key_field_ = nullptr;

@@ -17,7 +17,7 @@
 #include "text/language.h"
 #include "ui/editors/key_editor_dialog.h"
 #include "ui/editors/macro_recorder.h"
-#include "ui/skin/color_static.h"
+#include "ui/skin/colour_swatch.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
 
@@ -94,18 +94,18 @@ std::u16string U16(const QString& text) {
 
 }  // namespace
 
-bool Kelvoran_DlgComposite::RecorderInstalled() const {
+bool KeyEditorDialog::RecorderInstalled() const {
   return recorder_ != nullptr && recorder_->Installed();
 }
 
-void Kelvoran_DlgComposite::BuildMacroControls() {
+void KeyEditorDialog::BuildMacroControls() {
   ButtonTextStyle caption;
   caption.draw_text = true;
   caption.points = 9;
   caption.face_name = QStringLiteral("Arial Unicode MS");
   caption.colors = {Qt::white, Qt::white, Qt::white, QColor(0x70, 0x74, 0x7c), Qt::white};
   for (const MacroButtonRow& row : kMacroButtons) {
-    CPngButton* button = AddImageButton(row.id, row.layout_key, catalog::kCompositeMacroSet);
+    SkinButton* button = AddImageButton(row.id, row.layout_key, catalog::kCompositeMacroSet);
     if (!row.caption_key.empty()) {
       button->SetTextStyle(caption);
     }
@@ -128,8 +128,8 @@ void Kelvoran_DlgComposite::BuildMacroControls() {
   }
   actions_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
   record_delay_ = AddControl<QCheckBox>(cc::kRecordDelay, "FUNC_MACRO_RECORD_DELAY");
-  AddControl<ColorStatic>(cc::kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2");
-  meter_ = AddControl<ColorStatic>(cc::kMacroMeter, "");
+  AddControl<ColourSwatch>(cc::kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2");
+  meter_ = AddControl<ColourSwatch>(cc::kMacroMeter, "");
   meter_->setObjectName(QStringLiteral("MACRO_METER"));
   meter_->setGeometry(kMeterRect);
   meter_->setWordWrap(true);
@@ -146,7 +146,7 @@ void Kelvoran_DlgComposite::BuildMacroControls() {
       parts_.clock ? parts_.clock : std::function<uint64_t()>(MonotonicMilliseconds), this);
 }
 
-void Kelvoran_DlgComposite::ConnectMacroActions() {
+void KeyEditorDialog::ConnectMacroActions() {
   connect(macro_list_, &QComboBox::activated, this, [this](int index) {
     if (index >= 0) {
       macro_page_.Select(static_cast<size_t>(index));
@@ -201,7 +201,7 @@ void Kelvoran_DlgComposite::ConnectMacroActions() {
           [this] { TypeText(); });
 }
 
-void Kelvoran_DlgComposite::ApplyMacroLanguage() {
+void KeyEditorDialog::ApplyMacroLanguage() {
   page_texts_.clear();
   for (const MacroButtonRow& row : kMacroButtons) {
     if (!row.caption_key.empty()) {
@@ -217,7 +217,7 @@ void Kelvoran_DlgComposite::ApplyMacroLanguage() {
 
 // ---- Opening and closing ----
 
-void Kelvoran_DlgComposite::LoadMacroPage() {
+void KeyEditorDialog::LoadMacroPage() {
   page_texts_.clear();
   macro_page_.Load(macros_);
   name_cut_told_ = false;
@@ -236,7 +236,7 @@ void Kelvoran_DlgComposite::LoadMacroPage() {
   record_delay_->setChecked(on);
 }
 
-void Kelvoran_DlgComposite::CloseMacroPage() {
+void KeyEditorDialog::CloseMacroPage() {
   SetRecording(false);
   macro_page_.Close();
   const QSignalBlocker block(macro_list_);
@@ -246,7 +246,7 @@ void Kelvoran_DlgComposite::CloseMacroPage() {
 
 // ---- Showing ----
 
-void Kelvoran_DlgComposite::SetActionRow(int row) {
+void KeyEditorDialog::SetActionRow(int row) {
   const model::MacroAction& action = macro_page_.Rows()[static_cast<size_t>(row)];
   const std::array<QString, 3> texts = {
       QString::fromStdString(
@@ -262,7 +262,7 @@ void Kelvoran_DlgComposite::SetActionRow(int row) {
   }
 }
 
-void Kelvoran_DlgComposite::FillActionRows() {
+void KeyEditorDialog::FillActionRows() {
   const QSignalBlocker block(actions_);
   actions_->setUpdatesEnabled(false);
   const int count = static_cast<int>(macro_page_.Rows().size());
@@ -280,7 +280,7 @@ void Kelvoran_DlgComposite::FillActionRows() {
   actions_->setUpdatesEnabled(true);
 }
 
-void Kelvoran_DlgComposite::SyncMacroPage() {
+void KeyEditorDialog::SyncMacroPage() {
   // The key's choice follows the page's current macro.
   const std::optional<size_t> wanted = state_.MacroIndex();
   if (wanted && wanted != macro_page_.Current() && *wanted < macro_page_.Macros().size() &&
@@ -339,7 +339,7 @@ void Kelvoran_DlgComposite::SyncMacroPage() {
   UpdateMeter();
 }
 
-void Kelvoran_DlgComposite::UpdateMeter() {
+void KeyEditorDialog::UpdateMeter() {
   const model::MacroMeter meter = model::MeasureMacros(macro_page_.Saved(), store_.MacroCapacity());
   const std::string used = std::to_string(meter.used_bytes);
   std::string text;
@@ -357,7 +357,7 @@ void Kelvoran_DlgComposite::UpdateMeter() {
   meter_->setText(QString::fromStdString(text));
 }
 
-std::string Kelvoran_DlgComposite::PageText(std::string_view key) {
+std::string KeyEditorDialog::PageText(std::string_view key) {
   auto found = page_texts_.find(key);
   if (found == page_texts_.end()) {
     found = page_texts_.emplace(std::string(key), parts_.text(key)).first;
@@ -367,13 +367,13 @@ std::string Kelvoran_DlgComposite::PageText(std::string_view key) {
 
 // ---- The user's actions ----
 
-void Kelvoran_DlgComposite::MacroChanged() {
+void KeyEditorDialog::MacroChanged() {
   state_.SetMacros(macro_page_.Macros(), macro_page_.Current(), macro_page_.CycleCount());
   state_.SetApplyEnabled(true);
   Sync();
 }
 
-void Kelvoran_DlgComposite::AddMacro() {
+void KeyEditorDialog::AddMacro() {
   if (!macro_page_.Add(U16(Text("MACRO_NEW_PREFIX")))) {
     prompter_.Warn(this, QString::fromStdString(
                              text::FormatNumber(parts_.text("MACRO_ERR_MAX"), model::kMaxMacros)));
@@ -382,7 +382,7 @@ void Kelvoran_DlgComposite::AddMacro() {
   MacroChanged();
 }
 
-void Kelvoran_DlgComposite::DeleteMacro() {
+void KeyEditorDialog::DeleteMacro() {
   if (!macro_page_.Current() || macro_page_.Recording()) {
     return;
   }
@@ -395,7 +395,7 @@ void Kelvoran_DlgComposite::DeleteMacro() {
   MacroChanged();
 }
 
-void Kelvoran_DlgComposite::RenameMacro(const QString& text) {
+void KeyEditorDialog::RenameMacro(const QString& text) {
   const model::MacroPageState::Renamed renamed =
       macro_page_.Rename(U16(text), U16(Text("MACRO_NEW_PREFIX")));
   if (renamed.cut && !name_cut_told_) {
@@ -406,7 +406,7 @@ void Kelvoran_DlgComposite::RenameMacro(const QString& text) {
   MacroChanged();
 }
 
-void Kelvoran_DlgComposite::SetRecording(bool on) {
+void KeyEditorDialog::SetRecording(bool on) {
   if (on == macro_page_.Recording()) {
     return;
   }
@@ -424,8 +424,8 @@ void Kelvoran_DlgComposite::SetRecording(bool on) {
   }
 }
 
-model::RecordVerdict Kelvoran_DlgComposite::RecordKey(model::KeyCode code, model::KeyPhase phase,
-                                                      uint64_t now) {
+model::RecordVerdict KeyEditorDialog::RecordKey(model::KeyCode code, model::KeyPhase phase,
+                                                uint64_t now) {
   const size_t rows = macro_page_.Rows().size();
   const model::RecordVerdict verdict = macro_page_.RecordKeyEvent(code, phase, now);
   if (verdict == model::RecordVerdict::kRecorded && macro_page_.Rows().size() != rows) {
@@ -448,7 +448,7 @@ model::RecordVerdict Kelvoran_DlgComposite::RecordKey(model::KeyCode code, model
   return verdict;
 }
 
-void Kelvoran_DlgComposite::MoveAction(model::MoveTarget target) {
+void KeyEditorDialog::MoveAction(model::MoveTarget target) {
   if (!macro_page_.MoveSelectedRow(target)) {
     return;
   }
@@ -456,7 +456,7 @@ void Kelvoran_DlgComposite::MoveAction(model::MoveTarget target) {
   actions_->setFocus();
 }
 
-void Kelvoran_DlgComposite::EditActionCell(int row, int column) {
+void KeyEditorDialog::EditActionCell(int row, int column) {
   if (row < 0 || static_cast<size_t>(row) >= macro_page_.Rows().size()) {
     return;
   }
@@ -518,7 +518,7 @@ void Kelvoran_DlgComposite::EditActionCell(int row, int column) {
   prompter_.Warn(this, Text("MACRO_ACTION_ERR_MODIFY"));
 }
 
-void Kelvoran_DlgComposite::CommitDelay(int row, const QString& text) {
+void KeyEditorDialog::CommitDelay(int row, const QString& text) {
   const model::TypedDelay typed =
       macro_page_.SetRowDelay(static_cast<size_t>(row), text.toStdString());
   if (typed.message == model::DelayMessage::kTooLong) {
@@ -531,12 +531,12 @@ void Kelvoran_DlgComposite::CommitDelay(int row, const QString& text) {
   MacroChanged();
 }
 
-void Kelvoran_DlgComposite::ToggleRecordDelay(bool on) {
+void KeyEditorDialog::ToggleRecordDelay(bool on) {
   macro_page_.SetRecordDelay(on);
   SaveRecordDelay(on ? "1" : "0");
 }
 
-void Kelvoran_DlgComposite::SaveRecordDelay(std::string_view value) {
+void KeyEditorDialog::SaveRecordDelay(std::string_view value) {
   if (!parts_.write_profiles_setting) {
     return;
   }
@@ -548,7 +548,7 @@ void Kelvoran_DlgComposite::SaveRecordDelay(std::string_view value) {
   }
 }
 
-void Kelvoran_DlgComposite::TypeText() {
+void KeyEditorDialog::TypeText() {
   if (!macro_page_.Current() || macro_page_.Recording()) {
     return;
   }
@@ -590,7 +590,7 @@ void Kelvoran_DlgComposite::TypeText() {
   MacroChanged();
 }
 
-bool Kelvoran_DlgComposite::StoreMacros() {
+bool KeyEditorDialog::StoreMacros() {
   // An open delay editor is accepted first.
   for (int row = 0; row < actions_->rowCount(); ++row) {
     if (auto* delay = qobject_cast<QLineEdit*>(actions_->cellWidget(row, 2))) {

@@ -36,7 +36,7 @@ QString FromUtf8(const std::string& text) {
 
 }  // namespace
 
-JsonExchangeMenu::JsonExchangeMenu(CKelvoranDlg& window, model::ProfileStore& store,
+JsonExchangeMenu::JsonExchangeMenu(MainWindow& window, model::ProfileStore& store,
                                    model::KeyboardAccess& keyboard, text::AppPaths paths,
                                    const text::Texts& texts, MainPrompter& prompter)
     : window_(window),

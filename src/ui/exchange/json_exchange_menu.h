@@ -22,7 +22,7 @@ class QWidget;
 
 namespace kelvoran::ui {
 
-class CKelvoranDlg;
+class MainWindow;
 class MainPrompter;
 
 class JsonExchangeMenu final : public QObject {
@@ -36,9 +36,8 @@ class JsonExchangeMenu final : public QObject {
 
   // Everything passed must outlive the menu; `paths` carries the per-user
   // folder.
-  JsonExchangeMenu(CKelvoranDlg& window, model::ProfileStore& store,
-                   model::KeyboardAccess& keyboard, text::AppPaths paths, const text::Texts& texts,
-                   MainPrompter& prompter);
+  JsonExchangeMenu(MainWindow& window, model::ProfileStore& store, model::KeyboardAccess& keyboard,
+                   text::AppPaths paths, const text::Texts& texts, MainPrompter& prompter);
 
   // Once the window has built its button menu: the two entries go after
   // backup and restore.
@@ -63,7 +62,7 @@ class JsonExchangeMenu final : public QObject {
   void Inform(const QString& text);
   void Warn(const QString& text);
 
-  CKelvoranDlg& window_;
+  MainWindow& window_;
   model::ProfileStore& store_;
   model::KeyboardAccess& keyboard_;
   const text::AppPaths paths_;

@@ -12,10 +12,10 @@
 
 #include "model/key_buttons.h"
 #include "ui/main/main_controls.h"
-#include "ui/skin/bitmap_slider.h"
-#include "ui/skin/color_static.h"
+#include "ui/skin/colour_picker_button.h"
+#include "ui/skin/colour_swatch.h"
+#include "ui/skin/picture_slider.h"
 #include "ui/skin/skin_catalog.h"
-#include "ui/skin/skin_color_button.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/skin/skin_placement.h"
 
@@ -164,7 +164,7 @@ void LightingPanelView::SetUp(LightingPanelHost& host) {
   };
   preview.button = [this](uint16_t id) { return host_->Button(id); };
   preview_ = std::make_unique<PreviewPainter>(host_->Window(), std::move(preview));
-  if (CPngButton* button = host_->SwitchButton()) {
+  if (SkinButton* button = host_->SwitchButton()) {
     // The key-mode switch: key buttons paint colours while it is on, as with
     // the light switch picture.
     connect(button, &QAbstractButton::clicked, this, [this] { SwitchClicked(); });
@@ -193,13 +193,13 @@ QImage LightingPanelView::Bitmap(std::string_view name) const {
 }
 
 void LightingPanelView::BuildControls() {
-  CBaseDialog& window = host_->Window();
+  SkinnedDialog& window = host_->Window();
   const SkinLayout& layout = window.Layout();
   auto named = [](QWidget& widget, std::string_view key) {
     widget.setObjectName(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
   };
   for (const LabelControl& label : kLabels) {
-    auto* control = new ColorStatic(&window);
+    auto* control = new ColourSwatch(&window);
     named(*control, label.layout_key);
     PlaceControl(layout, label.layout_key, *control);
     controls_[label.id] = control;
@@ -251,23 +251,22 @@ void LightingPanelView::BuildControls() {
   struct SliderControl {
     uint16_t id;
     std::string_view key;
-    CBitmapSlider** slot;
+    PictureSlider** slot;
   };
   for (const SliderControl& s :
        {SliderControl{ids::kBrightness, "CONTROL_LightSlider", &brightness_},
         SliderControl{ids::kSpeed, "CONTROL_SpeedSlider", &speed_}}) {
-    auto* slider = new CBitmapSlider(&window);
+    auto* slider = new PictureSlider(&window);
     named(*slider, s.key);
     PlaceControl(layout, s.key, *slider);
-    slider->SetControlId(s.id);
     slider->SetRange(0, model::kSpeedSliderMax);
     slider->SetPageSize(10);
     controls_[s.id] = slider;
     *s.slot = slider;
-    connect(slider, &CBitmapSlider::Notify, this, [this](int id, int position) {
+    connect(slider, &PictureSlider::valueChanged, this, [this, id = s.id](int position) {
       if (id == ids::kBrightness) {
         SetBrightnessPosition(position);
-      } else if (id == ids::kSpeed) {
+      } else {
         SetSpeedPosition(position);
       }
     });
@@ -284,19 +283,19 @@ void LightingPanelView::BuildControls() {
                                               {ids::kPaintColour, "CONTROL_USERysButton"},
                                               {ids::kBaseColour, "CONTROL_USERjsButton"}};
   for (size_t i = 0; i < colour_buttons_.size(); ++i) {
-    auto* button = new CSkinColorBtn(&window);
+    auto* button = new ColourPickerButton(&window);
     named(*button, kColourButtons[i].key);
     PlaceControl(layout, kColourButtons[i].key, *button);
     controls_[kColourButtons[i].id] = button;
     colour_buttons_[i] = button;
   }
-  for (CSkinColorBtn* button : {colour_buttons_[0], colour_buttons_[1]}) {
-    connect(button, &CSkinColorBtn::ColorChanged, this,
+  for (ColourPickerButton* button : {colour_buttons_[0], colour_buttons_[1]}) {
+    connect(button, &ColourPickerButton::ColorChanged, this,
             [this](const QColor& colour) { SetEffectColour(ToWord(colour)); });
   }
-  connect(colour_buttons_[2], &CSkinColorBtn::ColorChanged, this,
+  connect(colour_buttons_[2], &ColourPickerButton::ColorChanged, this,
           [this](const QColor& colour) { SetPaintColour(ToWord(colour)); });
-  connect(colour_buttons_[3], &CSkinColorBtn::ColorChanged, this,
+  connect(colour_buttons_[3], &ColourPickerButton::ColorChanged, this,
           [this](const QColor& colour) { SetBaseColour(ToWord(colour)); });
 
   for (size_t f = 0; f < rgb_fields_.size(); ++f) {
@@ -312,7 +311,7 @@ void LightingPanelView::BuildControls() {
   }
 
   for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
-    if (CPngButton* button = host_->Button(mc::kReportRateButtons[k])) {
+    if (SkinButton* button = host_->Button(mc::kReportRateButtons[k])) {
       connect(button, &QAbstractButton::clicked, this,
               [this, k] { SelectReportRate(static_cast<int>(k)); });
     }
@@ -327,7 +326,7 @@ void LightingPanelView::BuildControls() {
     always_hidden_.push_back(hidden);
   }
 
-  notice_ = new ColorStatic(&window);
+  notice_ = new ColourSwatch(&window);
   notice_->setObjectName(QStringLiteral("lighting_notice"));
   const ControlRect place = layout.ButtonRect(kNoticeKey);
   notice_->setGeometry(place.x, place.y, std::max(place.width, kNoticeMinWidth),
@@ -343,7 +342,7 @@ void LightingPanelView::ShowPicture(uint16_t id, std::string_view name) {
   QWidget* control = Control(id);
   if (auto* picture = dynamic_cast<BitmapPicture*>(control)) {
     picture->SetPicture(Bitmap(name));
-  } else if (auto* slider = dynamic_cast<CBitmapSlider*>(control)) {
+  } else if (auto* slider = dynamic_cast<PictureSlider*>(control)) {
     slider->SetFaceBitmap(Bitmap(name));
   }
 }
@@ -374,7 +373,7 @@ void LightingPanelView::ShowDirection(int effect, int direction) {
 
 void LightingPanelView::ShowSwitch(bool on) {
   ShowPicture(ids::kSwitch, on ? kSwitchBitmaps.selected : kSwitchBitmaps.normal);
-  if (CPngButton* button = host_->SwitchButton()) {
+  if (SkinButton* button = host_->SwitchButton()) {
     button->SetActive(on);
   }
   // The preview paints only while the panel is on.
@@ -402,7 +401,7 @@ void LightingPanelView::ShowPreset(int preset) {
 
 void LightingPanelView::ShowReportRate(int rate) {
   for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
-    if (CPngButton* button = host_->Button(mc::kReportRateButtons[k])) {
+    if (SkinButton* button = host_->Button(mc::kReportRateButtons[k])) {
       button->SetActive(static_cast<int>(k) == rate);
     }
   }
@@ -475,7 +474,7 @@ void LightingPanelView::ApplyLanguage(int /*slot*/) {
   for (const LabelControl& label : kLabels) {
     static_cast<QLabel*>(controls_.at(label.id))->setText(TextOf(texts.light, label.text_key));
   }
-  if (CPngButton* button = host_->SwitchButton()) {
+  if (SkinButton* button = host_->SwitchButton()) {
     button->setText(TextOf(texts.light, "Deng"));
   }
   FillEffectSelector();
@@ -551,11 +550,11 @@ void LightingPanelView::SetInteractive(bool interactive) {
     }
   }
   for (uint16_t id : mc::kReportRateButtons) {
-    if (CPngButton* button = host_->Button(id)) {
+    if (SkinButton* button = host_->Button(id)) {
       button->setEnabled(interactive_);
     }
   }
-  if (CPngButton* button = host_->SwitchButton()) {
+  if (SkinButton* button = host_->SwitchButton()) {
     button->setEnabled(interactive_);
   }
 }
@@ -851,7 +850,7 @@ void LightingPanelView::ShowColourMap() {
 
 void LightingPanelView::ClearKeyColours() {
   for (const model::KeyButton& key : model::PaintableButtons()) {
-    if (CPngButton* button = host_->Button(key.button_id)) {
+    if (SkinButton* button = host_->Button(key.button_id)) {
       button->SetFrame(QColor(0, 0, 0), false);
       button->SetActive(false);
     }
@@ -859,7 +858,7 @@ void LightingPanelView::ClearKeyColours() {
 }
 
 void LightingPanelView::PaintButton(uint16_t button_id, model::RgbWord colour) {
-  if (CPngButton* button = host_->Button(button_id)) {
+  if (SkinButton* button = host_->Button(button_id)) {
     button->SetFrame(ToColor(colour), true);
   }
 }

@@ -35,9 +35,9 @@ class QWidget;
 
 namespace kelvoran::ui {
 
-class CBitmapSlider;
-class CSkinColorBtn;
-class ColorStatic;
+class PictureSlider;
+class ColourPickerButton;
+class ColourSwatch;
 
 namespace lighting {
 
@@ -181,11 +181,11 @@ class LightingPanelView final : public QObject, public LightingPanel {
   std::map<uint16_t, QWidget*> controls_;
   std::map<uint16_t, std::string> shown_pictures_;
   std::vector<QWidget*> always_hidden_;
-  CBitmapSlider* brightness_ = nullptr;
-  CBitmapSlider* speed_ = nullptr;
+  PictureSlider* brightness_ = nullptr;
+  PictureSlider* speed_ = nullptr;
   QComboBox* effect_selector_ = nullptr;
   QComboBox* set_selector_ = nullptr;
-  std::array<CSkinColorBtn*, 4> colour_buttons_{};
+  std::array<ColourPickerButton*, 4> colour_buttons_{};
   std::array<QLineEdit*, 3> rgb_fields_{};
   QLabel* notice_ = nullptr;
   std::string notice_key_;

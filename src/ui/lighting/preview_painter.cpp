@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "model/key_buttons.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 
 namespace kelvoran::ui {
 namespace {
@@ -80,7 +80,7 @@ void PreviewPainter::PaintFrame(const ::kelvoran::lighting::PreviewFrame& frame)
     const auto& colour = frame.colours[key.key_number];
     if (!Painted(key) || !colour)
       continue;
-    CPngButton* button = hooks_.button(key.button_id);
+    SkinButton* button = hooks_.button(key.button_id);
     const QColor wanted = ToQColor(*colour);
     if (button && !(button->IsFrameMode() && button->FrameColor() == wanted))
       button->SetFrame(wanted, true);
@@ -91,7 +91,7 @@ void PreviewPainter::ClearPainted() {
   for (const model::KeyButton& key : model::PaintableButtons()) {
     if (!Painted(key))
       continue;
-    CPngButton* button = hooks_.button(key.button_id);
+    SkinButton* button = hooks_.button(key.button_id);
     if (button && button->IsFrameMode())
       button->SetFrame(QColor(), false);
   }

@@ -17,7 +17,7 @@ class QWidget;
 
 namespace kelvoran::ui {
 
-class CPngButton;
+class SkinButton;
 
 class PreviewPainter final : public QObject {
   Q_OBJECT
@@ -26,7 +26,7 @@ class PreviewPainter final : public QObject {
   struct Hooks {
     std::function<bool()> panel_on;
     std::function<::kelvoran::lighting::PreviewInput()> input;
-    std::function<CPngButton*(uint16_t button_id)> button;
+    std::function<SkinButton*(uint16_t button_id)> button;
   };
   static constexpr int kFirstPeriodMs = 100;
   static constexpr int kPeriodMs = 50;

@@ -6,7 +6,7 @@ namespace kelvoran::ui {
 
 void PlaceholderLightingPanel::SetUp(LightingPanelHost& host) {
   host_ = &host;
-  if (CPngButton* button = host_->SwitchButton()) {
+  if (SkinButton* button = host_->SwitchButton()) {
     button->setEnabled(false);
   }
   ApplyLanguage(0);
@@ -16,7 +16,7 @@ void PlaceholderLightingPanel::ApplyLanguage(int /*slot*/) {
   if (host_ == nullptr) {
     return;
   }
-  if (CPngButton* button = host_->SwitchButton()) {
+  if (SkinButton* button = host_->SwitchButton()) {
     button->setText(TextOf(host_->Texts().light, "Deng"));
   }
 }
@@ -27,7 +27,7 @@ void PlaceholderLightingPanel::Refresh() {
   }
   const int rate = host_->Lighting().report_rate;
   for (size_t k = 0; k < main_controls::kReportRateButtons.size(); ++k) {
-    if (CPngButton* button = host_->Button(main_controls::kReportRateButtons[k])) {
+    if (SkinButton* button = host_->Button(main_controls::kReportRateButtons[k])) {
       button->SetActive(static_cast<int>(k) == rate);
     }
   }

@@ -13,8 +13,8 @@
 #include "model/profile_params.h"
 #include "model/profile_store.h"
 #include "ui/main/main_texts.h"
-#include "ui/skin/base_dialog.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skinned_dialog.h"
 
 namespace kelvoran::device {
 class CommandProtocol;
@@ -34,15 +34,15 @@ class LightingPanelHost {
  public:
   virtual ~LightingPanelHost() = default;
   // Parent and layout of the panel's controls.
-  virtual CBaseDialog& Window() = 0;
+  virtual SkinnedDialog& Window() = 0;
   // The toggle faces of key buttons in colour mode (loaded when first asked for).
   virtual const QImage& ColourOffSurface() = 0;
   virtual const QImage& ColourOnSurface() = 0;
   // Any image button of the window by control id (key, G-key, Fn,
   // report-rate and switch buttons included); null for an unknown id.
-  virtual CPngButton* Button(uint16_t id) = 0;
+  virtual SkinButton* Button(uint16_t id) = 0;
   // The key-mode switch ("FUNC_SWITCH"), which has no control id.
-  virtual CPngButton* SwitchButton() = 0;
+  virtual SkinButton* SwitchButton() = 0;
   // The shown profile's lighting state; the window reads it from the keyboard.
   virtual model::LightingState& Lighting() = 0;
   virtual const MainTexts& Texts() const = 0;

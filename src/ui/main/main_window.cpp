@@ -66,9 +66,9 @@ QPoint CentredPosition(const QRect& available, const QSize& window) {
   return {x, y};
 }
 
-CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWindowSeams seams,
-                           QWidget* parent)
-    : CBaseDialog(parts.layout_file, parent),
+MainWindow::MainWindow(MainWindowParts parts, MainPrompter& prompter, MainWindowSeams seams,
+                       QWidget* parent)
+    : SkinnedDialog(parts.layout_file, parent),
       parts_(std::move(parts)),
       prompter_(prompter),
       seams_(seams),
@@ -94,20 +94,20 @@ CKelvoranDlg::CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWi
   }
   // Hidden until asked for, and without a taskbar button while hidden.
   setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
-  connect(&presenter_, &MainPresenter::idle, this, &CKelvoranDlg::deviceIdle);
+  connect(&presenter_, &MainPresenter::idle, this, &MainWindow::deviceIdle);
 }
 
-CKelvoranDlg::~CKelvoranDlg() {
+MainWindow::~MainWindow() {
   presenter_.Finish();
 }
 
 // ---- Set-up ----
 
-bool CKelvoranDlg::OnInitDialog() {
+bool MainWindow::SetUpForOpening() {
   if (set_up_) {
     return true;
   }
-  if (!CBaseDialog::OnInitDialog()) {
+  if (!SkinnedDialog::SetUpForOpening()) {
     return false;
   }
   RegisterFontFallbacks();
@@ -127,7 +127,7 @@ bool CKelvoranDlg::OnInitDialog() {
   return true;
 }
 
-void CKelvoranDlg::LoadSurfaces() {
+void MainWindow::LoadSurfaces() {
   for (size_t i = 0; i < catalog::kMainStatePictures.size(); ++i) {
     const std::string_view name = catalog::kMainStatePictures[i];
     if (i == catalog::kMainOverSurface || i == catalog::kMainDownSurface) {
@@ -143,23 +143,23 @@ void CKelvoranDlg::LoadSurfaces() {
 }
 
 // Two window-sized surfaces that the first frame does not need.
-const QImage& CKelvoranDlg::ColourOffSurface() {
+const QImage& MainWindow::ColourOffSurface() {
   if (colour_off_.isNull()) {
     colour_off_ = LoadWindowStateSurface(catalog::kColorOffPicture);
   }
   return colour_off_;
 }
 
-const QImage& CKelvoranDlg::ColourOnSurface() {
+const QImage& MainWindow::ColourOnSurface() {
   if (colour_on_.isNull()) {
     colour_on_ = LoadWindowStateSurface(catalog::kColorOnPicture);
   }
   return colour_on_;
 }
 
-CPngButton* CKelvoranDlg::AddImageButton(uint16_t id, std::string_view key,
-                                         const catalog::FaceOrder& order) {
-  auto* button = new CPngButton(this);
+SkinButton* MainWindow::AddImageButton(uint16_t id, std::string_view key,
+                                       const catalog::FaceOrder& order) {
+  auto* button = new SkinButton(this);
   button->setObjectName(FromView(key));
   const ControlRect rect = PlaceImageButton(Layout(), key, *button, FacesFrom(surfaces_, order));
   button->SetDeferredFaces(DeferredFacesFrom(deferred_surfaces_, order));
@@ -170,7 +170,7 @@ CPngButton* CKelvoranDlg::AddImageButton(uint16_t id, std::string_view key,
   return button;
 }
 
-void CKelvoranDlg::BuildKeyButtons() {
+void MainWindow::BuildKeyButtons() {
   for (const model::KeyButton& key : model::PaintableButtons()) {
     std::string layout_key;
     if (key.button_id == model::kFnButtonId) {
@@ -180,13 +180,13 @@ void CKelvoranDlg::BuildKeyButtons() {
     } else {
       layout_key = catalog::KeyButtonKey(model::LayoutCode(key.key_code));
     }
-    CPngButton* button = AddImageButton(key.button_id, layout_key, catalog::kKeyFaces);
+    SkinButton* button = AddImageButton(key.button_id, layout_key, catalog::kKeyFaces);
     const uint16_t id = key.button_id;
     connect(button, &QAbstractButton::clicked, this, [this, id] { KeyButtonClicked(id); });
   }
   // D1..D6 have no place in the picture; they answer only while flip is 1.
   for (uint16_t id : mc::kFlipOneKeys) {
-    auto* button = new CPngButton(this);
+    auto* button = new SkinButton(this);
     button->setObjectName(QStringLiteral("D%1").arg(id - mc::kFlipOneKeys.front() + 1));
     button->hide();
     buttons_[id] = button;
@@ -195,7 +195,7 @@ void CKelvoranDlg::BuildKeyButtons() {
   }
 }
 
-void CKelvoranDlg::BuildCommandButtons() {
+void MainWindow::BuildCommandButtons() {
   for (const mc::CommandButton& command : mc::kCommandButtons) {
     const auto* group = std::find_if(
         catalog::kMainButtonGroups.begin(), catalog::kMainButtonGroups.end(),
@@ -204,7 +204,7 @@ void CKelvoranDlg::BuildCommandButtons() {
         });
     const catalog::FaceOrder order =
         group != catalog::kMainButtonGroups.end() ? group->faces : catalog::kKeyFaces;
-    CPngButton* button = AddImageButton(command.id, command.layout_key, order);
+    SkinButton* button = AddImageButton(command.id, command.layout_key, order);
     if (!command.caption_key.empty()) {
       SetCaptionStyle(*button);
     }
@@ -214,7 +214,7 @@ void CKelvoranDlg::BuildCommandButtons() {
 
   const catalog::FaceOrder& selectable = catalog::kMainButtonGroups[0].faces;
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
-    CPngButton* button =
+    SkinButton* button =
         AddImageButton(mc::kProfileButtons[n], mc::kProfileButtonKeys[n], selectable);
     SetCaptionStyle(*button);
     const int profile = static_cast<int>(n);
@@ -229,7 +229,7 @@ void CKelvoranDlg::BuildCommandButtons() {
   AddImageButton(mc::kFlipRight, "FLIP_2", selectable);
   AddImageButton(mc::kFlipPlate, "FLIP_0", catalog::kMainButtonGroups[1].faces);
   AddImageButton(mc::kLink, "TALVIC_LINK", catalog::kMainButtonGroups[4].faces);
-  CPngButton* version =
+  SkinButton* version =
       AddImageButton(mc::kVersion, "TALVIC_VER", catalog::kMainButtonGroups[5].faces);
   ButtonTextStyle version_style;
   version_style.draw_text = true;
@@ -244,7 +244,7 @@ void CKelvoranDlg::BuildCommandButtons() {
   }
   const catalog::FaceOrder& page_faces = catalog::kMainButtonGroups[2].faces;
   for (size_t i = 0; i < mc::kPageButtons.size(); ++i) {
-    CPngButton* page = AddImageButton(mc::kPageButtons[i], mc::kPageButtonKeys[i], page_faces);
+    SkinButton* page = AddImageButton(mc::kPageButtons[i], mc::kPageButtonKeys[i], page_faces);
     connect(page, &QAbstractButton::clicked, this, [this] {
       if (parts_.open_link) {
         parts_.open_link(parts_.web_address);
@@ -255,7 +255,7 @@ void CKelvoranDlg::BuildCommandButtons() {
   // as large as the window and mostly empty.
   const QImage arrows = LoadWindowStateSurface(catalog::kArrowPicture);
   for (size_t i = 0; i < arrow_buttons_.size(); ++i) {
-    auto* arrow = new CPngButton(this);
+    auto* arrow = new SkinButton(this);
     arrow->setObjectName(FromView(catalog::kArrowButtonKeys[i]));
     PlaceArrowButton(Layout(), catalog::kArrowButtonKeys[i], i == 0 ? "LEFT" : "RIGHT", *arrow,
                      arrows);
@@ -296,7 +296,7 @@ void CKelvoranDlg::BuildCommandButtons() {
   connect(buttons_.at(mc::kFlipRight), &QAbstractButton::clicked, this, [this] { ToggleFlip(); });
 }
 
-void CKelvoranDlg::BuildIndicators() {
+void MainWindow::BuildIndicators() {
   busy_picture_ = new QLabel(this);
   busy_picture_->setObjectName(QStringLiteral("CONTROL_JDTStatic"));
   PlaceControl(Layout(), "CONTROL_JDTStatic", *busy_picture_);
@@ -316,7 +316,7 @@ void CKelvoranDlg::BuildIndicators() {
   }
 }
 
-void CKelvoranDlg::BuildMenu() {
+void MainWindow::BuildMenu() {
   button_menu_ = new QMenu(this);
   button_menu_->setObjectName(QStringLiteral("menu_144"));
   restore_action_ = button_menu_->addAction(QString());
@@ -336,7 +336,7 @@ void CKelvoranDlg::BuildMenu() {
   });
 }
 
-void CKelvoranDlg::AddMenu(QMenu* submenu) {
+void MainWindow::AddMenu(QMenu* submenu) {
   if (button_menu_ == nullptr || submenu == nullptr) {
     return;
   }
@@ -349,7 +349,7 @@ void CKelvoranDlg::AddMenu(QMenu* submenu) {
   button_menu_->addMenu(submenu);
 }
 
-void CKelvoranDlg::SetCaptionStyle(CPngButton& button) {
+void MainWindow::SetCaptionStyle(SkinButton& button) {
   ButtonTextStyle style;
   style.draw_text = true;
   style.points = mc::kCaptionPoints;
@@ -359,14 +359,14 @@ void CKelvoranDlg::SetCaptionStyle(CPngButton& button) {
   button.SetTextStyle(style);
 }
 
-CPngButton* CKelvoranDlg::Button(uint16_t id) {
+SkinButton* MainWindow::Button(uint16_t id) {
   const auto found = buttons_.find(id);
   return found == buttons_.end() ? nullptr : found->second;
 }
 
 // ---- Texts ----
 
-void CKelvoranDlg::ApplyLanguage(int slot) {
+void MainWindow::ApplyLanguage(int slot) {
   language_slot_ = slot;
   seams_.key_editor->ApplyLanguage(slot);
   seams_.profile_manager->ApplyLanguage(slot);
@@ -376,7 +376,7 @@ void CKelvoranDlg::ApplyLanguage(int slot) {
     return;
   }
   for (const mc::CommandButton& command : mc::kCommandButtons) {
-    CPngButton* button = buttons_.at(command.id);
+    SkinButton* button = buttons_.at(command.id);
     if (!command.caption_key.empty()) {
       button->setText(TextOf(text, command.caption_key));
     }
@@ -395,11 +395,11 @@ void CKelvoranDlg::ApplyLanguage(int slot) {
   seams_.lighting->ApplyLanguage(slot);
 }
 
-void CKelvoranDlg::RefreshProfileDisplay() {
+void MainWindow::RefreshProfileDisplay() {
   if (!set_up_) {
     return;
   }
-  CPngButton* button = buttons_.at(mc::kProfiles);
+  SkinButton* button = buttons_.at(mc::kProfiles);
   // The keyboard's profile as its own button names it; the working file's
   // name means nothing to a person.
   const int profile = presenter_.Store().KnownCurrentProfile();
@@ -413,7 +413,7 @@ void CKelvoranDlg::RefreshProfileDisplay() {
 
 // ---- Key buttons ----
 
-void CKelvoranDlg::RefreshKeyButtons() {
+void MainWindow::RefreshKeyButtons() {
   if (!set_up_) {
     return;
   }
@@ -424,7 +424,7 @@ void CKelvoranDlg::RefreshKeyButtons() {
   const std::vector<MacroLabel> macros = store.MacroLabels();
   for (const model::KeyButton& key : model::PaintableButtons()) {
     const std::optional<uint16_t> record = RecordOfButton(key.button_id);
-    CPngButton* button = buttons_.at(key.button_id);
+    SkinButton* button = buttons_.at(key.button_id);
     if (!record) {
       continue;
     }
@@ -437,7 +437,7 @@ void CKelvoranDlg::RefreshKeyButtons() {
   ApplyFlip();
 }
 
-void CKelvoranDlg::RefreshGKeyButtons() {
+void MainWindow::RefreshGKeyButtons() {
   if (!set_up_) {
     return;
   }
@@ -449,7 +449,7 @@ void CKelvoranDlg::RefreshGKeyButtons() {
   }
 }
 
-void CKelvoranDlg::KeyButtonClicked(uint16_t id) {
+void MainWindow::KeyButtonClicked(uint16_t id) {
   if (presenter_.Busy()) {
     return;
   }
@@ -464,7 +464,7 @@ void CKelvoranDlg::KeyButtonClicked(uint16_t id) {
   seams_.key_editor->Open(id);
 }
 
-void CKelvoranDlg::StepProfile(int step) {
+void MainWindow::StepProfile(int step) {
   if (presenter_.Busy()) {
     return;
   }
@@ -474,14 +474,14 @@ void CKelvoranDlg::StepProfile(int step) {
 
 // ---- Flip ----
 
-void CKelvoranDlg::ToggleFlip() {
+void MainWindow::ToggleFlip() {
   flip_ = 1 - flip_;
   // The setting is a convenience; the flip works without it.
   (void)text::WriteFlip(parts_.settings, flip_ == 1);
   ApplyFlip();
 }
 
-void CKelvoranDlg::ApplyFlip() {
+void MainWindow::ApplyFlip() {
   if (buttons_.empty()) {
     return;
   }
@@ -498,13 +498,13 @@ void CKelvoranDlg::ApplyFlip() {
 
 // ---- Enabled states ----
 
-void CKelvoranDlg::UpdateControlStates() {
+void MainWindow::UpdateControlStates() {
   if (buttons_.empty()) {
     return;
   }
   const bool idle = !presenter_.Busy();
   auto set = [this](uint16_t id, bool enabled) {
-    if (CPngButton* button = Button(id)) {
+    if (SkinButton* button = Button(id)) {
       button->setEnabled(enabled && placed_[id]);
     }
   };
@@ -519,7 +519,7 @@ void CKelvoranDlg::UpdateControlStates() {
   for (uint16_t id : mc::kProfileButtons) {
     set(id, idle);
   }
-  for (CPngButton* arrow : arrow_buttons_) {
+  for (SkinButton* arrow : arrow_buttons_) {
     if (arrow != nullptr) {
       arrow->setEnabled(idle);
     }
@@ -541,7 +541,7 @@ void CKelvoranDlg::UpdateControlStates() {
   set(mc::kFlipPlate, false);
 }
 
-void CKelvoranDlg::ShowApplyPending() {
+void MainWindow::ShowApplyPending() {
   if (QThread::currentThread() != thread()) {
     QMetaObject::invokeMethod(
         this, [this] { UpdateControlStates(); }, Qt::QueuedConnection);
@@ -550,7 +550,7 @@ void CKelvoranDlg::ShowApplyPending() {
   UpdateControlStates();
 }
 
-void CKelvoranDlg::ShowDeviceBusy(bool busy) {
+void MainWindow::ShowDeviceBusy(bool busy) {
   if (busy_ != nullptr) {
     if (busy) {
       busy_->Start();
@@ -562,9 +562,9 @@ void CKelvoranDlg::ShowDeviceBusy(bool busy) {
   seams_.lighting->SetInteractive(!busy);
 }
 
-void CKelvoranDlg::ShowActiveProfile(int profile) {
+void MainWindow::ShowActiveProfile(int profile) {
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
-    if (CPngButton* button = Button(mc::kProfileButtons[n])) {
+    if (SkinButton* button = Button(mc::kProfileButtons[n])) {
       button->SetActive(static_cast<int>(n) == profile);
     }
   }
@@ -572,7 +572,7 @@ void CKelvoranDlg::ShowActiveProfile(int profile) {
 
 // ---- Commands and windows ----
 
-void CKelvoranDlg::RunCommand(int command) {
+void MainWindow::RunCommand(int command) {
   switch (command) {
     case mc::kCommandRestore:
       Restore();
@@ -589,7 +589,7 @@ void CKelvoranDlg::RunCommand(int command) {
   }
 }
 
-void CKelvoranDlg::SendCommand(int command) {
+void MainWindow::SendCommand(int command) {
   if (command_sink_) {
     command_sink_(command);
   } else if (command == kCommandOk || command == kCommandCancel || command == kCommandClose) {
@@ -597,7 +597,7 @@ void CKelvoranDlg::SendCommand(int command) {
   }
 }
 
-void CKelvoranDlg::CloseEditors() {
+void MainWindow::CloseEditors() {
   seams_.key_editor->CloseIfOpen();
   seams_.profile_manager->CloseIfOpen();
   if (isVisible()) {
@@ -605,9 +605,9 @@ void CKelvoranDlg::CloseEditors() {
   }
 }
 
-void CKelvoranDlg::ShowNormally() {
+void MainWindow::ShowNormally() {
   if (!set_up_) {
-    InitDialog();
+    PrepareToOpen();
   }
   const bool opening = !isVisible();
   setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
@@ -626,17 +626,17 @@ void CKelvoranDlg::ShowNormally() {
   activateWindow();
 }
 
-void CKelvoranDlg::HideToTray() {
+void MainWindow::HideToTray() {
   seams_.key_editor->CloseIfOpen();
   hide();
   setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
 }
 
-void CKelvoranDlg::done(int /*result*/) {
+void MainWindow::done(int /*result*/) {
   SendCommand(kCommandCancel);
 }
 
-void CKelvoranDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program stays in the tray until told to exit.
   event->ignore();
   SendCommand(kCommandCancel);
@@ -651,7 +651,7 @@ bool IsSwallowedKey(int key) {
 
 }  // namespace
 
-void CKelvoranDlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (IsSwallowedKey(event->key())) {
     event->accept();
     return;
@@ -668,18 +668,18 @@ void CKelvoranDlg::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
-  CBaseDialog::keyPressEvent(event);
+  SkinnedDialog::keyPressEvent(event);
 }
 
-void CKelvoranDlg::keyReleaseEvent(QKeyEvent* event) {
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
   if (IsSwallowedKey(event->key())) {
     event->accept();
     return;
   }
-  CBaseDialog::keyReleaseEvent(event);
+  SkinnedDialog::keyReleaseEvent(event);
 }
 
-void CKelvoranDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   // The frameless window has no system menu; its surface offers the about item.
   QMenu menu(this);
   QAction* about = menu.addAction(TextOf(parts_.texts.text, "MENU_22"));

@@ -32,9 +32,9 @@
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/store_access.h"
-#include "ui/skin/base_dialog.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
+#include "ui/skin/skinned_dialog.h"
 
 class QLabel;
 class QMenu;
@@ -67,7 +67,7 @@ struct MainWindowSeams {
 // free area); its top-left corner stays inside even when it does not fit.
 QPoint CentredPosition(const QRect& available, const QSize& window);
 
-class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private MainView {
+class MainWindow : public SkinnedDialog, private LightingPanelHost, private MainView {
   Q_OBJECT
 
  public:
@@ -76,9 +76,9 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   using CommandSink = std::function<void(int command)>;
 
   // Seams left null get stand-ins that open nothing.
-  CKelvoranDlg(MainWindowParts parts, MainPrompter& prompter, MainWindowSeams seams,
-               QWidget* parent = nullptr);
-  ~CKelvoranDlg() override;
+  MainWindow(MainWindowParts parts, MainPrompter& prompter, MainWindowSeams seams,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The keyboard and the store; either may stay null (then nothing is sent
   // and every key shows its default). Set before the first device operation.
@@ -164,9 +164,9 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   const model::LightingState& LightingStateShown() const { return presenter_.Lighting(); }
   // The profile whose assignments the key buttons show.
   int DisplayedProfile() const { return presenter_.DisplayedProfile(); }
-  CPngButton* Button(uint16_t id) override;
+  SkinButton* Button(uint16_t id) override;
   // The profile arrows, left then right.
-  CPngButton* ArrowButton(size_t index) const { return arrow_buttons_.at(index); }
+  SkinButton* ArrowButton(size_t index) const { return arrow_buttons_.at(index); }
   QLabel* BusyPicture() const { return busy_picture_; }
   const BusyIndicator* Busy() const { return busy_.get(); }
   QMenu* ButtonMenu() const { return button_menu_; }
@@ -176,7 +176,7 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   void deviceIdle();
 
  protected:
-  bool OnInitDialog() override;
+  bool SetUpForOpening() override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -186,10 +186,10 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
 
  private:
   // LightingPanelHost.
-  CBaseDialog& Window() override { return *this; }
+  SkinnedDialog& Window() override { return *this; }
   const QImage& ColourOffSurface() override;
   const QImage& ColourOnSurface() override;
-  CPngButton* SwitchButton() override { return switch_button_; }
+  SkinButton* SwitchButton() override { return switch_button_; }
   model::LightingState& Lighting() override { return presenter_.Lighting(); }
   const MainTexts& Texts() const override { return parts_.texts; }
   void ActivateCurrentProfile(std::function<void(bool activated)> done) override {
@@ -212,9 +212,9 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   void BuildIndicators();
   void BuildMenu();
   // Faces picked from the state surfaces by `order`.
-  CPngButton* AddImageButton(uint16_t id, std::string_view key,
+  SkinButton* AddImageButton(uint16_t id, std::string_view key,
                              const skin_catalog::FaceOrder& order);
-  void SetCaptionStyle(CPngButton& button);
+  void SetCaptionStyle(SkinButton& button);
   void ApplyFlip();
 
   void UpdateControlStates();
@@ -239,11 +239,11 @@ class CKelvoranDlg : public CBaseDialog, private LightingPanelHost, private Main
   QImage colour_off_;
   QImage colour_on_;
 
-  std::map<uint16_t, CPngButton*> buttons_;
+  std::map<uint16_t, SkinButton*> buttons_;
   // Buttons the layout leaves at its default place stay disabled.
   std::map<uint16_t, bool> placed_;
-  CPngButton* switch_button_ = nullptr;
-  std::array<CPngButton*, 2> arrow_buttons_{};
+  SkinButton* switch_button_ = nullptr;
+  std::array<SkinButton*, 2> arrow_buttons_{};
   QLabel* busy_picture_ = nullptr;
   std::unique_ptr<BusyIndicator> busy_;
   QMenu* button_menu_ = nullptr;

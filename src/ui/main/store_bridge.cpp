@@ -5,7 +5,7 @@
 
 namespace kelvoran::ui {
 
-ProfileStoreBridge::ProfileStoreBridge(model::KeyboardAccess& keyboard, CKelvoranDlg& window,
+ProfileStoreBridge::ProfileStoreBridge(model::KeyboardAccess& keyboard, MainWindow& window,
                                        MainPrompter& prompter, KeyEditorLauncher& key_editor,
                                        ProfileManagerLauncher& profile_manager)
     : keyboard_(keyboard),

@@ -28,7 +28,7 @@ class ProfileStoreBridge final : public StoreAccess,
   // Registers itself as the store's observer and host; everything passed
   // must outlive it. The store must have been built with this bridge as
   // its prompt (see Prompt()).
-  ProfileStoreBridge(model::KeyboardAccess& keyboard, CKelvoranDlg& window, MainPrompter& prompter,
+  ProfileStoreBridge(model::KeyboardAccess& keyboard, MainWindow& window, MainPrompter& prompter,
                      KeyEditorLauncher& key_editor, ProfileManagerLauncher& profile_manager);
   ~ProfileStoreBridge() override;
 
@@ -71,7 +71,7 @@ class ProfileStoreBridge final : public StoreAccess,
 
  private:
   model::KeyboardAccess& keyboard_;
-  CKelvoranDlg& window_;
+  MainWindow& window_;
   MainPrompter& prompter_;
   KeyEditorLauncher& key_editor_;
   ProfileManagerLauncher& profile_manager_;

@@ -19,7 +19,7 @@ DeferredFaces DeferredFacesFrom(std::span<const std::shared_ptr<DeferredSurface>
   return faces;
 }
 
-ControlRect PlaceImageButton(const SkinLayout& layout, std::string_view key, CPngButton& button,
+ControlRect PlaceImageButton(const SkinLayout& layout, std::string_view key, SkinButton& button,
                              const ButtonFaces& faces) {
   ControlRect rect = layout.ButtonRect(key);
   button.setGeometry(rect.ToQRect());
@@ -43,7 +43,7 @@ ControlRect MoveControl(const SkinLayout& layout, std::string_view key, QWidget&
 }
 
 ControlRect PlaceSourcedButton(const SkinLayout& layout, std::string_view key,
-                               std::string_view source_key, CPngButton& button,
+                               std::string_view source_key, SkinButton& button,
                                const QImage& surface) {
   ControlRect rect = layout.ButtonRect(key);
   ControlRect source = layout.SourceRect(source_key);
@@ -62,7 +62,7 @@ QImage CutFace(const QImage& surface, QPoint source, QSize size) {
 }  // namespace
 
 ControlRect PlaceArrowButton(const SkinLayout& layout, std::string_view key, std::string_view side,
-                             CPngButton& button, const QImage& surface) {
+                             SkinButton& button, const QImage& surface) {
   ControlRect rect = layout.ButtonRect(key);
   const QSize size = rect.ToQRect().size();
   auto face = [&](std::string_view prefix, char variant) {

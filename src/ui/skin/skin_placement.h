@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_layout.h"
 
@@ -16,7 +16,7 @@ namespace kelvoran::ui {
 
 // Position, size, the five faces and the source position (x, y) from one
 // "BUTTONINFO" key; a button left at (1, 1) is disabled. Returns the rectangle.
-ControlRect PlaceImageButton(const SkinLayout& layout, std::string_view key, CPngButton& button,
+ControlRect PlaceImageButton(const SkinLayout& layout, std::string_view key, SkinButton& button,
                              const ButtonFaces& faces);
 
 // The five faces picked from a window's state surfaces; an index past the end
@@ -37,7 +37,7 @@ ControlRect MoveControl(const SkinLayout& layout, std::string_view key, QWidget&
 // Position and size from "BUTTONINFO", the source position from the first two
 // numbers of a "BUTTONINFO2" key, every face from one surface; never disabled.
 ControlRect PlaceSourcedButton(const SkinLayout& layout, std::string_view key,
-                               std::string_view source_key, CPngButton& button,
+                               std::string_view source_key, SkinButton& button,
                                const QImage& surface);
 
 // An arrow button of the main window: position and size from "BUTTONINFO"
@@ -46,6 +46,6 @@ ControlRect PlaceSourcedButton(const SkinLayout& layout, std::string_view key,
 // the bright one (UP_ARROW_<side>1) under the mouse, the bright pressed one
 // (DOWN_ARROW_<side>1) while pressed. Never disabled by its position.
 ControlRect PlaceArrowButton(const SkinLayout& layout, std::string_view key, std::string_view side,
-                             CPngButton& button, const QImage& surface);
+                             SkinButton& button, const QImage& surface);
 
 }  // namespace kelvoran::ui

@@ -36,13 +36,13 @@ bool IsFile(const std::filesystem::path& path) {
 
 // ---- The window ----
 
-CKelvoran_DlgUpdate::CKelvoran_DlgUpdate(std::filesystem::path layout_file, QWidget* parent)
-    : CBaseDialog(std::move(layout_file), parent) {
+UpdateDialog::UpdateDialog(std::filesystem::path layout_file, QWidget* parent)
+    : SkinnedDialog(std::move(layout_file), parent) {
   setObjectName(QStringLiteral("update_launcher"));
 }
 
-bool CKelvoran_DlgUpdate::OnInitDialog() {
-  if (!CBaseDialog::OnInitDialog()) {
+bool UpdateDialog::SetUpForOpening() {
+  if (!SkinnedDialog::SetUpForOpening()) {
     return false;
   }
   if (set_up_) {
@@ -50,7 +50,7 @@ bool CKelvoran_DlgUpdate::OnInitDialog() {
   }
   set_up_ = true;
   surfaces_ = LoadWindowStateSurfaces(catalog::kUpdateStatePictures);
-  path_label_ = new ColorStatic(this);
+  path_label_ = new ColourSwatch(this);
   path_label_->setObjectName(QStringLiteral("CONTROL_UPStatic"));
   path_label_->SetTextColor(Qt::white);
   PlaceControl(Layout(), "CONTROL_UPStatic", *path_label_);
@@ -61,28 +61,28 @@ bool CKelvoran_DlgUpdate::OnInitDialog() {
 
   const ButtonFaces faces = FacesFrom(surfaces_, catalog::kUpdateButtonFaces);
   for (std::string_view key : catalog::kUpdateButtons) {
-    auto* button = new CPngButton(this);
+    auto* button = new SkinButton(this);
     button->setObjectName(FromView(key));
     PlaceImageButton(Layout(), key, *button, faces);
     buttons_.emplace(std::string(key), button);
   }
   connect(Button("CONTROL_OPENButton"), &QAbstractButton::clicked, this,
-          &CKelvoran_DlgUpdate::openClicked);
+          &UpdateDialog::openClicked);
   connect(Button("CONTROL_UPButton"), &QAbstractButton::clicked, this,
-          &CKelvoran_DlgUpdate::updateClicked);
+          &UpdateDialog::updateClicked);
   connect(Button("CONTROL_CUPButton"), &QAbstractButton::clicked, this,
-          &CKelvoran_DlgUpdate::cancelUpdateClicked);
+          &UpdateDialog::cancelUpdateClicked);
   connect(Button("CONTROL_BACKUPButton"), &QAbstractButton::clicked, this,
-          &CKelvoran_DlgUpdate::backupClicked);
+          &UpdateDialog::backupClicked);
   return true;
 }
 
-CPngButton* CKelvoran_DlgUpdate::Button(std::string_view key) const {
+SkinButton* UpdateDialog::Button(std::string_view key) const {
   const auto found = buttons_.find(key);
   return found == buttons_.end() ? nullptr : found->second;
 }
 
-void CKelvoran_DlgUpdate::SetButtonsEnabled(bool enabled) {
+void UpdateDialog::SetButtonsEnabled(bool enabled) {
   for (const auto& [key, button] : buttons_) {
     button->setEnabled(enabled);
   }
@@ -133,19 +133,18 @@ void UpdateLauncherFlows::OpenModal() {
     return;
   }
   delete dialog_.data();
-  dialog_ = new CKelvoran_DlgUpdate(parts_.layout_file, window_);
-  CKelvoran_DlgUpdate* dialog = dialog_;
+  dialog_ = new UpdateDialog(parts_.layout_file, window_);
+  UpdateDialog* dialog = dialog_;
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->setWindowTitle(Text("MAIN_CAPTION"));
-  if (!dialog->InitDialog()) {
+  if (!dialog->PrepareToOpen()) {
     delete dialog;
     return;
   }
-  connect(dialog, &CKelvoran_DlgUpdate::openClicked, this, &UpdateLauncherFlows::ChooseProgram);
-  connect(dialog, &CKelvoran_DlgUpdate::updateClicked, this, &UpdateLauncherFlows::Update);
-  connect(dialog, &CKelvoran_DlgUpdate::cancelUpdateClicked, this,
-          &UpdateLauncherFlows::CancelUpdate);
-  connect(dialog, &CKelvoran_DlgUpdate::backupClicked, this, &UpdateLauncherFlows::Backup);
+  connect(dialog, &UpdateDialog::openClicked, this, &UpdateLauncherFlows::ChooseProgram);
+  connect(dialog, &UpdateDialog::updateClicked, this, &UpdateLauncherFlows::Update);
+  connect(dialog, &UpdateDialog::cancelUpdateClicked, this, &UpdateLauncherFlows::CancelUpdate);
+  connect(dialog, &UpdateDialog::backupClicked, this, &UpdateLauncherFlows::Backup);
   // A kept choice is shown: Update would start it.
   ShowSelected();
   dialog->show();

@@ -18,25 +18,25 @@
 #include "ui/main/editor_seams.h"
 #include "ui/main/main_prompter.h"
 #include "ui/profiles/file_choosers.h"
-#include "ui/skin/base_dialog.h"
-#include "ui/skin/color_static.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/colour_swatch.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skinned_dialog.h"
 
 class QComboBox;
 
 namespace kelvoran::ui {
 
-class CKelvoranDlg;
+class MainWindow;
 
-class CKelvoran_DlgUpdate final : public CBaseDialog {
+class UpdateDialog final : public SkinnedDialog {
   Q_OBJECT
 
  public:
-  explicit CKelvoran_DlgUpdate(std::filesystem::path layout_file, QWidget* parent = nullptr);
+  explicit UpdateDialog(std::filesystem::path layout_file, QWidget* parent = nullptr);
 
   // The image button of skin key `key` ("CONTROL_UPButton"...).
-  CPngButton* Button(std::string_view key) const;
-  ColorStatic* PathLabel() const { return path_label_; }
+  SkinButton* Button(std::string_view key) const;
+  ColourSwatch* PathLabel() const { return path_label_; }
   // While the keyboard is being switched nothing else may start.
   void SetButtonsEnabled(bool enabled);
 
@@ -47,11 +47,11 @@ class CKelvoran_DlgUpdate final : public CBaseDialog {
   void backupClicked();
 
  protected:
-  bool OnInitDialog() override;
+  bool SetUpForOpening() override;
 
  private:
-  std::map<std::string, CPngButton*, std::less<>> buttons_;
-  ColorStatic* path_label_ = nullptr;
+  std::map<std::string, SkinButton*, std::less<>> buttons_;
+  ColourSwatch* path_label_ = nullptr;
   QComboBox* combo_ = nullptr;  // placed by the skin, no role
   std::vector<QImage> surfaces_;
   bool set_up_ = false;
@@ -77,7 +77,7 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
   UpdateLauncherFlows(UpdateLauncherParts parts, MainPrompter& prompter);
   ~UpdateLauncherFlows() override;
   // The window it belongs to; set before the first opening.
-  void Attach(CKelvoranDlg& window) { window_ = &window; }
+  void Attach(MainWindow& window) { window_ = &window; }
   UpdateLauncherParts& Parts() { return parts_; }
 
   // UpdateLauncher: shows the window modally and returns.
@@ -94,7 +94,7 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
   // Kept for the whole run, until a start attempt got past the boot loader
   // or the user cancelled the update.
   const std::filesystem::path& SelectedPath() const { return selected_; }
-  CKelvoran_DlgUpdate* Dialog() const { return dialog_; }
+  UpdateDialog* Dialog() const { return dialog_; }
 
  private:
   QString Text(std::string_view key) const;
@@ -107,8 +107,8 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
 
   UpdateLauncherParts parts_;
   MainPrompter& prompter_;
-  CKelvoranDlg* window_ = nullptr;
-  QPointer<CKelvoran_DlgUpdate> dialog_;
+  MainWindow* window_ = nullptr;
+  QPointer<UpdateDialog> dialog_;
   std::filesystem::path selected_;
   bool switching_ = false;
 };

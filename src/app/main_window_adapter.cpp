@@ -1,15 +1,15 @@
-#include "app/skinned_main_window.h"
+#include "app/main_window_adapter.h"
 
 namespace kelvoran::app {
 
-SkinnedMainWindow::SkinnedMainWindow(ui::CKelvoranDlg& window, std::function<void()> free_stores)
+MainWindowAdapter::MainWindowAdapter(ui::MainWindow& window, std::function<void()> free_stores)
     : window_(window), free_stores_(std::move(free_stores)) {}
 
-void SkinnedMainWindow::SetCommandSink(CommandSink sink) {
+void MainWindowAdapter::SetCommandSink(CommandSink sink) {
   window_.SetCommandSink(std::move(sink));
 }
 
-void SkinnedMainWindow::FreeStores() {
+void MainWindowAdapter::FreeStores() {
   window_.FinishDeviceWork();
   if (free_stores_) {
     free_stores_();

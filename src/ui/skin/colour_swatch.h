@@ -6,11 +6,11 @@
 
 namespace kelvoran::ui {
 
-class ColorStatic : public QLabel {
+class ColourSwatch : public QLabel {
   Q_OBJECT
 
  public:
-  explicit ColorStatic(QWidget* parent = nullptr);
+  explicit ColourSwatch(QWidget* parent = nullptr);
 
   void SetTextColor(const QColor& color);
   QColor TextColor() const { return text_color_; }

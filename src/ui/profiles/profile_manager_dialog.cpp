@@ -1,4 +1,4 @@
-#include "ui/profiles/profile_dialog.h"
+#include "ui/profiles/profile_manager_dialog.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,13 +32,13 @@ QString FromView(std::string_view text) {
 
 // ---- The window ----
 
-CKelvoran_DlgProfile::CKelvoran_DlgProfile(std::filesystem::path layout_file, QWidget* parent)
-    : CBaseDialog(std::move(layout_file), parent) {
+ProfileManagerDialog::ProfileManagerDialog(std::filesystem::path layout_file, QWidget* parent)
+    : SkinnedDialog(std::move(layout_file), parent) {
   setObjectName(QStringLiteral("profile_manager"));
 }
 
-bool CKelvoran_DlgProfile::OnInitDialog() {
-  if (!CBaseDialog::OnInitDialog()) {
+bool ProfileManagerDialog::SetUpForOpening() {
+  if (!SkinnedDialog::SetUpForOpening()) {
     return false;
   }
   if (set_up_) {
@@ -48,18 +48,18 @@ bool CKelvoran_DlgProfile::OnInitDialog() {
   surfaces_ = LoadWindowStateSurfaces(catalog::kProfileStatePictures);
   const ButtonFaces faces = FacesFrom(surfaces_, catalog::kProfileButtonFaces);
   for (std::string_view key : catalog::kProfileButtons) {
-    auto* button = new CPngButton(this);
+    auto* button = new SkinButton(this);
     button->setObjectName(FromView(key));
     PlaceImageButton(Layout(), key, *button, faces);
     buttons_.emplace(std::string(key), button);
   }
-  connect(Button("FUNC_ADD"), &QAbstractButton::clicked, this, &CKelvoran_DlgProfile::addClicked);
-  connect(Button("FUNC_LOAD"), &QAbstractButton::clicked, this, &CKelvoran_DlgProfile::loadClicked);
+  connect(Button("FUNC_ADD"), &QAbstractButton::clicked, this, &ProfileManagerDialog::addClicked);
+  connect(Button("FUNC_LOAD"), &QAbstractButton::clicked, this, &ProfileManagerDialog::loadClicked);
   connect(Button("FUNC_DELETE"), &QAbstractButton::clicked, this,
-          &CKelvoran_DlgProfile::deleteClicked);
+          &ProfileManagerDialog::deleteClicked);
   connect(Button("CONTROL2_APPLY"), &QAbstractButton::clicked, this,
-          &CKelvoran_DlgProfile::applyClicked);
-  connect(Button("CONTROL_OK"), &QAbstractButton::clicked, this, &CKelvoran_DlgProfile::okClicked);
+          &ProfileManagerDialog::applyClicked);
+  connect(Button("CONTROL_OK"), &QAbstractButton::clicked, this, &ProfileManagerDialog::okClicked);
   connect(Button("CONTROL_CANCEL"), &QAbstractButton::clicked, this, &QDialog::reject);
 
   list_ = new QTableWidget(0, 3, this);
@@ -88,18 +88,18 @@ bool CKelvoran_DlgProfile::OnInitDialog() {
   return true;
 }
 
-CPngButton* CKelvoran_DlgProfile::Button(std::string_view key) const {
+SkinButton* ProfileManagerDialog::Button(std::string_view key) const {
   const auto found = buttons_.find(key);
   return found == buttons_.end() ? nullptr : found->second;
 }
 
-void CKelvoran_DlgProfile::SetHeadings(const QStringList& headings) {
+void ProfileManagerDialog::SetHeadings(const QStringList& headings) {
   if (list_ != nullptr) {
     list_->setHorizontalHeaderLabels(headings);
   }
 }
 
-void CKelvoran_DlgProfile::ShowRows(const ProfileRows& rows, int selected) {
+void ProfileManagerDialog::ShowRows(const ProfileRows& rows, int selected) {
   if (list_ == nullptr) {
     return;
   }
@@ -123,7 +123,7 @@ void CKelvoran_DlgProfile::ShowRows(const ProfileRows& rows, int selected) {
   filling_ = false;
 }
 
-int CKelvoran_DlgProfile::SelectedRow() const {
+int ProfileManagerDialog::SelectedRow() const {
   if (list_ == nullptr) {
     return -1;
   }
@@ -131,18 +131,18 @@ int CKelvoran_DlgProfile::SelectedRow() const {
   return ranges.isEmpty() ? -1 : ranges.constFirst().topRow();
 }
 
-void CKelvoran_DlgProfile::SetApplyEnabled(bool enabled) {
-  if (CPngButton* apply = Button("CONTROL2_APPLY")) {
+void ProfileManagerDialog::SetApplyEnabled(bool enabled) {
+  if (SkinButton* apply = Button("CONTROL2_APPLY")) {
     apply->setEnabled(enabled);
   }
 }
 
-bool CKelvoran_DlgProfile::ApplyEnabled() const {
-  const CPngButton* apply = Button("CONTROL2_APPLY");
+bool ProfileManagerDialog::ApplyEnabled() const {
+  const SkinButton* apply = Button("CONTROL2_APPLY");
   return apply != nullptr && apply->isEnabled();
 }
 
-void CKelvoran_DlgProfile::keyPressEvent(QKeyEvent* event) {
+void ProfileManagerDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Help) {
     event->accept();
     emit helpRequested();
@@ -153,7 +153,7 @@ void CKelvoran_DlgProfile::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  CBaseDialog::keyPressEvent(event);
+  SkinnedDialog::keyPressEvent(event);
 }
 
 // ---- The flows ----
@@ -195,28 +195,28 @@ void ProfileManager::Open() {
     return;
   }
   delete dialog_.data();
-  dialog_ = new CKelvoran_DlgProfile(parts_.layout_file, window_);
-  CKelvoran_DlgProfile* dialog = dialog_;
+  dialog_ = new ProfileManagerDialog(parts_.layout_file, window_);
+  ProfileManagerDialog* dialog = dialog_;
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->setWindowTitle(Text("MAIN_CAPTION"));
-  if (!dialog->InitDialog()) {
+  if (!dialog->PrepareToOpen()) {
     delete dialog;
     return;
   }
-  connect(dialog, &CKelvoran_DlgProfile::addClicked, this, &ProfileManager::Add);
-  connect(dialog, &CKelvoran_DlgProfile::loadClicked, this, &ProfileManager::Load);
-  connect(dialog, &CKelvoran_DlgProfile::deleteClicked, this, &ProfileManager::Delete);
-  connect(dialog, &CKelvoran_DlgProfile::applyClicked, this, [this] { (void)Apply(); });
-  connect(dialog, &CKelvoran_DlgProfile::okClicked, this, [this] {
+  connect(dialog, &ProfileManagerDialog::addClicked, this, &ProfileManager::Add);
+  connect(dialog, &ProfileManagerDialog::loadClicked, this, &ProfileManager::Load);
+  connect(dialog, &ProfileManagerDialog::deleteClicked, this, &ProfileManager::Delete);
+  connect(dialog, &ProfileManagerDialog::applyClicked, this, [this] { (void)Apply(); });
+  connect(dialog, &ProfileManagerDialog::okClicked, this, [this] {
     if (Apply() && dialog_ != nullptr) {
       dialog_->accept();
     }
   });
-  connect(dialog, &CKelvoran_DlgProfile::checkClicked, this, [this](int row) {
+  connect(dialog, &ProfileManagerDialog::checkClicked, this, [this](int row) {
     rows_.ToggleCheck(row);
     Changed(row);
   });
-  connect(dialog, &CKelvoran_DlgProfile::helpRequested, this, [this] {
+  connect(dialog, &ProfileManagerDialog::helpRequested, this, [this] {
     if (parts_.open_help) {
       parts_.open_help();
     }
@@ -337,7 +337,7 @@ bool ProfileManager::Apply() {
   }
   auto switched = std::make_shared<bool>(true);
   const std::optional<int> profile = target.profile;
-  CKelvoranDlg* window = window_;
+  MainWindow* window = window_;
   window->Presenter().RunStoreJob(
       [profile, switched](StoreAccess& store) {
         if (profile) {

@@ -19,27 +19,27 @@
 #include "ui/main/main_prompter.h"
 #include "ui/profiles/file_choosers.h"
 #include "ui/profiles/profile_rows.h"
-#include "ui/skin/base_dialog.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skinned_dialog.h"
 
 class QTableWidget;
 class QPushButton;
 
 namespace kelvoran::ui {
 
-class CKelvoranDlg;
+class MainWindow;
 
 // The skinned window: the list and six image buttons. Its buttons report
 // through the signals; it decides nothing.
-class CKelvoran_DlgProfile final : public CBaseDialog {
+class ProfileManagerDialog final : public SkinnedDialog {
   Q_OBJECT
 
  public:
-  explicit CKelvoran_DlgProfile(std::filesystem::path layout_file, QWidget* parent = nullptr);
+  explicit ProfileManagerDialog(std::filesystem::path layout_file, QWidget* parent = nullptr);
 
   QTableWidget* List() const { return list_; }
   // The image button of skin key `key` ("FUNC_ADD", "CONTROL2_APPLY"...).
-  CPngButton* Button(std::string_view key) const;
+  SkinButton* Button(std::string_view key) const;
   // Shows `rows` with the first `selected` row selected (-1: none).
   void ShowRows(const ProfileRows& rows, int selected);
   int SelectedRow() const;
@@ -58,12 +58,12 @@ class CKelvoran_DlgProfile final : public CBaseDialog {
   void helpRequested();
 
  protected:
-  bool OnInitDialog() override;
+  bool SetUpForOpening() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QTableWidget* list_ = nullptr;
-  std::map<std::string, CPngButton*, std::less<>> buttons_;
+  std::map<std::string, SkinButton*, std::less<>> buttons_;
   QPushButton* test_button_ = nullptr;  // in the resource; hidden, does nothing
   std::vector<QImage> surfaces_;
   bool filling_ = false;
@@ -89,7 +89,7 @@ class ProfileManager final : public QObject, public ProfileManagerLauncher {
   ProfileManager(ProfileManagerParts parts, MainPrompter& prompter);
   ~ProfileManager() override;
   // The window it belongs to; set before the first Open.
-  void Attach(CKelvoranDlg& window) { window_ = &window; }
+  void Attach(MainWindow& window) { window_ = &window; }
   void SetChoosers(FileChooser new_file, FileChooser existing_file);
 
   // ProfileManagerLauncher. Open shows the window modally and returns.
@@ -106,7 +106,7 @@ class ProfileManager final : public QObject, public ProfileManagerLauncher {
   void Delete();
   bool Apply();
 
-  CKelvoran_DlgProfile* Dialog() const { return dialog_; }
+  ProfileManagerDialog* Dialog() const { return dialog_; }
   const ProfileRows& Rows() const { return rows_; }
 
  private:
@@ -118,8 +118,8 @@ class ProfileManager final : public QObject, public ProfileManagerLauncher {
 
   ProfileManagerParts parts_;
   MainPrompter& prompter_;
-  CKelvoranDlg* window_ = nullptr;
-  QPointer<CKelvoran_DlgProfile> dialog_;
+  MainWindow* window_ = nullptr;
+  QPointer<ProfileManagerDialog> dialog_;
   ProfileRows rows_;
 };
 

@@ -1,5 +1,5 @@
 // The shell's view of the skinned main window: MainWindowController over
-// ui::CKelvoranDlg. The window keeps the keyboard picture and its commands;
+// ui::MainWindow. The window keeps the keyboard picture and its commands;
 // this adds what the shell tracks (device presence) and the exit's last step.
 #pragma once
 
@@ -10,10 +10,10 @@
 
 namespace kelvoran::app {
 
-class SkinnedMainWindow final : public MainWindowController {
+class MainWindowAdapter final : public MainWindowController {
  public:
   // `free_stores` releases the working and snapshot stores at exit (may be empty).
-  explicit SkinnedMainWindow(ui::CKelvoranDlg& window, std::function<void()> free_stores = {});
+  explicit MainWindowAdapter(ui::MainWindow& window, std::function<void()> free_stores = {});
 
   void SetCommandSink(CommandSink sink) override;
   QWidget* Window() override { return &window_; }
@@ -40,7 +40,7 @@ class SkinnedMainWindow final : public MainWindowController {
   void FreeStores() override;
 
  private:
-  ui::CKelvoranDlg& window_;
+  ui::MainWindow& window_;
   std::function<void()> free_stores_;
   bool connected_ = false;
 };

@@ -1,4 +1,4 @@
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -83,14 +83,14 @@ ButtonFace ChooseButtonFace(const ButtonFaceInputs& in) {
   return ButtonFace::kNormal;
 }
 
-CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
+SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
   tooltip_timer_.setSingleShot(true);
   tooltip_timer_.setInterval(kButtonTooltipDelayMs);
-  connect(&tooltip_timer_, &QTimer::timeout, this, &CPngButton::ShowTooltip);
+  connect(&tooltip_timer_, &QTimer::timeout, this, &SkinButton::ShowTooltip);
 }
 
-void CPngButton::SetFaces(QPoint source, const ButtonFaces& faces) {
+void SkinButton::SetFaces(QPoint source, const ButtonFaces& faces) {
   source_ = source;
   faces_ = faces;
   deferred_ = {};
@@ -100,18 +100,18 @@ void CPngButton::SetFaces(QPoint source, const ButtonFaces& faces) {
   update();
 }
 
-void CPngButton::SetStateSurfaces(const ButtonFaces& faces) {
+void SkinButton::SetStateSurfaces(const ButtonFaces& faces) {
   faces_ = faces;
   deferred_ = {};
   update();
 }
 
-void CPngButton::SetDeferredFaces(const DeferredFaces& faces) {
+void SkinButton::SetDeferredFaces(const DeferredFaces& faces) {
   deferred_ = faces;
   update();
 }
 
-void CPngButton::ReleaseDeferredFaces() {
+void SkinButton::ReleaseDeferredFaces() {
   QImage* faces[] = {&faces_.normal, &faces_.hover, &faces_.pressed, &faces_.disabled,
                      &faces_.active};
   for (size_t i = 0; i < deferred_.size(); ++i) {
@@ -124,13 +124,13 @@ void CPngButton::ReleaseDeferredFaces() {
   update();
 }
 
-void CPngButton::SetSourcePosition(QPoint source) {
+void SkinButton::SetSourcePosition(QPoint source) {
   source_ = source;
   UpdateOpaquePaint();
   update();
 }
 
-void CPngButton::SetToggleFaces(const QImage& off, const QImage& on, bool toggle_mode,
+void SkinButton::SetToggleFaces(const QImage& off, const QImage& on, bool toggle_mode,
                                 bool toggled_on) {
   toggle_off_ = off;
   toggle_on_ = on;
@@ -139,38 +139,38 @@ void CPngButton::SetToggleFaces(const QImage& off, const QImage& on, bool toggle
   update();
 }
 
-void CPngButton::SetActive(bool active, bool repaint_now) {
+void SkinButton::SetActive(bool active, bool repaint_now) {
   active_ = active;
   if (repaint_now)
     update();
 }
 
-void CPngButton::SetTextStyle(const ButtonTextStyle& style) {
+void SkinButton::SetTextStyle(const ButtonTextStyle& style) {
   text_style_ = style;
   font_.reset();
   update();
 }
 
-void CPngButton::SetTextMargins(const ButtonTextMargins& margins) {
+void SkinButton::SetTextMargins(const ButtonTextMargins& margins) {
   text_margins_ = margins;
   update();
 }
 
-void CPngButton::SetTextRotation(int tenths_of_degree, bool bold_and_centred) {
+void SkinButton::SetTextRotation(int tenths_of_degree, bool bold_and_centred) {
   rotation_tenths_ = tenths_of_degree;
   bold_and_centred_ = bold_and_centred;
   font_.reset();
   update();
 }
 
-void CPngButton::SetFrame(const QColor& color, bool frame_mode) {
+void SkinButton::SetFrame(const QColor& color, bool frame_mode) {
   frame_color_ = color;
   frame_mode_ = frame_mode;
   UpdateOpaquePaint();
   update();
 }
 
-void CPngButton::UpdateOpaquePaint() {
+void SkinButton::UpdateOpaquePaint() {
   // An outlined face covers every pixel, so Qt need not paint the window
   // beneath it first: most of an animated preview frame's cost.
   const bool covered = !last_surface_.isNull() &&
@@ -178,7 +178,7 @@ void CPngButton::UpdateOpaquePaint() {
   setAttribute(Qt::WA_OpaquePaintEvent, frame_mode_ && covered);
 }
 
-void CPngButton::SetTooltip(const QString& text, bool active) {
+void SkinButton::SetTooltip(const QString& text, bool active) {
   if (text.isEmpty())
     return;
   tooltip_text_ = text;
@@ -195,11 +195,11 @@ void CPngButton::SetTooltip(const QString& text, bool active) {
     ShowTooltip();
 }
 
-void CPngButton::SetDrawCallback(DrawCallback callback) {
+void SkinButton::SetDrawCallback(DrawCallback callback) {
   draw_callback_ = std::move(callback);
 }
 
-ButtonFace CPngButton::CurrentFace() const {
+ButtonFace SkinButton::CurrentFace() const {
   return ChooseButtonFace({.enabled = isEnabled(),
                            .toggle_mode = toggle_mode_,
                            .toggled_on = toggled_on_,
@@ -208,7 +208,7 @@ ButtonFace CPngButton::CurrentFace() const {
                            .active = active_});
 }
 
-const QImage& CPngButton::SurfaceFor(ButtonFace face) {
+const QImage& SkinButton::SurfaceFor(ButtonFace face) {
   QImage* surface = &faces_.normal;
   switch (face) {
     case ButtonFace::kHover:
@@ -237,11 +237,11 @@ const QImage& CPngButton::SurfaceFor(ButtonFace face) {
   return *surface;
 }
 
-QColor CPngButton::TextColorFor(ButtonFace face) const {
+QColor SkinButton::TextColorFor(ButtonFace face) const {
   return text_style_.colors[static_cast<size_t>(FaceIndex(face))];
 }
 
-void CPngButton::paintEvent(QPaintEvent* /*event*/) {
+void SkinButton::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   ButtonFace face = CurrentFace();
   // Faces are cut one pixel up and to the left of the source position.
@@ -264,7 +264,7 @@ void CPngButton::paintEvent(QPaintEvent* /*event*/) {
     draw_callback_(*this, painter, !frame_mode_ && face == ButtonFace::kNormal);
 }
 
-void CPngButton::DrawFrame(QPainter& painter) const {
+void SkinButton::DrawFrame(QPainter& painter) const {
   // The same pixels as a pen of width 2 round (1, 1, w - 2, h - 2), whose
   // bevel joins leave the two left corners out, without the stroker's cost
   // on every preview frame.
@@ -278,7 +278,7 @@ void CPngButton::DrawFrame(QPainter& painter) const {
   painter.fillRect(1, h - 1, w - 1, 1, frame_color_);
 }
 
-const QFont& CPngButton::TextFont() {
+const QFont& SkinButton::TextFont() {
   // Built once per style: font lookups are the dearest part of a repaint.
   const int dpi = logicalDpiY();
   if (!font_ || font_dpi_ != dpi) {
@@ -292,7 +292,7 @@ const QFont& CPngButton::TextFont() {
   return *font_;
 }
 
-void CPngButton::DrawText(QPainter& painter, ButtonFace face) {
+void SkinButton::DrawText(QPainter& painter, ButtonFace face) {
   QString caption = text().left(kButtonTextMaxChars);
   if (caption.isEmpty())
     return;
@@ -349,14 +349,14 @@ void CPngButton::DrawText(QPainter& painter, ButtonFace face) {
   painter.restore();
 }
 
-bool CPngButton::event(QEvent* event) {
+bool SkinButton::event(QEvent* event) {
   // The button shows its own tooltip with its own delay.
   if (event->type() == QEvent::ToolTip)
     return true;
   return QAbstractButton::event(event);
 }
 
-void CPngButton::enterEvent(QEnterEvent* event) {
+void SkinButton::enterEvent(QEnterEvent* event) {
   hovered_ = true;
   update();
   if (tooltip_active_ && !tooltip_text_.isEmpty())
@@ -364,19 +364,19 @@ void CPngButton::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
 }
 
-void CPngButton::leaveEvent(QEvent* event) {
+void SkinButton::leaveEvent(QEvent* event) {
   hovered_ = false;
   tooltip_timer_.stop();
   update();
   QAbstractButton::leaveEvent(event);
 }
 
-void CPngButton::mouseDoubleClickEvent(QMouseEvent* event) {
+void SkinButton::mouseDoubleClickEvent(QMouseEvent* event) {
   // A fast second click is a click of its own.
   mousePressEvent(event);
 }
 
-void CPngButton::ShowTooltip() {
+void SkinButton::ShowTooltip() {
   if (!hovered_ || !tooltip_active_ || tooltip_text_.isEmpty())
     return;
   QToolTip::showText(QCursor::pos(), tooltip_text_, this, rect());

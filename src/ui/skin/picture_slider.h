@@ -7,18 +7,11 @@
 
 namespace kelvoran::ui {
 
-// The notification number the slider's owner knows it by.
-inline constexpr int kSliderNotification = 10449;
-
-class CBitmapSlider : public QWidget {
+class PictureSlider : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CBitmapSlider(QWidget* parent = nullptr);
-
-  // The control number carried by every notification.
-  void SetControlId(int id) { control_id_ = id; }
-  int ControlId() const { return control_id_; }
+  explicit PictureSlider(QWidget* parent = nullptr);
 
   void SetRange(int minimum, int maximum);
   // Clamped to the range, then redrawn.
@@ -45,9 +38,9 @@ class CBitmapSlider : public QWidget {
   int PixelFromPosition(int position) const;
 
  signals:
-  // The owner's notification (number kSliderNotification): the control number
-  // and the position. Emitted directly; connect queued to have it posted.
-  void Notify(int control_id, int position);
+  // Every change the user makes, with the new position. Emitted directly;
+  // connect queued to have it posted.
+  void valueChanged(int position);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -61,9 +54,8 @@ class CBitmapSlider : public QWidget {
  private:
   int PixelAlong(QPoint pixel) const { return vertical_ ? pixel.y() : pixel.x(); }
   void SetPositionAndNotify(int position);
-  void Post() { emit Notify(control_id_, position_); }
+  void Post() { emit valueChanged(position_); }
 
-  int control_id_ = 0;
   int minimum_ = 0;
   int maximum_ = 100;
   int position_ = 0;

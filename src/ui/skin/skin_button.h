@@ -96,14 +96,14 @@ struct ButtonTextMargins {
 inline constexpr int kButtonTooltipDelayMs = 300;
 inline constexpr int kButtonTextMaxChars = 259;
 
-class CPngButton : public QAbstractButton {
+class SkinButton : public QAbstractButton {
   Q_OBJECT
 
  public:
   // Called after every drawing; the flag is true when the normal face was drawn.
-  using DrawCallback = std::function<void(CPngButton& button, QPainter& painter, bool normal)>;
+  using DrawCallback = std::function<void(SkinButton& button, QPainter& painter, bool normal)>;
 
-  explicit CPngButton(QWidget* parent = nullptr);
+  explicit SkinButton(QWidget* parent = nullptr);
 
   // Each of these repaints the button.
   // Source position and surfaces; forgets hover and press. Both drop the

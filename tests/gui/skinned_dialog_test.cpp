@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/skin/base_dialog.h"
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_placement.h"
+#include "ui/skin/skinned_dialog.h"
 
-using kelvoran::ui::CBaseDialog;
 using kelvoran::ui::SkinFailure;
+using kelvoran::ui::SkinnedDialog;
 
 Q_DECLARE_METATYPE(SkinFailure)
 
@@ -63,24 +63,24 @@ struct Recorder {
 
 // The child: a window with a broken skin and the program's own policy.
 int RunChild(const QByteArray& layout) {
-  CBaseDialog dialog(std::filesystem::path(layout.toStdString()));
-  dialog.InitDialog();
+  SkinnedDialog dialog(std::filesystem::path(layout.toStdString()));
+  dialog.PrepareToOpen();
   return 3;  // only reached when the program was not ended
 }
 
 }  // namespace
 
-class SkinDialogTest : public QObject {
+class SkinnedDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
   void TakesSizeBackgroundAndOutlineFromTheSkin() {
     SkinFolder skin;
-    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    SkinnedDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
     Recorder recorder;
     dialog.SetFailurePolicy(recorder.Policy());
     dialog.move(40, 30);
-    QVERIFY(dialog.InitDialog());
+    QVERIFY(dialog.PrepareToOpen());
     QVERIFY(recorder.failures.empty());
     QVERIFY(!dialog.ApplyingSkin());
     QCOMPARE(dialog.size(), QSize(200, 120));
@@ -100,8 +100,8 @@ class SkinDialogTest : public QObject {
     half.fill(Qt::white);
     QPainter(&half).fillRect(100, 0, 100, 120, Qt::darkGreen);
     half.save(skin.Path("half.png"));
-    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=half.png\n"));
-    QVERIFY(dialog.InitDialog());
+    SkinnedDialog dialog(skin.Layout("[SCREEN]\nMain=half.png\n"));
+    QVERIFY(dialog.PrepareToOpen());
     QVERIFY((dialog.mask() ^ QRegion(100, 0, 100, 120)).isEmpty());
   }
 
@@ -126,11 +126,11 @@ class SkinDialogTest : public QObject {
     std::filesystem::path file = layout.isNull()
                                      ? std::filesystem::path(skin.Path("No.ini").toStdString())
                                      : skin.Layout(layout.toStdString());
-    CBaseDialog dialog(file);
+    SkinnedDialog dialog(file);
     Recorder recorder;
     dialog.SetFailurePolicy(recorder.Policy());
     QSize before = dialog.size();
-    QVERIFY(!dialog.InitDialog());
+    QVERIFY(!dialog.PrepareToOpen());
     QCOMPARE(recorder.failures, std::vector<SkinFailure>{failure});
     QVERIFY(!dialog.ApplyingSkin());
     QCOMPARE(dialog.size(), before);
@@ -162,16 +162,16 @@ class SkinDialogTest : public QObject {
     QImage over(200, 120, QImage::Format_RGB32);
     over.fill(Qt::yellow);
     over.save(skin.Path("over.png"));
-    CBaseDialog dialog(
+    SkinnedDialog dialog(
         skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n[BUTTONINFO]\nOK=50,40,30,20\n"));
     Recorder recorder;
     dialog.SetFailurePolicy(recorder.Policy());
-    QVERIFY(dialog.InitDialog());
+    QVERIFY(dialog.PrepareToOpen());
     QImage normal = dialog.LoadWindowStateSurface("missing.jpg");
     QImage hover = dialog.LoadWindowStateSurface("over.png");
     QVERIFY(recorder.failures.empty());
     QCOMPARE(normal.size(), QSize(300, 220));
-    kelvoran::ui::CPngButton button(&dialog);
+    kelvoran::ui::SkinButton button(&dialog);
     kelvoran::ui::PlaceImageButton(
         dialog.Layout(), "OK", button,
         kelvoran::ui::ButtonFaces{normal, hover, normal, normal, normal});
@@ -187,8 +187,8 @@ class SkinDialogTest : public QObject {
     QImage over(200, 120, QImage::Format_RGB32);
     over.fill(Qt::yellow);
     over.save(skin.Path("over.png"));
-    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
-    QVERIFY(dialog.InitDialog());
+    SkinnedDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    QVERIFY(dialog.PrepareToOpen());
     constexpr std::array<std::string_view, 4> kNames = {"back.png", "over.png", "back.png",
                                                         "missing.jpg"};
     const std::vector<QImage> surfaces = dialog.LoadWindowStateSurfaces(kNames);
@@ -202,19 +202,19 @@ class SkinDialogTest : public QObject {
 
   void EndingTheDialogReleasesItsPictures() {
     SkinFolder skin;
-    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
-    QVERIFY(dialog.InitDialog());
+    SkinnedDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    QVERIFY(dialog.PrepareToOpen());
     QVERIFY(!dialog.Background().isNull());
     dialog.done(QDialog::Accepted);
     QVERIFY(dialog.Background().isNull());
-    QVERIFY(dialog.InitDialog());  // the next opening applies the skin again
+    QVERIFY(dialog.PrepareToOpen());  // the next opening applies the skin again
     QVERIFY(!dialog.Background().isNull());
   }
 
   void DraggingTheSurfaceMovesTheWindow() {
     SkinFolder skin;
-    CBaseDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
-    QVERIFY(dialog.InitDialog());
+    SkinnedDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    QVERIFY(dialog.PrepareToOpen());
     dialog.move(100, 100);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -240,8 +240,8 @@ int main(int argc, char** argv) {
   QByteArray child_layout = qgetenv(kChildLayout);
   if (!child_layout.isEmpty())
     return RunChild(child_layout);
-  SkinDialogTest test;
+  SkinnedDialogTest test;
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "skin_dialog_test.moc"
+#include "skinned_dialog_test.moc"

@@ -1,4 +1,4 @@
-#include "ui/skin/bitmap_slider.h"
+#include "ui/skin/picture_slider.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,44 +23,44 @@ int TruncateToInt(double value) {
 
 }  // namespace
 
-CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent) {
+PictureSlider::PictureSlider(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
 }
 
-void CBitmapSlider::SetRange(int minimum, int maximum) {
+void PictureSlider::SetRange(int minimum, int maximum) {
   minimum_ = minimum;
   maximum_ = std::max(minimum, maximum);
   SetPosition(position_);
 }
 
-void CBitmapSlider::SetPosition(int position) {
+void PictureSlider::SetPosition(int position) {
   position_ = std::clamp(position, minimum_, maximum_);
   update();
 }
 
-void CBitmapSlider::SetFaceBitmap(const QImage& face) {
+void PictureSlider::SetFaceBitmap(const QImage& face) {
   face_ = face;
   update();
 }
 
-void CBitmapSlider::SetVertical(bool vertical) {
+void PictureSlider::SetVertical(bool vertical) {
   vertical_ = vertical;
   update();
 }
 
-void CBitmapSlider::SetSliderEnabled(bool enabled) {
+void PictureSlider::SetSliderEnabled(bool enabled) {
   enabled_ = enabled;
   if (!enabled)
     dragging_ = false;
   update();
 }
 
-int CBitmapSlider::Length() const {
+int PictureSlider::Length() const {
   return vertical_ ? height() : width();
 }
 
-int CBitmapSlider::PositionFromPixel(QPoint pixel) const {
+int PictureSlider::PositionFromPixel(QPoint pixel) const {
   int length = Length();
   if (length <= 0 || maximum_ == minimum_)
     return minimum_;
@@ -68,25 +68,25 @@ int CBitmapSlider::PositionFromPixel(QPoint pixel) const {
   return minimum_ + TruncateToInt(along / length * (maximum_ - minimum_));
 }
 
-int CBitmapSlider::PixelFromPosition(int position) const {
+int PictureSlider::PixelFromPosition(int position) const {
   if (maximum_ == minimum_)
     return 0;
   return TruncateToInt(static_cast<double>(position - minimum_) / (maximum_ - minimum_) * Length());
 }
 
-void CBitmapSlider::SetPositionAndNotify(int position) {
+void PictureSlider::SetPositionAndNotify(int position) {
   SetPosition(position);
   Post();
 }
 
-void CBitmapSlider::paintEvent(QPaintEvent* /*event*/) {
+void PictureSlider::paintEvent(QPaintEvent* /*event*/) {
   if (face_.isNull())
     return;
   QPainter painter(this);
   painter.drawImage(rect(), face_);
 }
 
-void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
+void PictureSlider::mousePressEvent(QMouseEvent* event) {
   if (!enabled_ || event->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(event);
     return;
@@ -101,7 +101,7 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
+void PictureSlider::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_ || !enabled_)
     return;
   QPoint pixel = event->position().toPoint();
@@ -110,7 +110,7 @@ void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
   }
 }
 
-void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
+void PictureSlider::mouseReleaseEvent(QMouseEvent* event) {
   if (!enabled_ || event->button() != Qt::LeftButton) {
     QWidget::mouseReleaseEvent(event);
     return;
@@ -119,7 +119,7 @@ void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
   Post();
 }
 
-void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
+void PictureSlider::keyPressEvent(QKeyEvent* event) {
   if (!enabled_) {
     QWidget::keyPressEvent(event);
     return;
@@ -154,7 +154,7 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
   SetPositionAndNotify(position);
 }
 
-void CBitmapSlider::wheelEvent(QWheelEvent* event) {
+void PictureSlider::wheelEvent(QWheelEvent* event) {
   if (!wheel_enabled_) {
     event->ignore();
     return;
@@ -170,7 +170,7 @@ void CBitmapSlider::wheelEvent(QWheelEvent* event) {
   SetPositionAndNotify(position);
 }
 
-void CBitmapSlider::leaveEvent(QEvent* event) {
+void PictureSlider::leaveEvent(QEvent* event) {
   wheel_enabled_ = false;
   QWidget::leaveEvent(event);
 }

@@ -1,10 +1,10 @@
-#include "ui/skin/color_static.h"
+#include "ui/skin/colour_swatch.h"
 
 #include <QPalette>
 
 namespace kelvoran::ui {
 
-ColorStatic::ColorStatic(QWidget* parent) : QLabel(parent) {
+ColourSwatch::ColourSwatch(QWidget* parent) : QLabel(parent) {
   // No background of its own: the skin shows through, and presses reach the
   // window so it can be dragged by its labels too.
   setAutoFillBackground(false);
@@ -12,7 +12,7 @@ ColorStatic::ColorStatic(QWidget* parent) : QLabel(parent) {
   SetTextColor(text_color_);
 }
 
-void ColorStatic::SetTextColor(const QColor& color) {
+void ColourSwatch::SetTextColor(const QColor& color) {
   text_color_ = color;
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, color);

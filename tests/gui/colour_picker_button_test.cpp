@@ -7,22 +7,23 @@
 
 #include <memory>
 
-#include "ui/skin/skin_color_button.h"
+#include "ui/skin/colour_picker_button.h"
 
-using kelvoran::ui::CSkinColorBtn;
+using kelvoran::ui::ColourPickerButton;
 
-class SkinColorButtonTest : public QObject {
+class ColourPickerButtonTest : public QObject {
   Q_OBJECT
 
  private slots:
   void PaletteHasTenColumnsAnOtherEntryAndNoAutomaticOne() {
-    CSkinColorBtn button;
+    ColourPickerButton button;
     std::unique_ptr<QWidget> panel(button.CreatePalettePanel(nullptr));
     QList<QToolButton*> swatches = panel->findChildren<QToolButton*>(QStringLiteral("swatch"));
-    QCOMPARE(swatches.size(), CSkinColorBtn::kPaletteColumns * CSkinColorBtn::kPaletteRows);
+    QCOMPARE(swatches.size(),
+             ColourPickerButton::kPaletteColumns * ColourPickerButton::kPaletteRows);
     auto* grid = panel->findChild<QGridLayout*>();
     QVERIFY(grid);
-    QCOMPARE(grid->columnCount(), CSkinColorBtn::kPaletteColumns);
+    QCOMPARE(grid->columnCount(), ColourPickerButton::kPaletteColumns);
     QList<QPushButton*> entries = panel->findChildren<QPushButton*>();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.front()->objectName(), QStringLiteral("other"));
@@ -32,12 +33,12 @@ class SkinColorButtonTest : public QObject {
   }
 
   void ChoosingASwatchTakesItsColour() {
-    CSkinColorBtn button;
-    QSignalSpy changes(&button, &CSkinColorBtn::ColorChanged);
+    ColourPickerButton button;
+    QSignalSpy changes(&button, &ColourPickerButton::ColorChanged);
     std::unique_ptr<QWidget> panel(button.CreatePalettePanel(nullptr));
     QList<QToolButton*> swatches = panel->findChildren<QToolButton*>(QStringLiteral("swatch"));
     swatches.at(3)->click();
-    QColor expected = CSkinColorBtn::PaletteColors().at(3);
+    QColor expected = ColourPickerButton::PaletteColors().at(3);
     QCOMPARE(button.Color(), expected);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.front().front().value<QColor>(), expected);
@@ -48,7 +49,7 @@ class SkinColorButtonTest : public QObject {
   }
 
   void DrawsSwatchAndArrow() {
-    CSkinColorBtn button;
+    ColourPickerButton button;
     button.resize(60, 22);
     button.SetColor(QColor(200, 10, 20));
     QImage shown = button.grab().toImage();
@@ -61,14 +62,14 @@ class SkinColorButtonTest : public QObject {
   }
 
   void WithoutAColourShowsTheAutomaticOne() {
-    CSkinColorBtn button;
+    ColourPickerButton button;
     button.resize(60, 22);
     button.SetAutomaticColor(QColor(0, 120, 0));
     QCOMPARE(button.grab().toImage().pixelColor(10, 11), QColor(0, 120, 0));
   }
 
   void DisabledButtonShowsNoSwatch() {
-    CSkinColorBtn button;
+    ColourPickerButton button;
     button.resize(60, 22);
     button.SetColor(QColor(200, 10, 20));
     button.setEnabled(false);
@@ -76,5 +77,5 @@ class SkinColorButtonTest : public QObject {
   }
 };
 
-QTEST_MAIN(SkinColorButtonTest)
-#include "skin_color_button_test.moc"
+QTEST_MAIN(ColourPickerButtonTest)
+#include "colour_picker_button_test.moc"

@@ -1,4 +1,4 @@
-#include "ui/skin/base_dialog.h"
+#include "ui/skin/skinned_dialog.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -54,7 +54,7 @@ void EndProgramForSkinFailure(SkinFailure failure, const std::filesystem::path& 
   std::exit(1);
 }
 
-CBaseDialog::CBaseDialog(std::filesystem::path layout_file, QWidget* parent)
+SkinnedDialog::SkinnedDialog(std::filesystem::path layout_file, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       layout_file_(std::move(layout_file)),
       skin_folder_(layout_file_.parent_path()),
@@ -63,42 +63,42 @@ CBaseDialog::CBaseDialog(std::filesystem::path layout_file, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-CBaseDialog::~CBaseDialog() = default;
+SkinnedDialog::~SkinnedDialog() = default;
 
-void CBaseDialog::SetFailurePolicy(SkinFailurePolicy policy) {
+void SkinnedDialog::SetFailurePolicy(SkinFailurePolicy policy) {
   failure_policy_ = policy ? std::move(policy) : ProgramFailurePolicy();
 }
 
-SkinFailurePolicy CBaseDialog::ProgramFailurePolicy() {
+SkinFailurePolicy SkinnedDialog::ProgramFailurePolicy() {
   return [this](SkinFailure failure) { EndProgramForSkinFailure(failure, failed_file_); };
 }
 
-bool CBaseDialog::InitDialog() {
-  return OnInitDialog();
+bool SkinnedDialog::PrepareToOpen() {
+  return SetUpForOpening();
 }
 
-int CBaseDialog::exec() {
-  if (!InitDialog())
+int SkinnedDialog::exec() {
+  if (!PrepareToOpen())
     return QDialog::Rejected;
   return QDialog::exec();
 }
 
-void CBaseDialog::done(int result) {
+void SkinnedDialog::done(int result) {
   background_ = QImage();
   QDialog::done(result);
 }
 
-bool CBaseDialog::OnInitDialog() {
+bool SkinnedDialog::SetUpForOpening() {
   return ApplyWindowSkin();
 }
 
-void CBaseDialog::Fail(SkinFailure failure, std::filesystem::path file) {
+void SkinnedDialog::Fail(SkinFailure failure, std::filesystem::path file) {
   applying_skin_ = false;
   failed_file_ = std::move(file);
   failure_policy_(failure);
 }
 
-bool CBaseDialog::ApplyWindowSkin() {
+bool SkinnedDialog::ApplyWindowSkin() {
   applying_skin_ = true;
   layout_ = SkinLayout::Load(layout_file_);
   std::optional<std::string> main_name = layout_.MainPicture();
@@ -128,7 +128,7 @@ bool CBaseDialog::ApplyWindowSkin() {
   return true;
 }
 
-QImage CBaseDialog::LoadWindowStateSurface(std::string_view relative_name) {
+QImage SkinnedDialog::LoadWindowStateSurface(std::string_view relative_name) {
   QSize client = background_.isNull() ? size() : background_.size();
   const std::optional<std::filesystem::path> path = layout_.PicturePath(relative_name);
   std::optional<QImage> surface = LoadStateSurface(path, client);
@@ -139,7 +139,8 @@ QImage CBaseDialog::LoadWindowStateSurface(std::string_view relative_name) {
   return *surface;
 }
 
-std::vector<QImage> CBaseDialog::LoadWindowStateSurfaces(std::span<const std::string_view> names) {
+std::vector<QImage> SkinnedDialog::LoadWindowStateSurfaces(
+    std::span<const std::string_view> names) {
   // A repeated name shares its first surface, so it is decoded once.
   std::vector<QImage> surfaces;
   surfaces.reserve(names.size());
@@ -148,13 +149,13 @@ std::vector<QImage> CBaseDialog::LoadWindowStateSurfaces(std::span<const std::st
   return surfaces;
 }
 
-std::shared_ptr<DeferredSurface> CBaseDialog::DeferWindowStateSurface(
+std::shared_ptr<DeferredSurface> SkinnedDialog::DeferWindowStateSurface(
     std::string_view relative_name) {
   return std::make_shared<DeferredSurface>(
       [this, relative_name] { return LoadWindowStateSurface(relative_name); });
 }
 
-std::vector<std::shared_ptr<DeferredSurface>> CBaseDialog::DeferWindowStateSurfaces(
+std::vector<std::shared_ptr<DeferredSurface>> SkinnedDialog::DeferWindowStateSurfaces(
     std::span<const std::string_view> names) {
   std::vector<std::shared_ptr<DeferredSurface>> surfaces;
   surfaces.reserve(names.size());
@@ -167,7 +168,7 @@ std::vector<std::shared_ptr<DeferredSurface>> CBaseDialog::DeferWindowStateSurfa
   return surfaces;
 }
 
-void CBaseDialog::paintEvent(QPaintEvent* event) {
+void SkinnedDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (background_.isNull()) {
     painter.fillRect(rect(), Qt::black);
@@ -180,7 +181,7 @@ void CBaseDialog::paintEvent(QPaintEvent* event) {
   }
 }
 
-void CBaseDialog::mousePressEvent(QMouseEvent* event) {
+void SkinnedDialog::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QDialog::mousePressEvent(event);
     return;
@@ -193,7 +194,7 @@ void CBaseDialog::mousePressEvent(QMouseEvent* event) {
   drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
-void CBaseDialog::mouseMoveEvent(QMouseEvent* event) {
+void SkinnedDialog::mouseMoveEvent(QMouseEvent* event) {
   if (drag_offset_ && (event->buttons() & Qt::LeftButton)) {
     move(event->globalPosition().toPoint() - *drag_offset_);
     event->accept();
@@ -202,7 +203,7 @@ void CBaseDialog::mouseMoveEvent(QMouseEvent* event) {
   QDialog::mouseMoveEvent(event);
 }
 
-void CBaseDialog::mouseReleaseEvent(QMouseEvent* event) {
+void SkinnedDialog::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton)
     drag_offset_.reset();
   QDialog::mouseReleaseEvent(event);

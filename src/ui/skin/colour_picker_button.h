@@ -10,7 +10,7 @@
 
 namespace kelvoran::ui {
 
-class CSkinColorBtn : public QAbstractButton {
+class ColourPickerButton : public QAbstractButton {
   Q_OBJECT
 
  public:
@@ -19,7 +19,7 @@ class CSkinColorBtn : public QAbstractButton {
   // The face of the arrow part.
   static constexpr QRgb kArrowPartColor = 0x94928B;
 
-  explicit CSkinColorBtn(QWidget* parent = nullptr);
+  explicit ColourPickerButton(QWidget* parent = nullptr);
 
   // The palette, row by row, kPaletteColumns to a row.
   static std::vector<QColor> PaletteColors();

@@ -1,15 +1,13 @@
 // The picture slider: positions from presses and drags, keys, the wheel, and
-// the notification its owner hears.
+// the value change its owner hears.
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "ui/skin/bitmap_slider.h"
+#include "ui/skin/picture_slider.h"
 
-using kelvoran::ui::CBitmapSlider;
+using kelvoran::ui::PictureSlider;
 
 namespace {
-
-constexpr int kSliderId = 1178;
 
 void SendMouse(QWidget& widget, QEvent::Type type, QPoint at) {
   QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton,
@@ -31,9 +29,8 @@ void SendWheel(QWidget& widget, int delta) {
 
 // A slider as the lighting panel sets one up: range 0..4, page size 10.
 struct Slider {
-  Slider() : spy(&slider, &CBitmapSlider::Notify) {
+  Slider() : spy(&slider, &PictureSlider::valueChanged) {
     slider.resize(100, 20);
-    slider.SetControlId(kSliderId);
     slider.SetRange(0, 4);
     slider.SetPageSize(10);
   }
@@ -41,19 +38,17 @@ struct Slider {
   QList<int> Notified() const {
     QList<int> positions;
     for (const QList<QVariant>& call : spy) {
-      if (call.at(0).toInt() != kSliderId)
-        return {-1};
-      positions.append(call.at(1).toInt());
+      positions.append(call.at(0).toInt());
     }
     return positions;
   }
-  CBitmapSlider slider;
+  PictureSlider slider;
   QSignalSpy spy;
 };
 
 }  // namespace
 
-class SkinSliderTest : public QObject {
+class PictureSliderTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -79,7 +74,7 @@ class SkinSliderTest : public QObject {
     QFETCH(bool, vertical);
     QFETCH(int, pixel);
     QFETCH(int, position);
-    CBitmapSlider slider;
+    PictureSlider slider;
     slider.resize(100, 100);
     slider.SetRange(minimum, maximum);
     slider.SetVertical(vertical);
@@ -87,7 +82,7 @@ class SkinSliderTest : public QObject {
   }
 
   void PixelFromPosition() {
-    CBitmapSlider slider;
+    PictureSlider slider;
     slider.resize(100, 20);
     slider.SetRange(0, 4);
     QCOMPARE(slider.PixelFromPosition(0), 0);
@@ -99,7 +94,7 @@ class SkinSliderTest : public QObject {
   }
 
   void SetPositionClampsToTheRange() {
-    CBitmapSlider slider;
+    PictureSlider slider;
     slider.SetRange(0, 4);
     slider.SetPosition(9);
     QCOMPARE(slider.Position(), 4);
@@ -220,7 +215,7 @@ class SkinSliderTest : public QObject {
   }
 
   void ShowsItsFaceOverTheWholeClientArea() {
-    CBitmapSlider slider;
+    PictureSlider slider;
     slider.resize(40, 10);
     QImage face(20, 5, QImage::Format_RGB32);
     face.fill(Qt::magenta);
@@ -230,5 +225,5 @@ class SkinSliderTest : public QObject {
   }
 };
 
-QTEST_MAIN(SkinSliderTest)
-#include "skin_slider_test.moc"
+QTEST_MAIN(PictureSliderTest)
+#include "picture_slider_test.moc"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/skin/png_button.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_layout.h"
 
 namespace kelvoran::ui {
@@ -38,22 +38,22 @@ using SkinFailurePolicy = std::function<void(SkinFailure)>;
 // box when a display can show one.
 void ReportDataProblem(const std::string& line);
 
-class CBaseDialog : public QDialog {
+class SkinnedDialog : public QDialog {
   Q_OBJECT
 
  public:
   // `layout_file` is the window's layout file; its folder is the skin folder.
-  explicit CBaseDialog(std::filesystem::path layout_file, QWidget* parent = nullptr);
-  ~CBaseDialog() override;
+  explicit SkinnedDialog(std::filesystem::path layout_file, QWidget* parent = nullptr);
+  ~SkinnedDialog() override;
 
   void SetFailurePolicy(SkinFailurePolicy policy);
   // The file the last skin failure could not load.
   const std::filesystem::path& FailedFile() const { return failed_file_; }
 
-  // Initialises the window for an opening: runs OnInitDialog. exec() does it
+  // Initialises the window for an opening: runs SetUpForOpening. exec() does it
   // itself; a window shown with show() calls it first. False when the skin
   // could not be applied (only reached when the failure policy returns).
-  bool InitDialog();
+  bool PrepareToOpen();
   int exec() override;
   // Ending the dialog releases the background picture.
   void done(int result) override;
@@ -83,7 +83,7 @@ class CBaseDialog : public QDialog {
  protected:
   // Set-up for each opening; derived windows call this first, then place their
   // controls.
-  virtual bool OnInitDialog();
+  virtual bool SetUpForOpening();
   // Reads the layout file, loads the background and mask, sizes and shapes
   // the window.
   bool ApplyWindowSkin();

@@ -1,4 +1,4 @@
-#include "ui/skin/skin_color_button.h"
+#include "ui/skin/colour_picker_button.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
@@ -19,12 +19,12 @@ constexpr int kHueStep = 36;
 
 }  // namespace
 
-CSkinColorBtn::CSkinColorBtn(QWidget* parent) : QAbstractButton(parent) {
+ColourPickerButton::ColourPickerButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  connect(this, &QAbstractButton::clicked, this, &CSkinColorBtn::ShowPopup);
+  connect(this, &QAbstractButton::clicked, this, &ColourPickerButton::ShowPopup);
 }
 
-std::vector<QColor> CSkinColorBtn::PaletteColors() {
+std::vector<QColor> ColourPickerButton::PaletteColors() {
   std::vector<QColor> colors;
   colors.reserve(kPaletteColumns * kPaletteRows);
   // Full hues, light tints, deep shades, then a grey ramp from white to black.
@@ -41,17 +41,17 @@ std::vector<QColor> CSkinColorBtn::PaletteColors() {
   return colors;
 }
 
-void CSkinColorBtn::SetColor(const QColor& color) {
+void ColourPickerButton::SetColor(const QColor& color) {
   color_ = color;
   update();
 }
 
-void CSkinColorBtn::SetAutomaticColor(const QColor& color) {
+void ColourPickerButton::SetAutomaticColor(const QColor& color) {
   automatic_color_ = color;
   update();
 }
 
-void CSkinColorBtn::ChooseColor(const QColor& color) {
+void ColourPickerButton::ChooseColor(const QColor& color) {
   if (!color.isValid())
     return;
   color_ = color;
@@ -59,11 +59,11 @@ void CSkinColorBtn::ChooseColor(const QColor& color) {
   emit ColorChanged(color);
 }
 
-QSize CSkinColorBtn::sizeHint() const {
+QSize ColourPickerButton::sizeHint() const {
   return QSize(48, 22);
 }
 
-QWidget* CSkinColorBtn::CreatePalettePanel(QWidget* parent, QWidget* popup) {
+QWidget* ColourPickerButton::CreatePalettePanel(QWidget* parent, QWidget* popup) {
   auto* panel = new QWidget(parent);
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(4, 4, 4, 4);
@@ -101,7 +101,7 @@ QWidget* CSkinColorBtn::CreatePalettePanel(QWidget* parent, QWidget* popup) {
   return panel;
 }
 
-void CSkinColorBtn::ShowPopup() {
+void ColourPickerButton::ShowPopup() {
   QMenu menu(this);
   auto* action = new QWidgetAction(&menu);
   action->setDefaultWidget(CreatePalettePanel(&menu, &menu));
@@ -110,7 +110,7 @@ void CSkinColorBtn::ShowPopup() {
   update();
 }
 
-void CSkinColorBtn::ChooseOther() {
+void ColourPickerButton::ChooseOther() {
   QColor start = color_.isValid() ? color_ : automatic_color_;
   QColor chosen = QColorDialog::getColor(start, this);
   if (chosen.isValid())
@@ -118,7 +118,7 @@ void CSkinColorBtn::ChooseOther() {
   update();
 }
 
-void CSkinColorBtn::paintEvent(QPaintEvent* /*event*/) {
+void ColourPickerButton::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   int w = width();
   int h = height();
@@ -148,7 +148,7 @@ void CSkinColorBtn::paintEvent(QPaintEvent* /*event*/) {
   }
 }
 
-void CSkinColorBtn::leaveEvent(QEvent* event) {
+void ColourPickerButton::leaveEvent(QEvent* event) {
   update();
   QAbstractButton::leaveEvent(event);
 }
