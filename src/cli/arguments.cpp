@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "cli/cli_error.h"
+#include "device/keyboard_facts.h"
 
 namespace kelvoran::cli {
 namespace {
@@ -202,7 +203,7 @@ int ParseInt(std::string_view text, int low, int high, std::string_view what) {
 }
 
 int ParseProfile(std::string_view text) {
-  return ParseInt(text, 1, 3, "the profile") - 1;
+  return ParseInt(text, 1, device::kProfileCount, "the profile") - 1;
 }
 
 std::optional<int> ProfileOption(const CommandArgs& args) {

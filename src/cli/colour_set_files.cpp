@@ -7,8 +7,10 @@ namespace kelvoran::cli {
 model::LightingFiles UserLightingFiles(const text::Environment& env,
                                        const text::AppPaths& program_paths) {
   text::AppPaths paths = program_paths;
-  const auto folder = text::BuildUserPaths(paths, env);
-  if (!folder.status) {
+  if (const text::FileStatus found = text::BuildUserPaths(paths, env); !found) {
+    throw Failure(found.message());
+  }
+  if (const model::UserFolderResult folder = model::EnsureUserFolder(paths); !folder.status) {
     throw Failure(folder.status.message());
   }
   return model::LightingFiles(paths);

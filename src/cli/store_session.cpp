@@ -1,6 +1,7 @@
 #include "cli/store_session.h"
 
 #include "cli/cli_error.h"
+#include "model/lighting_files.h"
 #include "model/macros.h"
 #include "model/write_check.h"
 
@@ -20,8 +21,10 @@ namespace {
 
 text::AppPaths UserPaths(const Context& ctx) {
   text::AppPaths paths = ctx.program_paths;
-  const auto folder = text::BuildUserPaths(paths, ctx.env);
-  if (!folder.status) {
+  if (const text::FileStatus found = text::BuildUserPaths(paths, ctx.env); !found) {
+    throw Failure(found.message());
+  }
+  if (const model::UserFolderResult folder = model::EnsureUserFolder(paths); !folder.status) {
     throw Failure(folder.status.message());
   }
   return paths;

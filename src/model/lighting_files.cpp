@@ -24,7 +24,7 @@ constexpr std::string_view kPaintColourKey = "color";
 constexpr std::string_view kDefaultName = "0";
 
 bool ValidProfile(int profile) {
-  return profile >= 0 && profile < kLightingProfiles;
+  return profile >= 0 && profile < device::kProfileCount;
 }
 bool ValidSet(int set) {
   return set >= 0 && set < kColourSetCount;
@@ -312,6 +312,36 @@ FileStatus LightingFiles::ResetColourSetFile(int profile) const {
   if (!ValidProfile(profile))
     return OutOfRange("profile", profile);
   return text::CopyFileAtomically(template_file_, ColourSetFile(profile));
+}
+
+UserFolderResult EnsureUserFolder(const text::AppPaths& paths) {
+  UserFolderResult result;
+  if (paths.user_folder.empty()) {
+    result.status = text::FileStatus::Failure("no per-user folder is known");
+    return result;
+  }
+  std::error_code error;
+  if (std::filesystem::exists(paths.user_folder, error)) {
+    return result;
+  }
+  if (error) {
+    result.status = text::FileStatus::Failure("cannot look at " + paths.user_folder.string() +
+                                              ": " + error.message());
+    return result;
+  }
+  result.status = text::CreatePrivateFolder(paths.user_folder);
+  if (!result.status) {
+    return result;
+  }
+  result.created = true;
+  for (int profile = 0; profile < device::kProfileCount; ++profile) {
+    const text::FileStatus copied =
+        text::CopyFileAtomically(paths.ColourSetTemplate(), paths.UserColourSetFile(profile));
+    if (!copied && result.status) {
+      result.status = copied;
+    }
+  }
+  return result;
 }
 
 }  // namespace kelvoran::model

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/keyboard_facts.h"
 #include "text/app_paths.h"
 #include "text/atomic_file.h"
 
@@ -58,7 +59,18 @@ struct SelectedColourSet {
 
 inline constexpr int kColourSetCount = 10;          // sets 0..9
 inline constexpr int kColourSetFileKeyCount = 170;  // key numbers 0..169 (512-byte set)
-inline constexpr int kLightingProfiles = 3;
+
+struct UserFolderResult {
+  text::FileStatus status;
+  bool created = false;  // the folder did not exist before
+};
+
+// The per-user folder of `paths` (text::BuildUserPaths fills it): when it
+// does not exist yet it is created (mode 0700) and the colour-set template is
+// copied to the colour-set file of every profile; one failed copy does not
+// keep the others from being made. An existing folder is left as it is, even
+// when files are missing from it.
+UserFolderResult EnsureUserFolder(const text::AppPaths& paths);
 
 // One set of a colour-set file whole: its name, tools and every key entry.
 struct ColourSetContents {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "device/keyboard_facts.h"
+#include "model/lighting_files.h"
 #include "text/atomic_file.h"
 #include "text/unique_fd.h"
 
@@ -308,27 +309,7 @@ bool ProfileStore::TakeMarkedWorkingFile() {
 }
 
 StoreStatus ProfileStore::EnsureUserFolder() {
-  if (paths_.user_folder.empty())
-    return StoreStatus::Failure("no per-user folder is known");
-  std::error_code error;
-  if (fs::exists(paths_.user_folder, error))
-    return {};
-  if (error) {
-    return StoreStatus::Failure("cannot look at " + paths_.user_folder.string() + ": " +
-                                error.message());
-  }
-  if (text::FileStatus created = text::CreatePrivateFolder(paths_.user_folder); !created)
-    return FromFileStatus(created);
-  // Every profile starts with the shipped colour sets; one failed copy does
-  // not keep the others from being made.
-  StoreStatus result;
-  for (int profile = 0; profile < text::kProfileCount; ++profile) {
-    text::FileStatus copied =
-        text::CopyFileAtomically(paths_.ColourSetTemplate(), paths_.UserColourSetFile(profile));
-    if (!copied && result)
-      result = FromFileStatus(copied);
-  }
-  return result;
+  return FromFileStatus(model::EnsureUserFolder(paths_).status);
 }
 
 StoreStatus ProfileStore::Backup(const fs::path& path) {

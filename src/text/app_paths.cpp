@@ -128,40 +128,15 @@ AppPaths BuildProcessPaths() {
   return paths;
 }
 
-UserFolderResult BuildUserPaths(AppPaths& paths, const Environment& env) {
-  UserFolderResult result;
+FileStatus BuildUserPaths(AppPaths& paths, const Environment& env) {
   fs::path data_home = DataHome(env);
   if (data_home.empty()) {
-    result.status = FileStatus::Failure(
-        "no per-user data folder: neither XDG_DATA_HOME nor "
-        "HOME is set");
-    return result;
+    return FileStatus::Failure("no per-user data folder: neither XDG_DATA_HOME nor HOME is set");
   }
   paths.user_folder = data_home / kUserFolderName;
   paths.user_settings_file = paths.user_folder / "wskb.ini";
   paths.user_colour_set_prefix = paths.user_folder / kColourSetPrefix;
-
-  std::error_code error;
-  if (fs::exists(paths.user_folder, error))
-    return result;
-  if (error) {
-    result.status = FileStatus::Failure("cannot look at " + paths.user_folder.string() + ": " +
-                                        error.message());
-    return result;
-  }
-  result.status = CreatePrivateFolder(paths.user_folder);
-  if (!result.status)
-    return result;
-  result.created = true;
-  // Every profile starts with the shipped colour sets; a failed copy leaves
-  // that profile reading the built-in defaults.
-  for (int profile = 0; profile < kProfileCount; ++profile) {
-    FileStatus copied =
-        CopyFileAtomically(paths.ColourSetTemplate(), paths.UserColourSetFile(profile));
-    if (!copied && result.status)
-      result.status = copied;
-  }
-  return result;
+  return {};
 }
 
 }  // namespace kelvoran::text

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "device/keyboard_facts.h"
 #include "text/atomic_file.h"
 #include "text/environment.h"
 
@@ -25,7 +24,6 @@ inline constexpr std::string_view kUserFolderName = "Brannox";
 inline constexpr std::string_view kColourSetPrefix = "UserDengColor_";
 inline constexpr std::string_view kColourSetExtension = ".userd";
 inline constexpr int kColourSetTemplateNumber = 3;
-using device::kProfileCount;
 
 inline constexpr std::string_view kEnglishLanguageFile = "Lang0409.ini";
 
@@ -92,15 +90,8 @@ AppPaths BuildProgramPaths(const std::filesystem::path& program_folder, std::str
 // BuildProgramPaths for the running process.
 AppPaths BuildProcessPaths();
 
-struct UserFolderResult {
-  FileStatus status;
-  bool created = false;  // the folder did not exist before
-};
-
-// Fills the per-user paths. When the per-user folder does not exist yet it is
-// created (mode 0700) and the colour-set template is copied to the colour-set
-// file of every profile; an existing folder is left as it is, even when files
-// are missing from it.
-UserFolderResult BuildUserPaths(AppPaths& paths, const Environment& env);
+// Fills the per-user paths; fails when the environment names no per-user data
+// folder at all. Creates nothing: model::EnsureUserFolder makes the folder.
+FileStatus BuildUserPaths(AppPaths& paths, const Environment& env);
 
 }  // namespace kelvoran::text

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "device/keyboard_facts.h"
 #include "model/key_buttons.h"
+#include "text/app_paths.h"
+#include "text/environment.h"
 #include "text/ini_file.h"
 #include "text/unicode.h"
 
@@ -282,6 +286,60 @@ TEST(ShippedTemplateTest, HasThreeNamedSetsCoveringEveryButton) {
           << section << " key " << key_number;
     }
   }
+}
+
+// ---- The per-user folder ----
+
+class UserFolderCreationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "program" / "Skins");
+    WriteBytes(dir_ / "program" / "Skins" / "UserDengColor_3.userd", "[PRESENTMODE]\nmode=0\n");
+    text::Environment env;
+    env.xdg_data_home = (dir_ / "data").string();
+    ASSERT_TRUE(text::BuildUserPaths(paths_, env));
+  }
+
+  TempDir dir_;
+  text::AppPaths paths_ = text::BuildProgramPaths(dir_ / "program", "kelvoran");
+};
+
+TEST_F(UserFolderCreationTest, FirstRunCreatesAPrivateFolderWithColourSets) {
+  const UserFolderResult result = EnsureUserFolder(paths_);
+  ASSERT_TRUE(result.status) << result.status.message();
+  EXPECT_TRUE(result.created);
+  struct stat info {};
+  ASSERT_EQ(::stat(paths_.user_folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  for (int profile = 0; profile < device::kProfileCount; ++profile) {
+    EXPECT_EQ(ReadBytes(paths_.UserColourSetFile(profile)), "[PRESENTMODE]\nmode=0\n");
+  }
+  EXPECT_FALSE(fs::exists(paths_.UserColourSetFile(device::kProfileCount)));
+}
+
+TEST_F(UserFolderCreationTest, LaterRunsLeaveTheFolderAlone) {
+  ASSERT_TRUE(EnsureUserFolder(paths_).status);
+  WriteBytes(paths_.UserColourSetFile(0), "edited");
+  fs::remove(paths_.UserColourSetFile(1));
+
+  const UserFolderResult again = EnsureUserFolder(paths_);
+  EXPECT_TRUE(again.status);
+  EXPECT_FALSE(again.created);
+  EXPECT_EQ(ReadBytes(paths_.UserColourSetFile(0)), "edited");
+  EXPECT_FALSE(fs::exists(paths_.UserColourSetFile(1)));
+}
+
+TEST_F(UserFolderCreationTest, MissingTemplateIsReportedButTheFolderExists) {
+  fs::remove(dir_ / "program" / "Skins" / "UserDengColor_3.userd");
+  const UserFolderResult result = EnsureUserFolder(paths_);
+  EXPECT_FALSE(result.status);
+  EXPECT_TRUE(result.created);
+  EXPECT_TRUE(fs::is_directory(paths_.user_folder));
+}
+
+TEST_F(UserFolderCreationTest, NoUserFolderKnownIsAnError) {
+  text::AppPaths unnamed = text::BuildProgramPaths(dir_ / "program", "kelvoran");
+  EXPECT_FALSE(EnsureUserFolder(unnamed).status);
 }
 
 }  // namespace

@@ -118,50 +118,24 @@ class UserPathsTest : public ::testing::Test {
   AppPaths paths_ = BuildProgramPaths(program_, "kelvoran");
 };
 
-TEST_F(UserPathsTest, FirstRunCreatesAPrivateFolderWithColourSets) {
-  UserFolderResult result = BuildUserPaths(paths_, env_);
-  ASSERT_TRUE(result.status) << result.status.message();
-  EXPECT_TRUE(result.created);
+TEST_F(UserPathsTest, TheDataFolderNamesTheUserFiles) {
+  ASSERT_TRUE(BuildUserPaths(paths_, env_));
   EXPECT_EQ(paths_.user_folder, dir_ / "data" / "Brannox");
   EXPECT_EQ(paths_.user_settings_file, dir_ / "data" / "Brannox" / "wskb.ini");
   EXPECT_EQ(paths_.UserColourSetFile(2), dir_ / "data" / "Brannox" / "UserDengColor_2.userd");
-  struct stat info {};
-  ASSERT_EQ(::stat(paths_.user_folder.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(ListFolder(paths_.user_folder),
-            "UserDengColor_0.userd UserDengColor_1.userd UserDengColor_2.userd");
-  EXPECT_EQ(ReadBytes(paths_.UserColourSetFile(1)), "[PRESENTMODE]\nmode=0\n");
-}
-
-TEST_F(UserPathsTest, LaterRunsLeaveTheFolderAlone) {
-  ASSERT_TRUE(BuildUserPaths(paths_, env_).status);
-  WriteBytes(paths_.UserColourSetFile(0), "edited");
-  fs::remove(paths_.UserColourSetFile(1));
-
-  UserFolderResult again = BuildUserPaths(paths_, env_);
-  EXPECT_TRUE(again.status);
-  EXPECT_FALSE(again.created);
-  EXPECT_EQ(ReadBytes(paths_.UserColourSetFile(0)), "edited");
-  EXPECT_FALSE(fs::exists(paths_.UserColourSetFile(1)));
+  // Naming is all it does: the folder is made by the model.
+  EXPECT_FALSE(fs::exists(paths_.user_folder));
 }
 
 TEST_F(UserPathsTest, HomeIsTheFallbackForTheDataFolder) {
   env_.xdg_data_home.clear();
-  ASSERT_TRUE(BuildUserPaths(paths_, env_).status);
+  ASSERT_TRUE(BuildUserPaths(paths_, env_));
   EXPECT_EQ(paths_.user_folder, dir_ / "home" / ".local" / "share" / "Brannox");
-}
-
-TEST_F(UserPathsTest, MissingTemplateIsReportedButTheFolderExists) {
-  fs::remove(program_ / "Skins" / "UserDengColor_3.userd");
-  UserFolderResult result = BuildUserPaths(paths_, env_);
-  EXPECT_FALSE(result.status);
-  EXPECT_TRUE(result.created);
-  EXPECT_TRUE(fs::is_directory(paths_.user_folder));
 }
 
 TEST_F(UserPathsTest, NoHomeAtAllIsAnError) {
   Environment empty;
-  EXPECT_FALSE(BuildUserPaths(paths_, empty).status);
+  EXPECT_FALSE(BuildUserPaths(paths_, empty));
   EXPECT_TRUE(paths_.user_folder.empty());
 }
 
