@@ -19,6 +19,7 @@
 #include "bench_report.h"
 #include "device/hid_device.h"
 #include "model/keyboard_access.h"
+#include "model/lighting_files.h"
 #include "model/profile_store.h"
 #include "sim/simulated_hid_backend.h"
 #include "text/app_paths.h"
@@ -102,7 +103,9 @@ int main(int argc, char** argv) {
   text::Environment env;
   env.home = home.string();
   text::AppPaths paths = text::BuildProgramPaths(SkinLayout().parent_path().parent_path(), "bench");
-  (void)text::BuildUserPaths(paths, env);
+  if (text::BuildUserPaths(paths, env)) {
+    (void)model::EnsureUserFolder(paths);
+  }
   const text::Texts texts(paths.program_folder, text::SettingsStore(home / "user.ini"), 0x0409);
 
   SilentPrompter prompter;

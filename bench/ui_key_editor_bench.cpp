@@ -17,6 +17,7 @@
 #include "device/hid_device.h"
 #include "model/key_buttons.h"
 #include "model/keyboard_access.h"
+#include "model/lighting_files.h"
 #include "model/profile_store.h"
 #include "sim/simulated_hid_backend.h"
 #include "text/app_paths.h"
@@ -51,7 +52,7 @@ std::filesystem::path SkinFolder() {
 double OpenOnce(ui::MainWindow& window, ui::KeyEditor& editor, uint16_t button) {
   QElapsedTimer clock;
   clock.start();
-  window.Button(button)->click();
+  window.KeyButton(button)->click();
   auto ready = [&] {
     const ui::KeyEditorDialog* dialog = editor.Dialog();
     if (dialog == nullptr || !dialog->isVisible()) {
@@ -93,7 +94,9 @@ int main(int argc, char** argv) {
   text::Environment env;
   env.home = home.string();
   text::AppPaths paths = text::BuildProgramPaths(SkinFolder().parent_path(), "bench");
-  (void)text::BuildUserPaths(paths, env);
+  if (text::BuildUserPaths(paths, env)) {
+    (void)model::EnsureUserFolder(paths);
+  }
   const text::Texts texts(paths.program_folder, text::SettingsStore(home / "user.ini"), 0x0409);
 
   SilentPrompter prompter;
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
   bridge.Attach(store);
   window.SetDevice(&keyboard, &bridge);
   ui::ProfileStoreEditing editing(store, window);
-  editor.Attach(window, editing, prompter);
+  editor.Attach(window, editing);
   if (!window.PrepareToOpen()) {
     std::fprintf(stderr, "ui_key_editor_bench: no skin in %s\n", SkinFolder().c_str());
     return 1;

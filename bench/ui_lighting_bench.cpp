@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
   text::Environment env;
   env.home = home.string();
   text::AppPaths paths = text::BuildProgramPaths(SkinLayout().parent_path().parent_path(), "bench");
-  (void)text::BuildUserPaths(paths, env);
+  if (text::BuildUserPaths(paths, env)) {
+    (void)model::EnsureUserFolder(paths);
+  }
   const text::Texts texts(paths.program_folder, text::SettingsStore(home / "user.ini"), 0x0409);
 
   SilentPrompter prompter;

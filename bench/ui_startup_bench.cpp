@@ -235,7 +235,7 @@ std::optional<double> ResidentAfterUse() {
   // The key editor first: with the lighting panel on, a key click paints the
   // key instead of opening the editor.
   const uint16_t first_key = model::OrdinaryKeyButtons().front().button_id;
-  window.Button(first_key)->click();
+  window.KeyButton(first_key)->click();
   Settle();
   ui::KeyEditorDialog* editor = tray->KeyEditor().Dialog();
   if (editor == nullptr || !editor->isVisible()) {

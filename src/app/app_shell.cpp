@@ -39,7 +39,7 @@ AppShell::AppShell(TextSource text, MainWindowController& controller, Prompter& 
       prompter_(prompter),
       settings_(std::move(settings)),
       tray_(text_, settings_.icons) {
-  controller_.SetCommandSink([this](int command) { RunCommand(command); });
+  controller_.SetCommandSink([this](WindowCommand command) { RunCommand(command); });
   connect(&tray_, &TrayIcon::commandRequested, this, &AppShell::RunCommand);
   tray_.AddAutostartChoice(settings_.autostart);
   connect(&tray_, &TrayIcon::autostartFailed, this, [this](const QString& reason) {
@@ -70,33 +70,36 @@ void AppShell::Start(bool system_tray) {
   PostMessage(MakeMessage(kUmLanguage, language_slot_));
 }
 
-void AppShell::RunCommand(int command) {
+void AppShell::RunCommand(WindowCommand command) {
   if (exiting_) {
     return;
   }
   switch (command) {
-    case kCommandOpen:
+    case WindowCommand::kOpen:
       OpenMainWindow();
       break;
-    case kCommandTrayAbout:
-    case kCommandAbout:
+    case WindowCommand::kTrayAbout:
+    case WindowCommand::kAbout:
       ShowAboutBox();
       break;
-    case kCommandExit:
-    case kCommandClose:
+    case WindowCommand::kExit:
+    case WindowCommand::kClose:
       ExitAsking();
       break;
-    case kCommandMinimize:
+    case WindowCommand::kMinimize:
       controller_.MinimizeMainWindow();
       break;
-    case kCommandOk:
+    case WindowCommand::kOk:
       controller_.ApplyChanges();
       HideMainWindow();
       break;
-    case kCommandCancel:
+    case WindowCommand::kCancel:
       HideMainWindow();
       break;
-    default:
+    case WindowCommand::kRestore:
+    case WindowCommand::kBackup:
+    case WindowCommand::kUpdate:
+      // The main window's own; they do not reach the shell.
       break;
   }
 }
@@ -172,7 +175,7 @@ void AppShell::HandleMessage(const PrivateMessage& message) {
       ExitApplication();
       break;
     case kUmOpen.number:
-      RunCommand(kCommandOpen);
+      RunCommand(WindowCommand::kOpen);
       break;
     case kUmInit.number:
       HideMainWindow();

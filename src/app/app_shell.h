@@ -46,8 +46,8 @@ class AppShell : public QObject {
   void AdoptInstance(std::unique_ptr<InstanceServer> server);
   void Start(bool system_tray);
 
-  // One window command (kCommandOpen and the rest). Unknown numbers do nothing.
-  void RunCommand(int command);
+  // One window command, from the window, the tray menu or another instance.
+  void RunCommand(WindowCommand command);
 
   // Acts on one private message; one with a wrong tag does nothing.
   void HandleMessage(const PrivateMessage& message);

@@ -8,25 +8,17 @@
 #include <functional>
 #include <string>
 
+#include "ui/main/window_command.h"
+
 class QWidget;
 
 namespace kelvoran::app {
 
-// Window commands. Anything that sends one has the same effect.
-enum Command : int {
-  kCommandOk = 1,             // apply the pending changes, then hide
-  kCommandCancel = 2,         // hide (also Esc)
-  kCommandAbout = 16,         // the window's system-menu "About" item
-  kCommandMinimize = 1123,    // minimise
-  kCommandClose = 1124,       // same as kCommandExit (asks about unapplied edits)
-  kCommandOpen = 32771,       // show the window (needs a keyboard)
-  kCommandTrayAbout = 32773,  // open the about box
-  kCommandExit = 32774,       // ask about unapplied edits, hide, then exit the program
-};
+using ui::WindowCommand;
 
-// The window hands every command it cannot handle itself (the ones above) to
-// the shell through this.
-using CommandSink = std::function<void(int command)>;
+// The window hands every command it does not carry out itself to the shell
+// through this.
+using CommandSink = std::function<void(WindowCommand command)>;
 
 class MainWindowController {
  public:
@@ -38,7 +30,7 @@ class MainWindowController {
   // The top-level window: parent of the shell's message boxes.
   virtual QWidget* Window() = 0;
 
-  // Device presence as the presence monitor last reported it; gates kCommandOpen.
+  // Device presence as the presence monitor last reported it; gates WindowCommand::kOpen.
   virtual bool IsKeyboardConnected() const = 0;
   virtual void SetKeyboardConnected(bool connected) = 0;
 
@@ -61,7 +53,7 @@ class MainWindowController {
   // Close the key editor and the profile manager without applying, and give the
   // focus back to the main window. The about box is the shell's.
   virtual void CloseEditors() = 0;
-  // Apply pending key and macro changes (kCommandOk); false when that failed.
+  // Apply pending key and macro changes (WindowCommand::kOk); false when that failed.
   virtual bool ApplyChanges() = 0;
   virtual void SetApplyEnabled(bool enabled) = 0;
   // Edits the keyboard has not got yet.

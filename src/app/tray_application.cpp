@@ -2,6 +2,7 @@
 
 #include "app/hyper_link.h"
 #include "app/text_source.h"
+#include "model/lighting_files.h"
 #include "text/settings_store.h"
 #include "ui/editors/key_capture.h"
 #include "ui/main/main_controls.h"
@@ -48,8 +49,10 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
       texts_(text::Texts::ForUser(options_.locations.data_dir, options_.env)),
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
       key_editor_(KeyEditorPartsOf(options_, texts_)) {
-  // Also creates the per-user folder and its colour-set files on the first run.
-  (void)text::BuildUserPaths(paths_, options_.env);
+  // The per-user folder and its colour-set files are made on the first run.
+  if (text::BuildUserPaths(paths_, options_.env)) {
+    (void)model::EnsureUserFolder(paths_);
+  }
   lighting_ = std::make_unique<ui::lighting::LightingPanelView>(model::LightingFiles(paths_));
 
   ui::MainWindowParts parts;
@@ -69,16 +72,14 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
                               paths_.user_folder,
                               parts.open_help,
                               {},
-                              {}},
-      main_prompter);
+                              {}});
   update_ = std::make_unique<ui::UpdateLauncherFlows>(
       ui::UpdateLauncherParts{options_.locations.SkinFolder() / ui::skin_catalog::kUpdateLayout,
                               paths_.package_folder,
                               paths_.user_folder,
                               {},
                               {},
-                              {}},
-      main_prompter);
+                              {}});
   window_ = std::make_unique<ui::MainWindow>(
       std::move(parts), main_prompter,
       ui::MainWindowSeams{lighting_.get(), &key_editor_, profile_manager_.get(), update_.get()});
@@ -90,10 +91,10 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
                                       *controller_, shell_prompter, options_.shell);
 
   // The update launcher opens on a window command that only this item sends.
-  shell_->Tray().AddCommand(ui::main_controls::kCommandUpdate, "MENU_UPDATE");
+  shell_->Tray().AddCommand(ui::WindowCommand::kUpdate, "MENU_UPDATE");
   QObject::connect(&shell_->Tray(), &TrayIcon::commandRequested, window_.get(),
-                   [this](int command) {
-                     if (command == ui::main_controls::kCommandUpdate) {
+                   [this](ui::WindowCommand command) {
+                     if (command == ui::WindowCommand::kUpdate) {
                        window_->RunCommand(command);
                      }
                    });
@@ -114,10 +115,10 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
       std::make_unique<model::ProfileStore>(*keyboard_, paths_, texts_, store_bridge_->Prompt());
   store_bridge_->Attach(*store_);
   key_editing_ = std::make_unique<ui::ProfileStoreEditing>(*store_, *window_);
-  key_editor_.Attach(*window_, *key_editing_, main_prompter);
+  key_editor_.Attach(*window_, *key_editing_);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
-  json_menu_ = std::make_unique<ui::JsonExchangeMenu>(*window_, *store_, *keyboard_, paths_, texts_,
-                                                      main_prompter);
+  json_menu_ =
+      std::make_unique<ui::JsonExchangeMenu>(*window_, *store_, *keyboard_, paths_, texts_);
 }
 
 TrayApplication::~TrayApplication() {

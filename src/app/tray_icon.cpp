@@ -105,9 +105,9 @@ TrayIcon::TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* p
     }
   }
   tooltip_ = CutTooltip(Text(text_, "KEYBOARD_TRAY_DESC"));
-  for (int command : kMenuCommands) {
+  for (ui::WindowCommand command : kMenuCommands) {
     QAction* action = menu_.addAction(QString());
-    action->setData(command);
+    action->setData(QVariant::fromValue(command));
     connect(action, &QAction::triggered, this, [this, command] { emit commandRequested(command); });
   }
   QAction* first = menu_.actions().constFirst();
@@ -150,7 +150,7 @@ void TrayIcon::RefreshMenuTexts() {
   static constexpr const char* kKeys[3] = {"MENU_11", "MENU_22", "MENU_33"};
   for (QAction* action : menu_.actions()) {
     for (size_t i = 0; i < 3; ++i) {
-      if (action->data() == QVariant(kMenuCommands[i])) {
+      if (action->data() == QVariant::fromValue(kMenuCommands[i])) {
         action->setText(Text(text_, kKeys[i]));
       }
     }
@@ -179,11 +179,11 @@ void TrayIcon::AddAutostartChoice(AutostartChoice choice) {
   RefreshMenuTexts();
 }
 
-QAction* TrayIcon::AddCommand(int command, std::string text_key) {
+QAction* TrayIcon::AddCommand(ui::WindowCommand command, std::string text_key) {
   // Before About and Exit, so the last item stays Exit.
   QAction* before = menu_.actions().at(1);
   auto* action = new QAction(&menu_);  // owned by the menu
-  action->setData(command);
+  action->setData(QVariant::fromValue(command));
   menu_.insertAction(before, action);
   connect(action, &QAction::triggered, this, [this, command] { emit commandRequested(command); });
   added_commands_.emplace_back(action, std::move(text_key));

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,7 +65,8 @@ class TrayIcon : public QObject {
 
  public:
   // Three actions in this order; the first is the default (bold) item.
-  static constexpr int kMenuCommands[3] = {kCommandOpen, kCommandTrayAbout, kCommandExit};
+  static constexpr std::array<ui::WindowCommand, 3> kMenuCommands = {
+      ui::WindowCommand::kOpen, ui::WindowCommand::kTrayAbout, ui::WindowCommand::kExit};
 
   TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* parent = nullptr);
   ~TrayIcon() override;
@@ -88,7 +90,7 @@ class TrayIcon : public QObject {
   QAction* AutostartAction() const { return autostart_action_; }
   // Adds an item after the first ones that emits commandRequested(command);
   // its caption is the language text of `text_key`.
-  QAction* AddCommand(int command, std::string text_key);
+  QAction* AddCommand(ui::WindowCommand command, std::string text_key);
 
   // May be called from any thread; the icon changes on this object's thread.
   void PostConnection(bool connected);
@@ -100,7 +102,7 @@ class TrayIcon : public QObject {
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
  signals:
-  void commandRequested(int command);
+  void commandRequested(kelvoran::ui::WindowCommand command);
   // Changing the autostart choice failed; the check went back.
   void autostartFailed(const QString& reason);
 

@@ -72,7 +72,7 @@ class FakeController final : public MainWindowController {
   }
 
   // A command as the window's own buttons send it.
-  void Click(int command) { sink_(command); }
+  void Click(WindowCommand command) { sink_(command); }
 
   void Log(const std::string& entry) { calls.push_back(entry); }
   int Count(const std::string& entry) const {

@@ -21,6 +21,7 @@ using kelvoran::app::testing::ShellTexts;
 using kelvoran::app::testing::TextTable;
 
 Q_DECLARE_METATYPE(kelvoran::app::PrivateMessage)
+Q_DECLARE_METATYPE(kelvoran::ui::WindowCommand)
 
 namespace {
 
@@ -64,29 +65,29 @@ class AppTrayTest : public QObject {
  private slots:
   void Commands_data() {
     QTest::addColumn<bool>("connected");
-    QTest::addColumn<int>("command");
+    QTest::addColumn<WindowCommand>("command");
     QTest::addColumn<bool>("visible");  // window visible afterwards (it starts shown)
     QTest::addColumn<int>("prompts");
     QTest::addColumn<bool>("about");
     QTest::addColumn<bool>("exited");
     QTest::addColumn<QString>("call");  // a call the window must have seen
     // clang-format off
-    QTest::newRow("open, no keyboard")     << false << 32771 << false << 1 << false << false << "";
-    QTest::newRow("open, keyboard")        << true  << 32771 << true  << 0 << false << false << "show";
-    QTest::newRow("tray about")            << true  << 32773 << true  << 0 << true  << false << "";
-    QTest::newRow("system-menu about")     << true  << 16    << true  << 0 << true  << false << "";
-    QTest::newRow("exit")                  << true  << 32774 << false << 0 << false << true  << "free-stores";
-    QTest::newRow("close button")          << true  << 1124  << false << 0 << false << true  << "free-stores";
-    QTest::newRow("minimise")              << true  << 1123  << true  << 0 << false << false << "minimize";
-    QTest::newRow("OK applies and hides")  << true  << 1     << false << 0 << false << false << "apply";
-    QTest::newRow("cancel hides")          << true  << 2     << false << 0 << false << false << "hide";
-    QTest::newRow("unknown command")       << true  << 1009  << true  << 0 << false << false << "";
+    QTest::newRow("open, no keyboard")    << false << WindowCommand::kOpen      << false << 1 << false << false << "";
+    QTest::newRow("open, keyboard")       << true  << WindowCommand::kOpen      << true  << 0 << false << false << "show";
+    QTest::newRow("tray about")           << true  << WindowCommand::kTrayAbout << true  << 0 << true  << false << "";
+    QTest::newRow("system-menu about")    << true  << WindowCommand::kAbout     << true  << 0 << true  << false << "";
+    QTest::newRow("exit")                 << true  << WindowCommand::kExit      << false << 0 << false << true  << "free-stores";
+    QTest::newRow("close button")         << true  << WindowCommand::kClose     << false << 0 << false << true  << "free-stores";
+    QTest::newRow("minimise")             << true  << WindowCommand::kMinimize  << true  << 0 << false << false << "minimize";
+    QTest::newRow("OK applies and hides") << true  << WindowCommand::kOk        << false << 0 << false << false << "apply";
+    QTest::newRow("cancel hides")         << true  << WindowCommand::kCancel    << false << 0 << false << false << "hide";
+    QTest::newRow("the window's own")     << true  << WindowCommand::kUpdate    << true  << 0 << false << false << "";
     // clang-format on
   }
 
   void Commands() {
     QFETCH(bool, connected);
-    QFETCH(int, command);
+    QFETCH(WindowCommand, command);
     QFETCH(bool, visible);
     QFETCH(int, prompts);
     QFETCH(bool, about);
@@ -122,7 +123,7 @@ class AppTrayTest : public QObject {
     QVERIFY(box != nullptr);
     QVERIFY(box->isVisible());
     f.shell.Tray().Menu()->actions().at(1)->trigger();
-    f.shell.RunCommand(kCommandAbout);
+    f.shell.RunCommand(WindowCommand::kAbout);
     QCOMPARE(f.shell.CurrentAboutBox(), box);
     const QWidgetList windows = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(windows.begin(), windows.end(),
@@ -247,7 +248,7 @@ class AppTrayTest : public QObject {
   void KeyboardLossClosesEditorsAndHides() {
     Fixture f;
     f.controller.SetKeyboardConnected(true);
-    f.controller.Click(kCommandOpen);
+    f.controller.Click(WindowCommand::kOpen);
     QVERIFY(f.controller.visible_);
     QVERIFY(f.shell.ShowAboutBox());
     f.controller.SetKeyboardConnected(false);
@@ -257,7 +258,7 @@ class AppTrayTest : public QObject {
     QCOMPARE(f.controller.Count("close-editors"), 1);
     QVERIFY(!f.controller.visible_);
     // Now the open command only prompts.
-    f.controller.Click(kCommandOpen);
+    f.controller.Click(WindowCommand::kOpen);
     QCOMPARE(f.prompter.boxes.size(), size_t{1});
     QVERIFY(!f.controller.visible_);
   }
@@ -384,7 +385,7 @@ class AppTrayTest : public QObject {
 
     // Runs once; later commands and messages do nothing.
     f.shell.ExitApplication();
-    f.shell.RunCommand(kCommandOpen);
+    f.shell.RunCommand(WindowCommand::kOpen);
     f.shell.PostMessage(MakeMessage(kUmKill));
     Flush();
     QCOMPARE(exits.size(), 1);
@@ -410,7 +411,7 @@ class AppTrayTest : public QObject {
     QCOMPARE(dialog.windowTitle(), QString("main_caption"));
     QVERIFY(dialog.windowFlags().testFlag(Qt::Tool));
 
-    shell.RunCommand(kCommandOpen);
+    shell.RunCommand(WindowCommand::kOpen);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(prompter.boxes.size(), size_t{1});
 
@@ -424,18 +425,19 @@ class AppTrayTest : public QObject {
     dialog.close();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(exits.size(), 0);
-    shell.RunCommand(kCommandOpen);
+    shell.RunCommand(WindowCommand::kOpen);
     QVERIFY(dialog.isVisible());
     // Esc and Cancel hide it.
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
-    shell.RunCommand(kCommandOpen);
+    shell.RunCommand(WindowCommand::kOpen);
     QVERIFY(dialog.isVisible());
-    QTest::mouseClick(dialog.Button(kCommandCancel), Qt::LeftButton);
+    QTest::mouseClick(dialog.Control(kelvoran::ui::main_controls::MainControl::kCancel),
+                      Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
 
     window.SetKeyboardConnected(false);
-    shell.RunCommand(kCommandClose);
+    shell.RunCommand(WindowCommand::kClose);
     QCOMPARE(exits.size(), 1);
     QVERIFY(!dialog.DeviceBusy());
   }
@@ -475,7 +477,7 @@ class AppTrayTest : public QObject {
     if (how == "kill") {
       f.shell.HandleExternalMessage(MakeMessage(kUmKill));
     } else {
-      f.controller.Click(how == "exit" ? kCommandExit : kCommandClose);
+      f.controller.Click(how == "exit" ? WindowCommand::kExit : WindowCommand::kClose);
     }
     // The Apply runs on the device worker; the exit waits for it.
     QCOMPARE(exits.size(), 0 + (answer != int(Prompter::Choice::kYes) && exited ? 1 : 0));

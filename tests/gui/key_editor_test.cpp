@@ -344,7 +344,7 @@ class KeyEditorTest : public QObject {
     app_.Put(kRecordA, {});
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
     QVERIFY(app_.Dialog().CaptureInstalled());
-    QVERIFY(app_.Window().Button(ButtonOfKey(0x1E))->IsFrameMode());  // highlighted
+    QVERIFY(app_.Window().KeyButtonOf(0x1E)->IsFrameMode());  // highlighted
     KeySink sink;
     SendKey(&sink, QEvent::KeyPress, KEY_MUTE);
     QCOMPARE(sink.presses, 1);
@@ -379,7 +379,7 @@ class KeyEditorTest : public QObject {
     app_.Click(cc::kCancel);
     QVERIFY(!app_.Editor().IsOpen());
     QVERIFY(!app_.Dialog().CaptureInstalled());
-    QVERIFY(!app_.Window().Button(ButtonOfKey(0x1E))->IsFrameMode());
+    QVERIFY(!app_.Window().KeyButtonOf(0x1E)->IsFrameMode());
     QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
   }
 
@@ -387,7 +387,7 @@ class KeyEditorTest : public QObject {
     app_.Put(kRecordA, {});
     const int before = app_.Profile();
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
-    QVERIFY(app_.Window().Button(ButtonOfKey(0x1E))->isEnabled());
+    QVERIFY(app_.Window().KeyButtonOf(0x1E)->isEnabled());
     PressKey(&app_.Dialog(), KEY_B);
     app_.Window().SelectProfile((before + 1) % 3);
     QVERIFY(WaitFor([&] { return !app_.prompter.Messages().empty(); }, kGuardMs));
@@ -407,8 +407,9 @@ class KeyEditorTest : public QObject {
     QVERIFY(!app_.Dialog().Button(cc::kApply)->isEnabled());
     app_.Click(cc::kOk);
     QVERIFY(app_.Window().ApplyPending());
-    QVERIFY(app_.Window().Button(ButtonOfKey(0x1E))->IsActive());
-    QTest::mouseClick(app_.Window().Button(ui::main_controls::kApply), Qt::LeftButton);
+    QVERIFY(app_.Window().KeyButtonOf(0x1E)->IsActive());
+    QTest::mouseClick(app_.Window().Control(ui::main_controls::MainControl::kApply),
+                      Qt::LeftButton);
     QVERIFY(WaitFor([&] { return !app_.Window().DeviceBusy(); }, kGuardMs));
     QVERIFY(!app_.Window().ApplyPending());
     const int profile = app_.Profile();

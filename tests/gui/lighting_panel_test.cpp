@@ -14,6 +14,7 @@
 
 #include "app/tray_application.h"
 #include "app_fakes.h"
+#include "key_names.h"
 #include "lighting/preview_tables.h"
 #include "main_window_support.h"
 #include "model/colour_map.h"
@@ -135,13 +136,13 @@ class LightingPanelTest : public QObject {
     // The report rate works with the panel off; the byte goes out even when
     // it is already set.
     app.Keyboard().ResetStats();
-    QTest::mouseClick(app.Window().Button(mc::kReportRateButtons[2]), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::kReportRateButtons[2]), Qt::LeftButton);
     QVERIFY(app.Idle());
     QCOMPARE(app.Param(model::kParamReportRate), uint8_t{2});
-    QTest::mouseClick(app.Window().Button(mc::kReportRateButtons[2]), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::kReportRateButtons[2]), Qt::LeftButton);
     QVERIFY(app.Idle());
     QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 2U);
-    QVERIFY(app.Window().Button(mc::kReportRateButtons[2])->IsActive());
+    QVERIFY(app.Window().Control(mc::kReportRateButtons[2])->IsActive());
   }
 
   void EffectOneWritesEffectAndMulticolourInOnePair() {
@@ -203,7 +204,7 @@ class LightingPanelTest : public QObject {
 
     // Effect 4 moves the whole keyboard two wheel entries per frame, the way
     // the direction says.
-    ui::SkinButton* o_key = app.Window().Button(1052);
+    ui::SkinButton* o_key = KeyButtonNamed(app.Window(), "O");
     preview->Tick();
     QVERIFY(o_key->IsFrameMode());
     const QColor first = o_key->FrameColor();
@@ -219,7 +220,7 @@ class LightingPanelTest : public QObject {
     preview->Tick();
     const int step = app.Param(model::kParamDirection) != 0 ? 2 : -2;
     QCOMPARE(o_key->FrameColor(), wheel(index + step));
-    QCOMPARE(app.Window().Button(1053)->FrameColor(), o_key->FrameColor());
+    QCOMPARE(KeyButtonNamed(app.Window(), "P")->FrameColor(), o_key->FrameColor());
 
     app.Window().hide();
     QVERIFY(!preview->IsRunning());
@@ -319,7 +320,7 @@ class LightingPanelTest : public QObject {
     QTest::mouseClick(app.Panel().Control(ids::kTools[static_cast<size_t>(tool)]), Qt::LeftButton);
     QCOMPARE(app.Panel().Tool(), tool);
     const model::KeyButton key = model::OrdinaryKeyButtons()[0];
-    QTest::mouseClick(app.Window().Button(key.button_id), Qt::LeftButton);
+    QTest::mouseClick(app.Window().KeyButton(key.button_id), Qt::LeftButton);
     QVERIFY(app.Idle());
     const size_t at = model::ColourAreaOffset(app.Window().ShownProfile(), key.key_number);
     auto key_colour = [&] {
@@ -327,12 +328,12 @@ class LightingPanelTest : public QObject {
       return QColor(area.at(at), area.at(at + 1), area.at(at + 2));
     };
     QCOMPARE(key_colour(), tool == 1 ? QColor(1, 2, 3) : QColor(12, 34, 56));
-    QVERIFY(app.Window().Button(key.button_id)->IsFrameMode());
+    QVERIFY(app.Window().KeyButton(key.button_id)->IsFrameMode());
 
     colour_button(ids::kBaseColour)->ChooseColor(QColor(200, 100, 50));
     QVERIFY(app.Idle());
     QCOMPARE(key_colour(), recoloured ? QColor(200, 100, 50) : QColor(12, 34, 56));
-    QCOMPARE(app.Window().Button(key.button_id)->FrameColor(), key_colour());
+    QCOMPARE(app.Window().KeyButton(key.button_id)->FrameColor(), key_colour());
   }
 
   void RgbFieldsShowTheChosenColour() {
@@ -427,8 +428,8 @@ class LightingPanelTest : public QObject {
     static_cast<ui::ColourPickerButton*>(app.Panel().Control(ids::kPaintColour))
         ->ChooseColor(QColor(12, 34, 56));
     const model::KeyButton key = model::OrdinaryKeyButtons()[0];
-    QTest::mouseClick(app.Window().Button(key.button_id), Qt::LeftButton);
-    QTest::mouseClick(app.Window().Button(mc::kReportRateButtons[3]), Qt::LeftButton);
+    QTest::mouseClick(app.Window().KeyButton(key.button_id), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::kReportRateButtons[3]), Qt::LeftButton);
     QVERIFY(app.Idle());
     const model::LightingFiles files(app.tray->Paths());
     const std::string template_text = FileText(app.tray->Paths().ColourSetTemplate());
@@ -436,7 +437,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(FileText(files.ColourSetFile(0)) != template_text);
 
     app.prompter.QueueAnswer(true);
-    QTest::mouseClick(app.Window().Button(mc::kDefault), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::MainControl::kDefault), Qt::LeftButton);
     QVERIFY(app.Idle());
     QVERIFY(app.Idle());
     for (int profile = 0; profile < model::kProfileCount; ++profile) {
@@ -447,7 +448,7 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Param(model::kParamSpeed), uint8_t{2});
     QCOMPARE(app.Param(model::kParamReportRate), uint8_t{0});
     QCOMPARE(static_cast<ui::PictureSlider*>(app.Panel().Control(ids::kBrightness))->Position(), 3);
-    QVERIFY(app.Window().Button(mc::kReportRateButtons[0])->IsActive());
+    QVERIFY(app.Window().Control(mc::kReportRateButtons[0])->IsActive());
     // The profile switch that follows turns the panel off.
     QVERIFY(!app.Panel().IsOn());
     QCOMPARE(static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector))->count(),
@@ -487,7 +488,7 @@ class LightingPanelTest : public QObject {
     // The first transfer of the reset is profile 1's key colours; its begin
     // is refused.
     app.backend.AnswerWithStatus(1, sim::kStatusOutOfRange);
-    QTest::mouseClick(app.Window().Button(mc::kDefault), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::MainControl::kDefault), Qt::LeftButton);
     QVERIFY(app.Idle());
     QVERIFY(app.Idle());
     const std::vector<QString> messages = app.prompter.Messages();

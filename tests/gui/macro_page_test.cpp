@@ -387,7 +387,8 @@ class MacroPageTest : public QObject {
     app_.Click(cc::kRecord);
     app_.Click(cc::kOk);
     QVERIFY(app_.Window().ApplyPending());
-    QTest::mouseClick(app_.Window().Button(ui::main_controls::kApply), Qt::LeftButton);
+    QTest::mouseClick(app_.Window().Control(ui::main_controls::MainControl::kApply),
+                      Qt::LeftButton);
     QVERIFY(WaitFor([&] { return !app_.Window().DeviceBusy(); }, kGuardMs));
     QVERIFY(!app_.Window().ApplyPending());
     const std::vector<uint8_t> area = app_.backend.Keyboard().AreaBytes(sim::Area::kMacros);

@@ -16,6 +16,7 @@
 
 #include "app/tray_application.h"
 #include "app_fakes.h"
+#include "key_names.h"
 #include "main_window_support.h"
 #include "model/assignment_text.h"
 #include "model/profile_file.h"
@@ -153,7 +154,7 @@ class MainAppTest : public QObject {
     QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kKeyboard);
     // The store was read from the keyboard and the window shows its state.
     QVERIFY(std::filesystem::exists(app.Store().WorkingFile()));
-    QVERIFY(app.Window().Button(1135)->IsActive());
+    QVERIFY(app.Window().Control(mc::MainControl::kProfile1)->IsActive());
     QVERIFY(!app.Window().ApplyPending());
   }
 
@@ -180,7 +181,7 @@ class MainAppTest : public QObject {
     QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kNoKeyboard);
     QVERIFY(!app.tray->Controller().IsKeyboardConnected());
     // The open command now only says there is no keyboard.
-    app.tray->Shell().RunCommand(app::kCommandOpen);
+    app.tray->Shell().RunCommand(ui::WindowCommand::kOpen);
     QVERIFY(!app.Window().isVisible());
     QCOMPARE(app.shell_prompter.boxes.size(), size_t{1});
   }
@@ -210,11 +211,11 @@ class MainAppTest : public QObject {
     app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
     app.Window().RefreshKeyButtons();
     if (!edit_pending) {
-      QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
+      QTest::mouseClick(app.Window().Control(mc::MainControl::kApply), Qt::LeftButton);
       QVERIFY(app.Idle());
       QVERIFY(!app.Window().ApplyPending());
     }
-    QVERIFY(app.Window().Button(1022)->IsActive());
+    QVERIFY(KeyButtonNamed(app.Window(), "ESC")->IsActive());
     const uint32_t reads_before = app.Keyboard().Stats().requests[5];
     app.prompter.QueueAnswer(true);  // apply the kept edit
     app.Keyboard().PressFactoryReset();
@@ -224,11 +225,11 @@ class MainAppTest : public QObject {
       QCOMPARE(app.prompter.Questions(),
                std::vector<QString>{BuiltText("KEYBOARD_RESET_APPLY_PROMPT")});
       QCOMPARE(app.Store().Assignment(0, kEscRecord), KeyA());
-      QVERIFY(app.Window().Button(1022)->IsActive());
+      QVERIFY(KeyButtonNamed(app.Window(), "ESC")->IsActive());
     } else {
       QVERIFY(app.prompter.Questions().empty());
       QCOMPARE(app.Store().Assignment(0, kEscRecord), model::KeyAssignment{});
-      QVERIFY(!app.Window().Button(1022)->IsActive());
+      QVERIFY(!KeyButtonNamed(app.Window(), "ESC")->IsActive());
     }
     QVERIFY(!app.Window().ApplyPending());
     // The lighting was read again and shows the keyboard's factory block.
@@ -241,16 +242,16 @@ class MainAppTest : public QObject {
   void ProfileCombinationMovesTheShownProfile() {
     App app;
     QVERIFY(app.Settled(true));
-    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[1]), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::kProfileButtons[1]), Qt::LeftButton);
     QVERIFY(app.Idle());
     QCOMPARE(app.Window().ShownProfile(), 1);
     app.Store().Edit([](model::StoreData& data) { data.profiles[1][kEscRecord] = KeyA(); });
     app.Keyboard().PressNextProfile();
     QVERIFY(WaitFor([&] { return app.Window().ShownProfile() == 2; }, kGuardMs));
     QVERIFY(app.Idle());
-    QVERIFY(app.Window().Button(mc::kProfileButtons[2])->IsActive());
-    QVERIFY(!app.Window().Button(mc::kProfileButtons[1])->IsActive());
-    QVERIFY(!app.Window().Button(1022)->IsActive());  // profile 3 has no edit
+    QVERIFY(app.Window().Control(mc::kProfileButtons[2])->IsActive());
+    QVERIFY(!app.Window().Control(mc::kProfileButtons[1])->IsActive());
+    QVERIFY(!KeyButtonNamed(app.Window(), "ESC")->IsActive());  // profile 3 has no edit
     QCOMPARE(app.Store().Assignment(1, kEscRecord), KeyA());
     QVERIFY(app.Window().ApplyPending());
     QVERIFY(app.prompter.Questions().empty());
@@ -302,12 +303,12 @@ class MainAppTest : public QObject {
     const QString esc = QString::fromStdString(model::KeyToken(model::RowToKeyCode(kEscRecord)));
     if (operation == "reset") {
       app.prompter.QueueAnswer(true);
-      QTest::mouseClick(app.Window().Button(mc::kDefault), Qt::LeftButton);
+      QTest::mouseClick(app.Window().Control(mc::MainControl::kDefault), Qt::LeftButton);
       QVERIFY(app.Idle());
       QVERIFY(!ctl.Run({"reset", "--yes"}).isNull());
     } else {
       app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
-      QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
+      QTest::mouseClick(app.Window().Control(mc::MainControl::kApply), Qt::LeftButton);
       QVERIFY(app.Idle());
       QVERIFY(!ctl.Run({"assign", esc, "key:A"}).isNull());
       // The tool's description is the tail of the window's tooltip.
@@ -316,8 +317,9 @@ class MainAppTest : public QObject {
           QJsonDocument::fromJson(keys)["keys"][0]["description"].toString();
       QVERIFY(!description.isEmpty());
       app.Window().RefreshKeyButtons();
-      QVERIFY2(app.Window().Button(1022)->TooltipText().endsWith("(" + description + ")"),
-               qPrintable(app.Window().Button(1022)->TooltipText() + " / " + description));
+      QVERIFY2(
+          KeyButtonNamed(app.Window(), "ESC")->TooltipText().endsWith("(" + description + ")"),
+          qPrintable(KeyButtonNamed(app.Window(), "ESC")->TooltipText() + " / " + description));
     }
     QVERIFY(!app.Window().ApplyPending());
     const char* const areas[] = {"matrix1", "matrix2", "matrix3", "macros", "params"};
@@ -333,7 +335,7 @@ class MainAppTest : public QObject {
   void ApplyWritesTheCurrentProfile() {
     App app;
     QVERIFY(app.Settled(true));
-    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[1]), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::kProfileButtons[1]), Qt::LeftButton);
     QVERIFY(app.Idle());
     QCOMPARE(app.Keyboard().ActiveProfile(), 1);
     const std::vector<uint8_t> other = app.Matrix(0);
@@ -341,7 +343,7 @@ class MainAppTest : public QObject {
     app.Store().Edit([](model::StoreData& data) { data.profiles[1][kEscRecord] = KeyA(); });
     app.Window().RefreshKeyButtons();
     QVERIFY(app.Window().ApplyPending());
-    QTest::mouseClick(app.Window().Button(mc::kApply), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::MainControl::kApply), Qt::LeftButton);
     QVERIFY(app.Idle());
     const model::KeyMatrix expected =
         model::EncodeKeyMatrix(app.Store().Data().profiles[1],
@@ -351,8 +353,8 @@ class MainAppTest : public QObject {
     QVERIFY(app.Matrix(1) != other);
     QCOMPARE(app.Matrix(0), other);
     QVERIFY(!app.Window().ApplyPending());
-    QVERIFY(!app.Window().Button(mc::kApply)->isEnabled());
-    QVERIFY(app.Window().Button(1022)->IsActive());
+    QVERIFY(!app.Window().Control(mc::MainControl::kApply)->isEnabled());
+    QVERIFY(KeyButtonNamed(app.Window(), "ESC")->IsActive());
   }
 
   void RestoreOfAnInvalidFileChangesNothing() {
@@ -364,7 +366,7 @@ class MainAppTest : public QObject {
     const std::vector<uint8_t> matrix = app.Matrix(0);
     app.Keyboard().ResetStats();
     app.prompter.QueueFile(file);
-    app.Window().RunCommand(mc::kCommandRestore);
+    app.Window().RunCommand(ui::WindowCommand::kRestore);
     QVERIFY(app.Idle());
     const std::vector<QString> messages = app.prompter.Messages();
     QVERIFY(!messages.empty());
@@ -387,11 +389,11 @@ class MainAppTest : public QObject {
     const std::vector<uint8_t> before = app.Matrix(0);
     app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
     app.prompter.QueueAnswer(answer);
-    QTest::mouseClick(app.Window().Button(mc::kProfileButtons[2]), Qt::LeftButton);
+    QTest::mouseClick(app.Window().Control(mc::kProfileButtons[2]), Qt::LeftButton);
     QVERIFY(app.Idle());
     QCOMPARE(app.prompter.Questions(), std::vector<QString>{BuiltText("PROFILE_SELECT_PROMPT")});
     QCOMPARE(app.Keyboard().ActiveProfile(), 2);
-    QVERIFY(app.Window().Button(1137)->IsActive());
+    QVERIFY(app.Window().Control(mc::MainControl::kProfile3)->IsActive());
     QVERIFY(!app.Window().ApplyPending());
     QCOMPARE(app.Matrix(0) != before, answer);
     QCOMPARE(app.Store().Assignment(0, kEscRecord) == KeyA(), answer);
@@ -487,7 +489,7 @@ class MainAppTest : public QObject {
       if (how == "kill") {
         app.tray->Shell().HandleExternalMessage(app::MakeMessage(app::kUmKill));
       } else {
-        app.tray->Shell().RunCommand(app::kCommandExit);
+        app.tray->Shell().RunCommand(ui::WindowCommand::kExit);
       }
       if (exited) {
         QVERIFY(WaitFor([&] { return exits.size() == 1; }, kGuardMs));
@@ -510,7 +512,7 @@ class MainAppTest : public QObject {
     } else {
       QCOMPARE(again.Store().Assignment(0, kEscRecord), KeyA());
       QVERIFY(again.Window().ApplyPending());
-      QVERIFY(again.Window().Button(1022)->IsActive());
+      QVERIFY(KeyButtonNamed(again.Window(), "ESC")->IsActive());
     }
   }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "key_names.h"
 #include "main_window_support.h"
 #include "model/key_buttons.h"
 #include "sim/simulated_keyboard.h"
@@ -21,11 +22,15 @@
 #include "ui/main/main_controls.h"
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_window.h"
+#include "ui/main/window_command.h"
 #include "ui/skin/skin_catalog.h"
 
 using namespace kelvoran;
 using namespace kelvoran::ui::testing;
 namespace mc = ui::main_controls;
+
+Q_DECLARE_METATYPE(kelvoran::ui::main_controls::MainControl)
+Q_DECLARE_METATYPE(kelvoran::ui::WindowCommand)
 
 namespace {
 
@@ -84,7 +89,7 @@ struct Fixture {
     parts.open_help = [this] { ++help; };
     window = std::make_unique<ui::MainWindow>(
         std::move(parts), prompter, ui::MainWindowSeams{&panel, &editor, nullptr, nullptr});
-    window->SetCommandSink([this](int command) { commands.push_back(command); });
+    window->SetCommandSink([this](ui::WindowCommand command) { commands.push_back(command); });
     store = std::make_unique<FakeStore>(window->thread());
     store->on_apply_changed = [this](bool) { window->ShowApplyPending(); };
     if (keyboard) {
@@ -95,7 +100,9 @@ struct Fixture {
     init_ok = window->PrepareToOpen();
   }
 
-  ui::SkinButton* Button(uint16_t id) { return window->Button(id); }
+  ui::SkinButton* KeyButton(uint16_t button_id) { return window->KeyButton(button_id); }
+  ui::SkinButton* Key(std::string_view name) { return KeyButtonNamed(*window, name); }
+  ui::SkinButton* Control(mc::MainControl control) { return window->Control(control); }
 
   QTemporaryDir dir;
   text::SettingsStore settings;
@@ -106,7 +113,7 @@ struct Fixture {
   std::unique_ptr<FakeStore> store;
   std::unique_ptr<ui::MainWindow> window;
   std::vector<QString> links;
-  std::vector<int> commands;
+  std::vector<ui::WindowCommand> commands;
   int help = 0;
   bool init_ok = false;
 };
@@ -130,48 +137,47 @@ class MainWindowTest : public QObject {
     const ui::SkinLayout& layout = f.window->Layout();
     // Every key, G-key and Fn button sits where the layout puts it.
     for (const model::KeyButton& key : model::PaintableButtons()) {
-      ui::SkinButton* button = f.Button(key.button_id);
+      ui::SkinButton* button = f.KeyButton(key.button_id);
       QVERIFY2(button != nullptr, qPrintable(QString::number(key.button_id)));
       const QString name = button->objectName();
       QCOMPARE(button->geometry(), layout.ButtonRect(name.toStdString()).ToQRect());
       QVERIFY2(button->isEnabled(), qPrintable(name));
     }
-    QCOMPARE(f.Button(1090)->objectName(), QString("KEY_039"));  // the space bar
-    QCOMPARE(f.Button(1000)->objectName(), QString("FUNC_G1"));
-    QCOMPARE(f.Button(1143)->objectName(), QString("FUNC_G9"));
-    QCOMPARE(f.Button(model::kFnButtonId)->objectName(), QString("KEY_FN"));
+    QCOMPARE(f.Key("SPACE")->objectName(), QString("KEY_039"));
+    QCOMPARE(f.Key("G1")->objectName(), QString("FUNC_G1"));
+    QCOMPARE(f.Key("G9")->objectName(), QString("FUNC_G9"));
+    QCOMPARE(f.KeyButton(model::kFnButtonId)->objectName(), QString("KEY_FN"));
 
     QCOMPARE(f.window->windowTitle(), BuiltText("MAIN_CAPTION"));
-    QCOMPARE(f.Button(1135)->text(), BuiltText("PROFILE_1"));
-    QCOMPARE(f.Button(1137)->text(), BuiltText("PROFILE_3"));
-    QCOMPARE(f.Button(mc::kDefault)->text(), BuiltText("PROFILE_DEFAULT"));
-    QCOMPARE(f.Button(mc::kApply)->text(), BuiltText("PROFILE_APPLY"));
-    QCOMPARE(f.Button(mc::kCancel)->text(), BuiltText("PROFILE_CANCLE"));
-    QCOMPARE(f.Button(mc::kMacro)->text(), BuiltText("PROFILE_MACRO"));
-    QVERIFY(f.Button(mc::kApply)->TextStyle().draw_text);
-    QCOMPARE(f.Button(mc::kApply)->TextStyle().points, 10);
-    QCOMPARE(f.Button(mc::kHelp)->text(), QString());
-    QCOMPARE(f.Button(mc::kHelp)->TooltipText(), BuiltText("MAIN_HELP_PROMPT"));
-    QCOMPARE(f.Button(mc::kMenu)->TooltipText(), BuiltText("MAIN_MENU_PROMPT"));
+    QCOMPARE(f.Control(mc::MainControl::kProfile1)->text(), BuiltText("PROFILE_1"));
+    QCOMPARE(f.Control(mc::MainControl::kProfile3)->text(), BuiltText("PROFILE_3"));
+    QCOMPARE(f.Control(mc::MainControl::kDefault)->text(), BuiltText("PROFILE_DEFAULT"));
+    QCOMPARE(f.Control(mc::MainControl::kApply)->text(), BuiltText("PROFILE_APPLY"));
+    QCOMPARE(f.Control(mc::MainControl::kCancel)->text(), BuiltText("PROFILE_CANCLE"));
+    QCOMPARE(f.Control(mc::MainControl::kMacro)->text(), BuiltText("PROFILE_MACRO"));
+    QVERIFY(f.Control(mc::MainControl::kApply)->TextStyle().draw_text);
+    QCOMPARE(f.Control(mc::MainControl::kApply)->TextStyle().points, 10);
+    QCOMPARE(f.Control(mc::MainControl::kHelp)->text(), QString());
+    QCOMPARE(f.Control(mc::MainControl::kHelp)->TooltipText(), BuiltText("MAIN_HELP_PROMPT"));
+    QCOMPARE(f.Control(mc::MainControl::kMenu)->TooltipText(), BuiltText("MAIN_MENU_PROMPT"));
     // The close button ends the program, and its tooltip says so.
-    QCOMPARE(f.Button(mc::kClose)->TooltipText(), BuiltText("MAIN_CLOSE_PROMPT"));
+    QCOMPARE(f.Control(mc::MainControl::kClose)->TooltipText(), BuiltText("MAIN_CLOSE_PROMPT"));
     QCOMPARE(BuiltText("MAIN_CLOSE_PROMPT"), QString("Exit the program"));
-    QCOMPARE(f.Button(mc::kLink)->TooltipText(), QString("https://example.com/"));
-    QCOMPARE(f.Button(mc::kVersion)->text(), QString());
+    QCOMPARE(f.Control(mc::MainControl::kLink)->TooltipText(), QString("https://example.com/"));
+    QCOMPARE(f.Control(mc::MainControl::kVersion)->text(), QString());
     // Without a known profile the profile button names the default.
-    QCOMPARE(f.Button(mc::kProfiles)->text(), BuiltText("DEFAULT_PROFILE_NAME"));
-    QCOMPARE(f.Button(mc::kProfiles)->TooltipText(),
+    QCOMPARE(f.Control(mc::MainControl::kProfiles)->text(), BuiltText("DEFAULT_PROFILE_NAME"));
+    QCOMPARE(f.Control(mc::MainControl::kProfiles)->TooltipText(),
              BuiltText("PROFILE_TIP") + BuiltText("DEFAULT_PROFILE_NAME"));
 
     // Apply waits for changes; indicators and the plate are pictures only.
-    QVERIFY(!f.Button(mc::kApply)->isEnabled());
-    for (uint16_t id : {mc::kVersion, mc::kFlipPlate, uint16_t{1125}, uint16_t{1128}}) {
-      QVERIFY(!f.Button(id)->isEnabled());
+    QVERIFY(!f.Control(mc::MainControl::kApply)->isEnabled());
+    for (mc::MainControl control :
+         {mc::MainControl::kVersion, mc::MainControl::kFlipPlate,
+          mc::MainControl::kCapsLockIndicator, mc::MainControl::kAbLockIndicator}) {
+      QVERIFY(!f.Control(control)->isEnabled());
     }
     QVERIFY(!f.window->BusyPicture()->isVisibleTo(f.window.get()));
-    auto* test_button = f.window->findChild<QWidget*>(QStringLiteral("control_1008"));
-    QVERIFY(test_button != nullptr);
-    QVERIFY(!test_button->isVisibleTo(f.window.get()));
     // The window is a tray window until it is opened.
     QVERIFY(f.window->windowFlags().testFlag(Qt::Tool));
   }
@@ -184,11 +190,11 @@ class MainWindowTest : public QObject {
     const QList<QAction*> actions = menu->actions();
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->text(), BuiltText("MENU_1"));
-    QCOMPARE(actions[0]->data().toInt(), mc::kCommandRestore);
+    QCOMPARE(actions[0]->data().value<ui::WindowCommand>(), ui::WindowCommand::kRestore);
     QCOMPARE(actions[1]->text(), BuiltText("MENU_2"));
-    QCOMPARE(actions[1]->data().toInt(), mc::kCommandBackup);
+    QCOMPARE(actions[1]->data().value<ui::WindowCommand>(), ui::WindowCommand::kBackup);
     QCOMPARE(actions[2]->text(), BuiltText("MENU_UPDATE"));
-    QCOMPARE(actions[2]->data().toInt(), mc::kCommandUpdate);
+    QCOMPARE(actions[2]->data().value<ui::WindowCommand>(), ui::WindowCommand::kUpdate);
   }
 
   void FlipSwapsTheKeyBlocks_data() {
@@ -213,22 +219,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(after ? QString::fromStdString(*after) : QString(), stored_after_start);
 
     auto check = [&](int expected_flip) {
-      for (uint16_t id : mc::kFlipZeroKeys) {
-        QVERIFY(f.Button(id)->isEnabled());
+      for (std::string_view name : {"F1", "F2", "F3", "F4"}) {
+        QVERIFY(f.Key(name)->isEnabled());
       }
       for (uint16_t id : mc::kFlipOneKeys) {
-        QCOMPARE(f.Button(id)->isEnabled(), expected_flip == 1);
+        QCOMPARE(f.KeyButton(id)->isEnabled(), expected_flip == 1);
       }
       const QString tip = BuiltText(expected_flip == 0 ? "FLIP_TIP_0" : "FLIP_TIP_1");
-      QCOMPARE(f.Button(mc::kFlipLeft)->TooltipText(), tip);
-      QCOMPARE(f.Button(mc::kFlipRight)->TooltipText(), tip);
+      QCOMPARE(f.Control(mc::MainControl::kFlipLeft)->TooltipText(), tip);
+      QCOMPARE(f.Control(mc::MainControl::kFlipRight)->TooltipText(), tip);
     };
     check(flip);
-    QTest::mouseClick(f.Button(mc::kFlipLeft), Qt::LeftButton);
+    QTest::mouseClick(f.Control(mc::MainControl::kFlipLeft), Qt::LeftButton);
     QCOMPARE(f.window->Flip(), 1 - flip);
     check(1 - flip);
     QCOMPARE(text::ReadFlip(f.settings), 1 - flip);
-    QTest::mouseClick(f.Button(mc::kFlipRight), Qt::LeftButton);
+    QTest::mouseClick(f.Control(mc::MainControl::kFlipRight), Qt::LeftButton);
     check(flip);
     QCOMPARE(text::ReadFlip(f.settings), flip);
   }
@@ -246,7 +252,7 @@ class MainWindowTest : public QObject {
     QVERIFY(f.window->isVisible());
     QVERIFY(f.commands.empty());
     QTest::keyClick(f.window.get(), Qt::Key_Escape);
-    QCOMPARE(f.commands, std::vector<int>{2});
+    QCOMPARE(f.commands, std::vector{ui::WindowCommand::kCancel});
     f.commands.clear();
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("write"), 0);
@@ -256,31 +262,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.help, 1);
     // Closing the window only asks the application to hide it.
     f.window->close();
-    QCOMPARE(f.commands, std::vector<int>{2});
+    QCOMPARE(f.commands, std::vector{ui::WindowCommand::kCancel});
   }
 
   void CommandButtonsReachTheApplication_data() {
-    QTest::addColumn<int>("button");
-    QTest::addColumn<int>("command");
-    QTest::newRow("OK") << int{mc::kOk} << 1;
-    QTest::newRow("Cancel") << int{mc::kCancel} << 2;
-    QTest::newRow("minimise") << int{mc::kMinimize} << 1123;
-    QTest::newRow("close") << int{mc::kClose} << 1124;
+    QTest::addColumn<mc::MainControl>("button");
+    QTest::addColumn<ui::WindowCommand>("command");
+    QTest::newRow("OK") << mc::MainControl::kOk << ui::WindowCommand::kOk;
+    QTest::newRow("Cancel") << mc::MainControl::kCancel << ui::WindowCommand::kCancel;
+    QTest::newRow("minimise") << mc::MainControl::kMinimize << ui::WindowCommand::kMinimize;
+    QTest::newRow("close") << mc::MainControl::kClose << ui::WindowCommand::kClose;
   }
 
   void CommandButtonsReachTheApplication() {
-    QFETCH(int, button);
-    QFETCH(int, command);
+    QFETCH(mc::MainControl, button);
+    QFETCH(ui::WindowCommand, command);
     Fixture f;
-    QTest::mouseClick(f.Button(static_cast<uint16_t>(button)), Qt::LeftButton);
-    QCOMPARE(f.commands, std::vector<int>{command});
+    QTest::mouseClick(f.Control(button), Qt::LeftButton);
+    QCOMPARE(f.commands, std::vector{command});
   }
 
   void LinkAndHelpButtons() {
     Fixture f;
-    QTest::mouseClick(f.Button(mc::kLink), Qt::LeftButton);
+    QTest::mouseClick(f.Control(mc::MainControl::kLink), Qt::LeftButton);
     QCOMPARE(f.links, std::vector<QString>{QString("https://example.com/")});
-    QTest::mouseClick(f.Button(mc::kHelp), Qt::LeftButton);
+    QTest::mouseClick(f.Control(mc::MainControl::kHelp), Qt::LeftButton);
     QCOMPARE(f.help, 1);
   }
 
@@ -319,7 +325,7 @@ class MainWindowTest : public QObject {
   void MacroButtonOpensTheMacroEditor() {
     Fixture f;
     f.panel.on = true;
-    QTest::mouseClick(f.Button(mc::kMacro), Qt::LeftButton);
+    QTest::mouseClick(f.Control(mc::MainControl::kMacro), Qt::LeftButton);
     QCOMPARE(f.editor.opened, std::vector<uint16_t>{1143});
   }
 
@@ -331,13 +337,13 @@ class MainWindowTest : public QObject {
     f.store->SetAssignment(0, 2, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
     f.store->SetCurrent(1);
     f.window->RefreshKeyButtons();
-    QVERIFY(f.Button(1022)->IsActive());
-    QCOMPARE(f.Button(1022)->TooltipText(), QString("Esc - key (A)"));
-    QVERIFY(f.Button(1002)->IsActive());
-    QCOMPARE(f.Button(1002)->TooltipText(), QString("G3 - macro (Deploy)"));
+    QVERIFY(f.Key("ESC")->IsActive());
+    QCOMPARE(f.Key("ESC")->TooltipText(), QString("Esc - key (A)"));
+    QVERIFY(f.Key("G3")->IsActive());
+    QCOMPARE(f.Key("G3")->TooltipText(), QString("G3 - macro (Deploy)"));
     // Profile 0's change does not show; an untouched key has its name alone.
-    QVERIFY(!f.Button(1030)->IsActive());
-    QCOMPARE(f.Button(1030)->TooltipText(), QString("1"));
+    QVERIFY(!f.Key("1")->IsActive());
+    QCOMPARE(f.Key("1")->TooltipText(), QString("1"));
   }
 
   // The profile button names the keyboard's active profile as its own
@@ -357,8 +363,9 @@ class MainWindowTest : public QObject {
     Fixture f;
     f.store->SetCurrent(current);
     f.window->RefreshProfileDisplay();
-    QCOMPARE(f.Button(mc::kProfiles)->text(), caption);
-    QCOMPARE(f.Button(mc::kProfiles)->TooltipText(), BuiltText("PROFILE_TIP") + caption);
+    QCOMPARE(f.Control(mc::MainControl::kProfiles)->text(), caption);
+    QCOMPARE(f.Control(mc::MainControl::kProfiles)->TooltipText(),
+             BuiltText("PROFILE_TIP") + caption);
   }
 
   // The arrows beside the profile button step round the three profiles and
@@ -400,8 +407,8 @@ class MainWindowTest : public QObject {
     Fixture f;
     QVERIFY(f.init_ok);
     const auto keys = model::OrdinaryKeyButtons();
-    ui::SkinButton* first = f.Button(keys.front().button_id);
-    ui::SkinButton* last = f.Button(keys.back().button_id);
+    ui::SkinButton* first = f.KeyButton(keys.front().button_id);
+    ui::SkinButton* last = f.KeyButton(keys.back().button_id);
     QVERIFY(!first->Faces().normal.isNull());
     QVERIFY(first->Faces().hover.isNull());
     QVERIFY(first->Faces().pressed.isNull());
@@ -490,18 +497,20 @@ class MainWindowTest : public QObject {
     f.store->SetResults(write_ok, true, true);
     f.store->HoldWrites();
     f.window->SetApplyEnabled(true);
-    QVERIFY(f.Button(mc::kApply)->isEnabled());
-    QTest::mouseClick(f.Button(mc::kApply), Qt::LeftButton);
+    QVERIFY(f.Control(mc::MainControl::kApply)->isEnabled());
+    QTest::mouseClick(f.Control(mc::MainControl::kApply), Qt::LeftButton);
     QVERIFY(WaitFor([&] { return f.store->Count("write") == 1; }));
 
     // While the keyboard is busy the window paints: the indicator turns and
     // the commands that would clash are off.
     QVERIFY(f.window->BusyPicture()->isVisibleTo(f.window.get()));
     QVERIFY(WaitFor([&] { return f.window->Busy()->FramesShown() >= 3; }));
-    for (uint16_t id : {mc::kApply, mc::kDefault, mc::kMenu, uint16_t{1135}, uint16_t{1022}}) {
-      QVERIFY2(!f.Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (mc::MainControl control : {mc::MainControl::kApply, mc::MainControl::kDefault,
+                                    mc::MainControl::kMenu, mc::MainControl::kProfile1}) {
+      QVERIFY2(!f.Control(control)->isEnabled(), qPrintable(QString::number(int(control))));
     }
-    QVERIFY(f.Button(mc::kCancel)->isEnabled());
+    QVERIFY(!f.Key("ESC")->isEnabled());
+    QVERIFY(f.Control(mc::MainControl::kCancel)->isEnabled());
     QVERIFY(!f.panel.interactive_);
     f.window->SelectProfile(2);  // ignored while busy
     f.store->Release();
@@ -514,8 +523,8 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(f.store->Count("activate"), 0);
     QCOMPARE(f.window->ApplyPending(), !write_ok);
-    QCOMPARE(f.Button(mc::kApply)->isEnabled(), !write_ok);
-    QVERIFY(f.Button(1022)->isEnabled());
+    QCOMPARE(f.Control(mc::MainControl::kApply)->isEnabled(), !write_ok);
+    QVERIFY(f.Key("ESC")->isEnabled());
     QVERIFY(f.panel.interactive_);
     QVERIFY(WaitFor([&] { return !f.window->BusyPicture()->isVisibleTo(f.window.get()); }));
   }
@@ -547,7 +556,7 @@ class MainWindowTest : public QObject {
     if (chosen) {
       f.prompter.QueueFile(std::filesystem::path("/tmp/backup.fwc"));
     }
-    f.window->RunCommand(mc::kCommandRestore);
+    f.window->RunCommand(ui::WindowCommand::kRestore);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("restore"), chosen ? 1 : 0);
     QVERIFY(f.prompter.Messages().empty());
@@ -556,9 +565,9 @@ class MainWindowTest : public QObject {
 
   void BackupWritesTheChosenFile() {
     Fixture f;
-    f.window->RunCommand(mc::kCommandBackup);  // cancelled
+    f.window->RunCommand(ui::WindowCommand::kBackup);  // cancelled
     f.prompter.QueueFile(std::filesystem::path("/tmp/backup.fwc"));
-    f.window->RunCommand(mc::kCommandBackup);
+    f.window->RunCommand(ui::WindowCommand::kBackup);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("backup"), 1);
   }
@@ -597,8 +606,8 @@ class MainWindowTest : public QObject {
       QVERIFY(!call.on_window_thread || call.name == "current");
     }
     QVERIFY(!f.window->ApplyPending());
-    QVERIFY(!f.Button(1022)->IsActive());
-    QVERIFY(f.Button(1135)->IsActive());
+    QVERIFY(!f.Key("ESC")->IsActive());
+    QVERIFY(f.Control(mc::MainControl::kProfile1)->IsActive());
     QCOMPARE(f.window->ShownProfile(), 0);
   }
 
@@ -625,14 +634,14 @@ class MainWindowTest : public QObject {
     f.store->SetCurrent(current);
     f.store->SetResults(true, accepted, true);
     const int refreshes = f.panel.refreshes;
-    QTest::mouseClick(f.Button(mc::kProfileButtons[static_cast<size_t>(target)]), Qt::LeftButton);
+    QTest::mouseClick(f.Control(mc::kProfileButtons[static_cast<size_t>(target)]), Qt::LeftButton);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("activate"), activations);
     // The lighting is read for the chosen profile in every case.
     QCOMPARE(f.window->ShownProfile(), target);
     QVERIFY(f.panel.refreshes > refreshes);
     for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
-      QCOMPARE(f.Button(mc::kProfileButtons[n])->IsActive(), int(n) == active_button);
+      QCOMPARE(f.Control(mc::kProfileButtons[n])->IsActive(), int(n) == active_button);
     }
   }
 
@@ -645,7 +654,7 @@ class MainWindowTest : public QObject {
     QVERIFY(f.sim->Keyboard().PressProfileSwitch(2));
     f.store->SetAssignment(0, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
     f.window->RefreshKeyButtons();
-    QVERIFY(f.Button(1022)->IsActive());
+    QVERIFY(f.Key("ESC")->IsActive());
     f.panel.on = true;
     f.window->OnKeyboardReset();
     QVERIFY(WaitForIdle(*f.window));
@@ -659,8 +668,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(resets, (std::vector<std::string>{"reset0", "reset1", "reset2", "activate2"}));
     QVERIFY(!f.panel.on);
     QVERIFY2(!f.window->ApplyPending(), "the store follows the keyboard: nothing to apply");
-    QVERIFY(!f.Button(1022)->IsActive());
-    QVERIFY(f.Button(1137)->IsActive());
+    QVERIFY(!f.Key("ESC")->IsActive());
+    QVERIFY(f.Control(mc::MainControl::kProfile3)->IsActive());
     QCOMPARE(f.window->ShownProfile(), 2);
   }
 
@@ -681,7 +690,7 @@ class MainWindowTest : public QObject {
     f.window->SetDevice(nullptr, nullptr);
     f.window->SetApplyEnabled(true);
     QVERIFY(!f.window->ApplyPending());
-    QVERIFY(!f.Button(mc::kApply)->isEnabled());
+    QVERIFY(!f.Control(mc::MainControl::kApply)->isEnabled());
     f.prompter.QueueAnswer(true);
     f.window->RestoreDefaults();
     QVERIFY(WaitForIdle(*f.window));
@@ -691,9 +700,9 @@ class MainWindowTest : public QObject {
     QVERIFY(WaitForIdle(*f.window));
     QVERIFY(f.store->Calls().empty());
     QVERIFY(!f.window->ApplyPending());
-    QVERIFY(!f.Button(1022)->IsActive());
-    QCOMPARE(f.Button(mc::kProfiles)->text(), BuiltText("DEFAULT_PROFILE_NAME"));
-    QVERIFY(f.Button(1022)->isEnabled());
+    QVERIFY(!f.Key("ESC")->IsActive());
+    QCOMPARE(f.Control(mc::MainControl::kProfiles)->text(), BuiltText("DEFAULT_PROFILE_NAME"));
+    QVERIFY(f.Key("ESC")->isEnabled());
   }
 
   void WithoutAKeyboardNothingIsSent() {
@@ -703,7 +712,7 @@ class MainWindowTest : public QObject {
     f.window->ReloadLighting();
     f.window->SelectProfile(1);
     QVERIFY(WaitForIdle(*f.window));
-    QVERIFY(f.window->Button(1022)->isEnabled());
+    QVERIFY(f.Key("ESC")->isEnabled());
   }
 };
 

@@ -336,7 +336,7 @@ class ProfilesUpdateTest : public QObject {
     emit menu->aboutToShow();
     QAction* item = nullptr;
     for (QAction* action : menu->actions()) {
-      if (action->data() == QVariant(mc::kCommandUpdate)) {
+      if (action->data() == QVariant::fromValue(ui::WindowCommand::kUpdate)) {
         item = action;
       }
     }
@@ -349,7 +349,7 @@ class ProfilesUpdateTest : public QObject {
   void UpdateWithoutAFileSendsNothing() {
     App app;
     QVERIFY(app.Settled(true));
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     QVERIFY(app.Update().IsOpen());
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(app.Idle());
@@ -368,7 +368,7 @@ class ProfilesUpdateTest : public QObject {
       return true;
     };
     app.next_file = WriteScript(app.Home(), "true");
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
     QCOMPARE(app.Update().Dialog()->PathLabel()->text(),
              QString::fromStdString(app.next_file->string()));
@@ -389,7 +389,7 @@ class ProfilesUpdateTest : public QObject {
     QTemporaryDir package;
     app.Update().Parts().package_folder = package.path().toStdString();
     app.next_file = WriteScript(app.Home(), "pwd > ran");
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(WaitFor([&] { return !app.Update().IsOpen(); }, kGuardMs));
@@ -409,7 +409,7 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(app.Settled(true));
     app.Update().Parts().start_program = [](const fs::path&, const fs::path&) { return false; };
     app.next_file = WriteScript(app.Home(), "true");
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(WaitFor([&] { return !app.prompter.Messages().empty(); }, kGuardMs));
@@ -422,18 +422,18 @@ class ProfilesUpdateTest : public QObject {
   void EscKeepsTheChoiceAndCancelUpdateForgetsIt() {
     App app(/*plugged=*/false);
     app.next_file = app.Home() / "updater";
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
     QTest::keyClick(app.Update().Dialog(), Qt::Key_Escape);
     QVERIFY(!app.Update().IsOpen());
     QCOMPARE(app.Update().SelectedPath(), *app.next_file);
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_CUPButton");
     QVERIFY(!app.Update().IsOpen());
     QVERIFY(app.Update().SelectedPath().empty());
     // A cancelled chooser forgets the choice too.
     app.next_file = app.Home() / "updater";
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
     app.next_file.reset();
     app.ClickUpdate("CONTROL_OPENButton");
@@ -467,7 +467,7 @@ class ProfilesUpdateTest : public QObject {
       target = app.Home() / "plain" / "backup.fwc";
     }
     app.next_file = target;
-    app.Window().RunCommand(mc::kCommandUpdate);
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_BACKUPButton");
     QVERIFY(WaitFor([&] { return !app.prompter.Messages().empty(); }, kGuardMs));
     QCOMPARE(

@@ -2,17 +2,18 @@
 
 #include "model/assignment_text.h"
 #include "model/macro_editing.h"
-#include "ui/main/main_window.h"
+#include "ui/main/main_prompter.h"
+#include "ui/skin/skin_button.h"
 
 namespace kelvoran::ui {
 
 // ---- ProfileStoreEditing ----
 
-ProfileStoreEditing::ProfileStoreEditing(model::ProfileStore& store, MainWindow& window)
+ProfileStoreEditing::ProfileStoreEditing(model::ProfileStore& store, WindowServices& window)
     : store_(store), window_(window) {}
 
 int ProfileStoreEditing::CurrentProfile() {
-  return window_.Presenter().Store().KnownCurrentProfile();
+  return window_.Store().KnownCurrentProfile();
 }
 
 model::KeyAssignment ProfileStoreEditing::Assignment(int profile, uint16_t record) {
@@ -64,10 +65,9 @@ KeyEditor::KeyEditor(KeyEditorParts parts) : parts_(std::move(parts)) {}
 
 KeyEditor::~KeyEditor() = default;
 
-void KeyEditor::Attach(MainWindow& window, KeyEditorStore& store, MainPrompter& prompter) {
+void KeyEditor::Attach(WindowServices& window, KeyEditorStore& store) {
   window_ = &window;
   store_ = &store;
-  prompter_ = &prompter;
 }
 
 void KeyEditor::Open(uint16_t control_id) {
@@ -76,14 +76,14 @@ void KeyEditor::Open(uint16_t control_id) {
     return;
   }
   if (dialog_ == nullptr) {
-    dialog_ = new KeyEditorDialog(parts_, *store_, *prompter_, window_);
-    QObject::connect(dialog_, &KeyEditorDialog::closed, window_, [this] {
+    dialog_ = new KeyEditorDialog(parts_, *store_, window_->Prompter(), window_->DialogParent());
+    QObject::connect(dialog_, &KeyEditorDialog::closed, dialog_, [this] {
       Highlight(false);
       open_control_ = 0;
     });
   }
   std::optional<QRect> anchor;
-  SkinButton* button = window_->Button(control_id);
+  SkinButton* button = window_->KeyButton(control_id);
   if (!target->macro_only && button != nullptr && button->isVisible()) {
     anchor = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
   }
@@ -115,7 +115,7 @@ void KeyEditor::Highlight(bool on) {
   if (window_ == nullptr || open_control_ == 0) {
     return;
   }
-  if (SkinButton* button = window_->Button(open_control_)) {
+  if (SkinButton* button = window_->KeyButton(open_control_)) {
     button->SetFrame(QColor(0x33, 0xc3, 0xff), on);
   }
 }

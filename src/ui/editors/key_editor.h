@@ -11,18 +11,16 @@
 #include "model/profile_store.h"
 #include "ui/editors/key_editor_dialog.h"
 #include "ui/main/editor_seams.h"
-#include "ui/main/main_prompter.h"
+#include "ui/main/window_services.h"
 
 namespace kelvoran::ui {
-
-class MainWindow;
 
 // The editor's store: the profile store's working copy, the main window's
 // idea of the current profile and its key buttons.
 class ProfileStoreEditing final : public KeyEditorStore {
  public:
   // Both must outlive it.
-  ProfileStoreEditing(model::ProfileStore& store, MainWindow& window);
+  ProfileStoreEditing(model::ProfileStore& store, WindowServices& window);
 
   int CurrentProfile() override;
   model::KeyAssignment Assignment(int profile, uint16_t record) override;
@@ -34,7 +32,7 @@ class ProfileStoreEditing final : public KeyEditorStore {
 
  private:
   model::ProfileStore& store_;
-  MainWindow& window_;
+  WindowServices& window_;
 };
 
 class KeyEditor final : public KeyEditorLauncher {
@@ -42,9 +40,9 @@ class KeyEditor final : public KeyEditorLauncher {
   explicit KeyEditor(KeyEditorParts parts);
   ~KeyEditor() override;
 
-  // Before the first opening: the window whose buttons open the editor, the
-  // store it edits and the message boxes. All must outlive the editor's use.
-  void Attach(MainWindow& window, KeyEditorStore& store, MainPrompter& prompter);
+  // Before the first opening: the window whose buttons open the editor (its
+  // boxes too) and the store it edits. Both must outlive the editor's use.
+  void Attach(WindowServices& window, KeyEditorStore& store);
 
   void Open(uint16_t control_id) override;
   bool IsOpen() const override;
@@ -58,9 +56,8 @@ class KeyEditor final : public KeyEditorLauncher {
   void Highlight(bool on);
 
   KeyEditorParts parts_;
-  MainWindow* window_ = nullptr;
+  WindowServices* window_ = nullptr;
   KeyEditorStore* store_ = nullptr;
-  MainPrompter* prompter_ = nullptr;
   QPointer<KeyEditorDialog> dialog_;
   uint16_t open_control_ = 0;
 };

@@ -8,7 +8,7 @@
 
 #include "exchange/keyboard_exchange.h"
 #include "ui/main/main_prompter.h"
-#include "ui/main/main_window.h"
+#include "ui/main/window_services.h"
 
 namespace kelvoran::ui {
 namespace {
@@ -36,15 +36,14 @@ QString FromUtf8(const std::string& text) {
 
 }  // namespace
 
-JsonExchangeMenu::JsonExchangeMenu(MainWindow& window, model::ProfileStore& store,
+JsonExchangeMenu::JsonExchangeMenu(WindowServices& window, model::ProfileStore& store,
                                    model::KeyboardAccess& keyboard, text::AppPaths paths,
-                                   const text::Texts& texts, MainPrompter& prompter)
+                                   const text::Texts& texts)
     : window_(window),
       store_(store),
       keyboard_(keyboard),
       paths_(std::move(paths)),
       texts_(texts),
-      prompter_(prompter),
       choose_file_(RunJsonDialog) {}
 
 void JsonExchangeMenu::AddToMenu() {
@@ -71,23 +70,23 @@ void JsonExchangeMenu::AddToMenu() {
 }
 
 void JsonExchangeMenu::Inform(const QString& text) {
-  prompter_.Inform(&window_, text);
+  window_.Prompter().Inform(window_.DialogParent(), text);
 }
 
 void JsonExchangeMenu::Warn(const QString& text) {
-  prompter_.Warn(&window_, text);
+  window_.Prompter().Warn(window_.DialogParent(), text);
 }
 
 void JsonExchangeMenu::Run(bool save, const Job& job, const Outcome& outcome) {
   if (window_.DeviceBusy()) {
     return;
   }
-  const auto file = choose_file_(&window_, save, paths_.user_folder);
+  const auto file = choose_file_(window_.DialogParent(), save, paths_.user_folder);
   if (!file) {
     return;
   }
   auto result = std::make_shared<exchange::ExchangeResult>();
-  window_.Presenter().RunStoreJob(
+  window_.RunStoreJob(
       [this, result, job, path = *file](StoreAccess&) {
         exchange::ExchangeSetup setup{store_, keyboard_.Protocol(), model::LightingFiles(paths_),
                                       texts_};

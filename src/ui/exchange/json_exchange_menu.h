@@ -22,8 +22,7 @@ class QWidget;
 
 namespace kelvoran::ui {
 
-class MainWindow;
-class MainPrompter;
+class WindowServices;
 
 class JsonExchangeMenu final : public QObject {
   Q_OBJECT
@@ -36,8 +35,8 @@ class JsonExchangeMenu final : public QObject {
 
   // Everything passed must outlive the menu; `paths` carries the per-user
   // folder.
-  JsonExchangeMenu(MainWindow& window, model::ProfileStore& store, model::KeyboardAccess& keyboard,
-                   text::AppPaths paths, const text::Texts& texts, MainPrompter& prompter);
+  JsonExchangeMenu(WindowServices& window, model::ProfileStore& store,
+                   model::KeyboardAccess& keyboard, text::AppPaths paths, const text::Texts& texts);
 
   // Once the window has built its button menu: the two entries go after
   // backup and restore.
@@ -62,12 +61,11 @@ class JsonExchangeMenu final : public QObject {
   void Inform(const QString& text);
   void Warn(const QString& text);
 
-  MainWindow& window_;
+  WindowServices& window_;
   model::ProfileStore& store_;
   model::KeyboardAccess& keyboard_;
   const text::AppPaths paths_;
   const text::Texts& texts_;
-  MainPrompter& prompter_;
   FileChooser choose_file_;
   QAction* export_action_ = nullptr;
   QAction* import_action_ = nullptr;

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "model/key_buttons.h"
-#include "ui/main/main_controls.h"
 #include "ui/skin/colour_picker_button.h"
 #include "ui/skin/colour_swatch.h"
 #include "ui/skin/picture_slider.h"
@@ -20,8 +19,6 @@
 #include "ui/skin/skin_placement.h"
 
 namespace kelvoran::ui::lighting {
-
-namespace mc = main_controls;
 
 // A bitmap the user can click; it draws its picture over its whole area.
 class BitmapPicture final : public QAbstractButton {
@@ -162,7 +159,7 @@ void LightingPanelView::SetUp(LightingPanelHost& host) {
     return ::kelvoran::lighting::PreviewInput{state.effect, state.direction, state.multicolour,
                                               state.colour};
   };
-  preview.button = [this](uint16_t id) { return host_->Button(id); };
+  preview.button = [this](uint16_t id) { return host_->KeyButton(id); };
   preview_ = std::make_unique<PreviewPainter>(host_->Window(), std::move(preview));
   if (SkinButton* button = host_->SwitchButton()) {
     // The key-mode switch: key buttons paint colours while it is on, as with
@@ -310,8 +307,8 @@ void LightingPanelView::BuildControls() {
     rgb_fields_[f] = field;
   }
 
-  for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
-    if (SkinButton* button = host_->Button(mc::kReportRateButtons[k])) {
+  for (size_t k = 0; k < static_cast<size_t>(model::kMaxReportRate + 1); ++k) {
+    if (SkinButton* button = host_->ReportRateButton(k)) {
       connect(button, &QAbstractButton::clicked, this,
               [this, k] { SelectReportRate(static_cast<int>(k)); });
     }
@@ -400,8 +397,8 @@ void LightingPanelView::ShowPreset(int preset) {
 }
 
 void LightingPanelView::ShowReportRate(int rate) {
-  for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
-    if (SkinButton* button = host_->Button(mc::kReportRateButtons[k])) {
+  for (size_t k = 0; k < static_cast<size_t>(model::kMaxReportRate + 1); ++k) {
+    if (SkinButton* button = host_->ReportRateButton(k)) {
       button->SetActive(static_cast<int>(k) == rate);
     }
   }
@@ -549,8 +546,8 @@ void LightingPanelView::SetInteractive(bool interactive) {
       control->setEnabled(interactive_);
     }
   }
-  for (uint16_t id : mc::kReportRateButtons) {
-    if (SkinButton* button = host_->Button(id)) {
+  for (size_t rate = 0; rate < static_cast<size_t>(model::kMaxReportRate + 1); ++rate) {
+    if (SkinButton* button = host_->ReportRateButton(rate)) {
       button->setEnabled(interactive_);
     }
   }
@@ -850,7 +847,7 @@ void LightingPanelView::ShowColourMap() {
 
 void LightingPanelView::ClearKeyColours() {
   for (const model::KeyButton& key : model::PaintableButtons()) {
-    if (SkinButton* button = host_->Button(key.button_id)) {
+    if (SkinButton* button = host_->KeyButton(key.button_id)) {
       button->SetFrame(QColor(0, 0, 0), false);
       button->SetActive(false);
     }
@@ -858,7 +855,7 @@ void LightingPanelView::ClearKeyColours() {
 }
 
 void LightingPanelView::PaintButton(uint16_t button_id, model::RgbWord colour) {
-  if (SkinButton* button = host_->Button(button_id)) {
+  if (SkinButton* button = host_->KeyButton(button_id)) {
     button->SetFrame(ToColor(colour), true);
   }
 }

@@ -20,7 +20,15 @@
 #include <thread>
 #include <type_traits>
 
+namespace kelvoran::device {
+class CommandProtocol;
+}
+
 namespace kelvoran::ui {
+
+// Writes to the keyboard that must run on the device worker, in order with
+// the window's own transfers. An empty job sends nothing.
+using DeviceJob = std::function<void(device::CommandProtocol& protocol)>;
 
 class DeviceTasks : public QObject {
   Q_OBJECT

@@ -27,7 +27,7 @@ void PlaceholderLightingPanel::Refresh() {
   }
   const int rate = host_->Lighting().report_rate;
   for (size_t k = 0; k < main_controls::kReportRateButtons.size(); ++k) {
-    if (SkinButton* button = host_->Button(main_controls::kReportRateButtons[k])) {
+    if (SkinButton* button = host_->ReportRateButton(k)) {
       button->SetActive(static_cast<int>(k) == rate);
     }
   }

@@ -12,6 +12,7 @@
 
 #include "model/profile_params.h"
 #include "model/profile_store.h"
+#include "ui/main/device_tasks.h"
 #include "ui/main/main_texts.h"
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skinned_dialog.h"
@@ -22,9 +23,6 @@ class CommandProtocol;
 
 namespace kelvoran::ui {
 
-// Writes to the keyboard that must run on the device worker, in order with
-// the window's own transfers. An empty job sends nothing.
-using DeviceJob = std::function<void(device::CommandProtocol& protocol)>;
 // A profile's lighting reset on the device worker; its status counts in the
 // return to factory settings. An empty job resets nothing.
 using LightingResetJob = std::function<model::StoreStatus(device::CommandProtocol& protocol)>;
@@ -38,10 +36,12 @@ class LightingPanelHost {
   // The toggle faces of key buttons in colour mode (loaded when first asked for).
   virtual const QImage& ColourOffSurface() = 0;
   virtual const QImage& ColourOnSurface() = 0;
-  // Any image button of the window by control id (key, G-key, Fn,
-  // report-rate and switch buttons included); null for an unknown id.
-  virtual SkinButton* Button(uint16_t id) = 0;
-  // The key-mode switch ("FUNC_SWITCH"), which has no control id.
+  // A key button (key, G-key or Fn) by its id in the key table
+  // (model/key_buttons.h); null for an unknown id.
+  virtual SkinButton* KeyButton(uint16_t button_id) = 0;
+  // The report-rate button of rate 0..3.
+  virtual SkinButton* ReportRateButton(size_t rate) = 0;
+  // The key-mode switch ("FUNC_SWITCH").
   virtual SkinButton* SwitchButton() = 0;
   // The shown profile's lighting state; the window reads it from the keyboard.
   virtual model::LightingState& Lighting() = 0;

@@ -24,16 +24,9 @@ namespace kelvoran::ui {
 
 namespace catalog = skin_catalog;
 namespace mc = main_controls;
+using main_controls::MainControl;
 
 namespace {
-
-// Kept in the window's private state, not a Qt command: the application's
-// window commands (app/main_window_controller.h) share these numbers.
-constexpr int kCommandOk = 1;
-constexpr int kCommandCancel = 2;
-constexpr int kCommandAbout = 16;
-constexpr int kCommandMinimize = 1123;
-constexpr int kCommandClose = 1124;
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -52,7 +45,8 @@ void RegisterFontFallbacks() {
   (void)registered;
 }
 
-bool IsIn(uint16_t id, std::span<const uint16_t> ids) {
+template <typename Id, size_t N>
+bool IsIn(Id id, const std::array<Id, N>& ids) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -157,16 +151,30 @@ const QImage& MainWindow::ColourOnSurface() {
   return colour_on_;
 }
 
-SkinButton* MainWindow::AddImageButton(uint16_t id, std::string_view key,
-                                       const catalog::FaceOrder& order) {
+SkinButton* MainWindow::AddImageButton(std::string_view key, const catalog::FaceOrder& order,
+                                       bool* placed) {
   auto* button = new SkinButton(this);
   button->setObjectName(FromView(key));
   const ControlRect rect = PlaceImageButton(Layout(), key, *button, FacesFrom(surfaces_, order));
   button->SetDeferredFaces(DeferredFacesFrom(deferred_surfaces_, order));
-  if (id != 0) {
-    buttons_[id] = button;
-    placed_[id] = !rect.AtDefaultPosition();
+  if (placed != nullptr) {
+    *placed = !rect.AtDefaultPosition();
   }
+  return button;
+}
+
+SkinButton* MainWindow::AddControl(MainControl control, std::string_view key,
+                                   const catalog::FaceOrder& order) {
+  SkinButton* button = AddImageButton(key, order, &controls_[control].placed);
+  controls_[control].button = button;
+  return button;
+}
+
+SkinButton* MainWindow::AddKeyButton(uint16_t button_id, std::string_view key) {
+  SkinButton* button = AddImageButton(key, catalog::kKeyFaces, &key_buttons_[button_id].placed);
+  key_buttons_[button_id].button = button;
+  connect(button, &QAbstractButton::clicked, this,
+          [this, button_id] { KeyButtonClicked(button_id); });
   return button;
 }
 
@@ -180,17 +188,14 @@ void MainWindow::BuildKeyButtons() {
     } else {
       layout_key = catalog::KeyButtonKey(model::LayoutCode(key.key_code));
     }
-    SkinButton* button = AddImageButton(key.button_id, layout_key, catalog::kKeyFaces);
-    const uint16_t id = key.button_id;
-    connect(button, &QAbstractButton::clicked, this, [this, id] { KeyButtonClicked(id); });
+    AddKeyButton(key.button_id, layout_key);
   }
   // D1..D6 have no place in the picture; they answer only while flip is 1.
   for (uint16_t id : mc::kFlipOneKeys) {
     auto* button = new SkinButton(this);
     button->setObjectName(QStringLiteral("D%1").arg(id - mc::kFlipOneKeys.front() + 1));
     button->hide();
-    buttons_[id] = button;
-    placed_[id] = true;
+    key_buttons_[id] = {button, true};
     connect(button, &QAbstractButton::clicked, this, [this, id] { KeyButtonClicked(id); });
   }
 }
@@ -204,33 +209,32 @@ void MainWindow::BuildCommandButtons() {
         });
     const catalog::FaceOrder order =
         group != catalog::kMainButtonGroups.end() ? group->faces : catalog::kKeyFaces;
-    SkinButton* button = AddImageButton(command.id, command.layout_key, order);
+    SkinButton* button = AddControl(command.control, command.layout_key, order);
     if (!command.caption_key.empty()) {
       SetCaptionStyle(*button);
     }
   }
   // The profile button shows the profile file's name on its plate.
-  SetCaptionStyle(*buttons_.at(mc::kProfiles));
+  SetCaptionStyle(*Control(MainControl::kProfiles));
 
   const catalog::FaceOrder& selectable = catalog::kMainButtonGroups[0].faces;
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
-    SkinButton* button =
-        AddImageButton(mc::kProfileButtons[n], mc::kProfileButtonKeys[n], selectable);
+    SkinButton* button = AddControl(mc::kProfileButtons[n], mc::kProfileButtonKeys[n], selectable);
     SetCaptionStyle(*button);
     const int profile = static_cast<int>(n);
     connect(button, &QAbstractButton::clicked, this, [this, profile] { SelectProfile(profile); });
   }
   for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
-    AddImageButton(mc::kReportRateButtons[k], mc::kReportRateKeys[k], selectable);
+    AddControl(mc::kReportRateButtons[k], mc::kReportRateKeys[k], selectable);
   }
-  switch_button_ = AddImageButton(0, "FUNC_SWITCH", selectable);
+  switch_button_ = AddImageButton("FUNC_SWITCH", selectable);
   SetCaptionStyle(*switch_button_);
-  AddImageButton(mc::kFlipLeft, "FLIP_1", selectable);
-  AddImageButton(mc::kFlipRight, "FLIP_2", selectable);
-  AddImageButton(mc::kFlipPlate, "FLIP_0", catalog::kMainButtonGroups[1].faces);
-  AddImageButton(mc::kLink, "TALVIC_LINK", catalog::kMainButtonGroups[4].faces);
+  AddControl(MainControl::kFlipLeft, "FLIP_1", selectable);
+  AddControl(MainControl::kFlipRight, "FLIP_2", selectable);
+  AddControl(MainControl::kFlipPlate, "FLIP_0", catalog::kMainButtonGroups[1].faces);
+  AddControl(MainControl::kLink, "TALVIC_LINK", catalog::kMainButtonGroups[4].faces);
   SkinButton* version =
-      AddImageButton(mc::kVersion, "TALVIC_VER", catalog::kMainButtonGroups[5].faces);
+      AddControl(MainControl::kVersion, "TALVIC_VER", catalog::kMainButtonGroups[5].faces);
   ButtonTextStyle version_style;
   version_style.draw_text = true;
   version_style.points = mc::kVersionPoints;
@@ -240,11 +244,11 @@ void MainWindow::BuildCommandButtons() {
   version->setText(QString());
   const catalog::FaceOrder& lock_faces = catalog::kMainButtonGroups[6].faces;
   for (size_t i = 0; i < mc::kLockIndicators.size(); ++i) {
-    AddImageButton(mc::kLockIndicators[i], catalog::kMainLockKeys[i], lock_faces);
+    AddControl(mc::kLockIndicators[i], catalog::kMainLockKeys[i], lock_faces);
   }
   const catalog::FaceOrder& page_faces = catalog::kMainButtonGroups[2].faces;
   for (size_t i = 0; i < mc::kPageButtons.size(); ++i) {
-    SkinButton* page = AddImageButton(mc::kPageButtons[i], mc::kPageButtonKeys[i], page_faces);
+    SkinButton* page = AddControl(mc::kPageButtons[i], mc::kPageButtonKeys[i], page_faces);
     connect(page, &QAbstractButton::clicked, this, [this] {
       if (parts_.open_link) {
         parts_.open_link(parts_.web_address);
@@ -265,35 +269,31 @@ void MainWindow::BuildCommandButtons() {
     arrow_buttons_[i] = arrow;
   }
 
-  connect(buttons_.at(mc::kOk), &QAbstractButton::clicked, this,
-          [this] { SendCommand(kCommandOk); });
-  connect(buttons_.at(mc::kCancel), &QAbstractButton::clicked, this,
-          [this] { SendCommand(kCommandCancel); });
-  connect(buttons_.at(mc::kClose), &QAbstractButton::clicked, this,
-          [this] { SendCommand(kCommandClose); });
-  connect(buttons_.at(mc::kMinimize), &QAbstractButton::clicked, this,
-          [this] { SendCommand(kCommandMinimize); });
-  connect(buttons_.at(mc::kApply), &QAbstractButton::clicked, this, [this] { ApplyChanges(); });
-  connect(buttons_.at(mc::kDefault), &QAbstractButton::clicked, this,
-          [this] { RestoreDefaults(); });
-  connect(buttons_.at(mc::kProfiles), &QAbstractButton::clicked, this,
-          [this] { seams_.profile_manager->Open(); });
-  connect(buttons_.at(mc::kMacro), &QAbstractButton::clicked, this,
-          [this] { seams_.key_editor->Open(mc::kMacroEditorTarget); });
-  connect(buttons_.at(mc::kHelp), &QAbstractButton::clicked, this, [this] {
+  const auto on_click = [this](MainControl control, auto action) {
+    connect(Control(control), &QAbstractButton::clicked, this, action);
+  };
+  on_click(MainControl::kOk, [this] { SendCommand(WindowCommand::kOk); });
+  on_click(MainControl::kCancel, [this] { SendCommand(WindowCommand::kCancel); });
+  on_click(MainControl::kClose, [this] { SendCommand(WindowCommand::kClose); });
+  on_click(MainControl::kMinimize, [this] { SendCommand(WindowCommand::kMinimize); });
+  on_click(MainControl::kApply, [this] { ApplyChanges(); });
+  on_click(MainControl::kDefault, [this] { RestoreDefaults(); });
+  on_click(MainControl::kProfiles, [this] { seams_.profile_manager->Open(); });
+  // The macro button opens the key editor as the last G key does.
+  on_click(MainControl::kMacro, [this] { seams_.key_editor->Open(model::kGKeyButtonIds.back()); });
+  on_click(MainControl::kHelp, [this] {
     if (parts_.open_help) {
       parts_.open_help();
     }
   });
-  connect(buttons_.at(mc::kLink), &QAbstractButton::clicked, this, [this] {
+  on_click(MainControl::kLink, [this] {
     if (parts_.open_link) {
       parts_.open_link(parts_.web_address);
     }
   });
-  connect(buttons_.at(mc::kMenu), &QAbstractButton::clicked, this,
-          [this] { button_menu_->popup(QCursor::pos()); });
-  connect(buttons_.at(mc::kFlipLeft), &QAbstractButton::clicked, this, [this] { ToggleFlip(); });
-  connect(buttons_.at(mc::kFlipRight), &QAbstractButton::clicked, this, [this] { ToggleFlip(); });
+  on_click(MainControl::kMenu, [this] { button_menu_->popup(QCursor::pos()); });
+  on_click(MainControl::kFlipLeft, [this] { ToggleFlip(); });
+  on_click(MainControl::kFlipRight, [this] { ToggleFlip(); });
 }
 
 void MainWindow::BuildIndicators() {
@@ -307,27 +307,20 @@ void MainWindow::BuildIndicators() {
     frames.push_back(path ? LoadSkinPicture(*path) : QImage());
   }
   busy_ = std::make_unique<BusyIndicator>(*busy_picture_, std::move(frames));
-  for (uint16_t id : mc::kNeverShown) {
-    auto* hidden = new QPushButton(id == 1008 ? QStringLiteral("Test") : QString(), this);
-    hidden->setObjectName(QStringLiteral("control_%1").arg(id));
-    hidden->setEnabled(false);
-    hidden->hide();
-    never_shown_.push_back(hidden);
-  }
 }
 
 void MainWindow::BuildMenu() {
   button_menu_ = new QMenu(this);
-  button_menu_->setObjectName(QStringLiteral("menu_144"));
+  button_menu_->setObjectName(QStringLiteral("button_menu"));
   restore_action_ = button_menu_->addAction(QString());
-  restore_action_->setData(mc::kCommandRestore);
+  restore_action_->setData(QVariant::fromValue(WindowCommand::kRestore));
   backup_action_ = button_menu_->addAction(QString());
-  backup_action_->setData(mc::kCommandBackup);
+  backup_action_->setData(QVariant::fromValue(WindowCommand::kBackup));
   QAction* update = button_menu_->addAction(QString());
-  update->setData(mc::kCommandUpdate);
+  update->setData(QVariant::fromValue(WindowCommand::kUpdate));
   connect(restore_action_, &QAction::triggered, this, [this] { Restore(); });
   connect(backup_action_, &QAction::triggered, this, [this] { Backup(); });
-  connect(update, &QAction::triggered, this, [this] { RunCommand(mc::kCommandUpdate); });
+  connect(update, &QAction::triggered, this, [this] { RunCommand(WindowCommand::kUpdate); });
   // The texts are read afresh each time the menu opens.
   connect(button_menu_, &QMenu::aboutToShow, this, [this, update] {
     restore_action_->setText(TextOf(parts_.texts.text, mc::kRestoreMenuText));
@@ -359,9 +352,27 @@ void MainWindow::SetCaptionStyle(SkinButton& button) {
   button.SetTextStyle(style);
 }
 
-SkinButton* MainWindow::Button(uint16_t id) {
-  const auto found = buttons_.find(id);
-  return found == buttons_.end() ? nullptr : found->second;
+SkinButton* MainWindow::KeyButton(uint16_t button_id) {
+  const auto found = key_buttons_.find(button_id);
+  return found == key_buttons_.end() ? nullptr : found->second.button;
+}
+
+SkinButton* MainWindow::KeyButtonOf(model::KeyCode code) {
+  for (const model::KeyButton& key : model::PaintableButtons()) {
+    if (key.key_code == code && code != model::kNoKey) {
+      return KeyButton(key.button_id);
+    }
+  }
+  return nullptr;
+}
+
+SkinButton* MainWindow::Control(MainControl control) const {
+  const auto found = controls_.find(control);
+  return found == controls_.end() ? nullptr : found->second.button;
+}
+
+SkinButton* MainWindow::ReportRateButton(size_t rate) {
+  return rate < mc::kReportRateButtons.size() ? Control(mc::kReportRateButtons[rate]) : nullptr;
 }
 
 // ---- Texts ----
@@ -376,7 +387,7 @@ void MainWindow::ApplyLanguage(int slot) {
     return;
   }
   for (const mc::CommandButton& command : mc::kCommandButtons) {
-    SkinButton* button = buttons_.at(command.id);
+    SkinButton* button = Control(command.control);
     if (!command.caption_key.empty()) {
       button->setText(TextOf(text, command.caption_key));
     }
@@ -385,9 +396,9 @@ void MainWindow::ApplyLanguage(int slot) {
     }
   }
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
-    buttons_.at(mc::kProfileButtons[n])->setText(TextOf(text, mc::kProfileButtonTexts[n]));
+    Control(mc::kProfileButtons[n])->setText(TextOf(text, mc::kProfileButtonTexts[n]));
   }
-  buttons_.at(mc::kLink)->SetTooltip(parts_.web_address, true);
+  Control(MainControl::kLink)->SetTooltip(parts_.web_address, true);
   arrow_buttons_[0]->SetTooltip(TextOf(text, "PROFILE_PREVIOUS_TIP"), true);
   arrow_buttons_[1]->SetTooltip(TextOf(text, "PROFILE_NEXT_TIP"), true);
   RefreshProfileDisplay();
@@ -399,7 +410,7 @@ void MainWindow::RefreshProfileDisplay() {
   if (!set_up_) {
     return;
   }
-  SkinButton* button = buttons_.at(mc::kProfiles);
+  SkinButton* button = Control(MainControl::kProfiles);
   // The keyboard's profile as its own button names it; the working file's
   // name means nothing to a person.
   const int profile = presenter_.Store().KnownCurrentProfile();
@@ -424,7 +435,7 @@ void MainWindow::RefreshKeyButtons() {
   const std::vector<MacroLabel> macros = store.MacroLabels();
   for (const model::KeyButton& key : model::PaintableButtons()) {
     const std::optional<uint16_t> record = RecordOfButton(key.button_id);
-    SkinButton* button = buttons_.at(key.button_id);
+    SkinButton* button = KeyButton(key.button_id);
     if (!record) {
       continue;
     }
@@ -444,8 +455,7 @@ void MainWindow::RefreshGKeyButtons() {
   const model::ProfileAssignments records = presenter_.Store().Assignments(DisplayedProfile());
   for (size_t g = 0; g < model::kGKeyButtonIds.size(); ++g) {
     const model::KeyAssignment& record = records[model::kFirstGKeyRecord + g];
-    buttons_.at(model::kGKeyButtonIds[g])
-        ->SetActive(record.type != model::AssignmentType::kDefault);
+    KeyButton(model::kGKeyButtonIds[g])->SetActive(record.type != model::AssignmentType::kDefault);
   }
 }
 
@@ -482,63 +492,70 @@ void MainWindow::ToggleFlip() {
 }
 
 void MainWindow::ApplyFlip() {
-  if (buttons_.empty()) {
+  if (controls_.empty()) {
     return;
   }
   UpdateControlStates();
   const QString tip = TextOf(parts_.texts.text, flip_ == 0 ? "FLIP_TIP_0" : "FLIP_TIP_1");
-  for (uint16_t id : {mc::kFlipLeft, mc::kFlipRight}) {
-    buttons_.at(id)->SetTooltip(tip, true);
+  for (MainControl flip : {MainControl::kFlipLeft, MainControl::kFlipRight}) {
+    Control(flip)->SetTooltip(tip, true);
   }
   // The plate shows the first picture set for flip 0, the second for flip 1.
   const std::vector<QImage>& set = flip_ == 0 ? surfaces_ : second_surfaces_;
-  buttons_.at(mc::kFlipPlate)
+  Control(MainControl::kFlipPlate)
       ->SetStateSurfaces(FacesFrom(set, catalog::kMainButtonGroups[1].faces));
 }
 
 // ---- Enabled states ----
 
 void MainWindow::UpdateControlStates() {
-  if (buttons_.empty()) {
+  if (controls_.empty()) {
     return;
   }
   const bool idle = !presenter_.Busy();
-  auto set = [this](uint16_t id, bool enabled) {
-    if (SkinButton* button = Button(id)) {
-      button->setEnabled(enabled && placed_[id]);
+  auto set_key = [this](uint16_t id, bool enabled) {
+    if (const auto found = key_buttons_.find(id); found != key_buttons_.end()) {
+      found->second.button->setEnabled(enabled && found->second.placed);
+    }
+  };
+  auto set = [this](MainControl control, bool enabled) {
+    if (const auto found = controls_.find(control); found != controls_.end()) {
+      found->second.button->setEnabled(enabled && found->second.placed);
     }
   };
   // F1..F4 stay usable whatever the flip: the picture has no place for the
   // D keys that would take their place (the flip buttons say so).
   for (const model::KeyButton& key : model::PaintableButtons()) {
-    set(key.button_id, idle);
+    set_key(key.button_id, idle);
   }
   for (uint16_t id : mc::kFlipOneKeys) {
-    set(id, idle && flip_ == 1);
+    set_key(id, idle && flip_ == 1);
   }
-  for (uint16_t id : mc::kProfileButtons) {
-    set(id, idle);
+  for (MainControl profile : mc::kProfileButtons) {
+    set(profile, idle);
   }
   for (SkinButton* arrow : arrow_buttons_) {
     if (arrow != nullptr) {
       arrow->setEnabled(idle);
     }
   }
-  for (uint16_t id : {mc::kDefault, mc::kProfiles, mc::kMacro, mc::kMenu}) {
-    set(id, idle);
+  for (MainControl control :
+       {MainControl::kDefault, MainControl::kProfiles, MainControl::kMacro, MainControl::kMenu}) {
+    set(control, idle);
   }
-  set(mc::kApply, idle && presenter_.ApplyPending());
-  for (uint16_t id :
-       {mc::kOk, mc::kCancel, mc::kHelp, mc::kClose, mc::kMinimize, mc::kLink, mc::kFlipLeft,
-        mc::kFlipRight, mc::kMakerPage, mc::kSocialPage, mc::kMessagePage}) {
-    set(id, true);
+  set(MainControl::kApply, idle && presenter_.ApplyPending());
+  for (MainControl control :
+       {MainControl::kOk, MainControl::kCancel, MainControl::kHelp, MainControl::kClose,
+        MainControl::kMinimize, MainControl::kLink, MainControl::kFlipLeft, MainControl::kFlipRight,
+        MainControl::kMakerPage, MainControl::kSocialPage, MainControl::kMessagePage}) {
+    set(control, true);
   }
   // Pictures only.
-  for (uint16_t id : mc::kLockIndicators) {
-    set(id, false);
+  for (MainControl indicator : mc::kLockIndicators) {
+    set(indicator, false);
   }
-  set(mc::kVersion, false);
-  set(mc::kFlipPlate, false);
+  set(MainControl::kVersion, false);
+  set(MainControl::kFlipPlate, false);
 }
 
 void MainWindow::ShowApplyPending() {
@@ -564,7 +581,7 @@ void MainWindow::ShowDeviceBusy(bool busy) {
 
 void MainWindow::ShowActiveProfile(int profile) {
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
-    if (SkinButton* button = Button(mc::kProfileButtons[n])) {
+    if (SkinButton* button = Control(mc::kProfileButtons[n])) {
       button->SetActive(static_cast<int>(n) == profile);
     }
   }
@@ -572,15 +589,15 @@ void MainWindow::ShowActiveProfile(int profile) {
 
 // ---- Commands and windows ----
 
-void MainWindow::RunCommand(int command) {
+void MainWindow::RunCommand(WindowCommand command) {
   switch (command) {
-    case mc::kCommandRestore:
+    case WindowCommand::kRestore:
       Restore();
       break;
-    case mc::kCommandBackup:
+    case WindowCommand::kBackup:
       Backup();
       break;
-    case mc::kCommandUpdate:
+    case WindowCommand::kUpdate:
       seams_.update->OpenModal();
       break;
     default:
@@ -589,10 +606,11 @@ void MainWindow::RunCommand(int command) {
   }
 }
 
-void MainWindow::SendCommand(int command) {
+void MainWindow::SendCommand(WindowCommand command) {
   if (command_sink_) {
     command_sink_(command);
-  } else if (command == kCommandOk || command == kCommandCancel || command == kCommandClose) {
+  } else if (command == WindowCommand::kOk || command == WindowCommand::kCancel ||
+             command == WindowCommand::kClose) {
     HideToTray();
   }
 }
@@ -633,13 +651,13 @@ void MainWindow::HideToTray() {
 }
 
 void MainWindow::done(int /*result*/) {
-  SendCommand(kCommandCancel);
+  SendCommand(WindowCommand::kCancel);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program stays in the tray until told to exit.
   event->ignore();
-  SendCommand(kCommandCancel);
+  SendCommand(WindowCommand::kCancel);
 }
 
 namespace {
@@ -658,7 +676,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Escape) {
     event->accept();
-    SendCommand(kCommandCancel);
+    SendCommand(WindowCommand::kCancel);
     return;
   }
   if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Help) {
@@ -684,7 +702,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   QAction* about = menu.addAction(TextOf(parts_.texts.text, "MENU_22"));
   if (menu.exec(event->globalPos()) == about) {
-    SendCommand(kCommandAbout);
+    SendCommand(WindowCommand::kAbout);
   }
 }
 

@@ -28,10 +28,13 @@
 #include "ui/main/busy_indicator.h"
 #include "ui/main/editor_seams.h"
 #include "ui/main/lighting_panel.h"
+#include "ui/main/main_controls.h"
 #include "ui/main/main_presenter.h"
 #include "ui/main/main_prompter.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/store_access.h"
+#include "ui/main/window_command.h"
+#include "ui/main/window_services.h"
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skinned_dialog.h"
@@ -67,13 +70,16 @@ struct MainWindowSeams {
 // free area); its top-left corner stays inside even when it does not fit.
 QPoint CentredPosition(const QRect& available, const QSize& window);
 
-class MainWindow : public SkinnedDialog, private LightingPanelHost, private MainView {
+class MainWindow : public SkinnedDialog,
+                   public WindowServices,
+                   private LightingPanelHost,
+                   private MainView {
   Q_OBJECT
 
  public:
   // Window commands handed on to the application (OK, Cancel, minimise,
   // close, about).
-  using CommandSink = std::function<void(int command)>;
+  using CommandSink = std::function<void(WindowCommand command)>;
 
   // Seams left null get stand-ins that open nothing.
   MainWindow(MainWindowParts parts, MainPrompter& prompter, MainWindowSeams seams,
@@ -102,19 +108,20 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   void Backup() { presenter_.Backup(); }
   void Restore() { presenter_.Restore(); }
   void ToggleFlip();
-  // Menu and window commands: restore, backup, the update launcher.
-  void RunCommand(int command);
+  // Menu and window commands: restore, backup and the update launcher are
+  // the window's own; the others go to the command sink.
+  void RunCommand(WindowCommand command);
 
   // ---- Refreshes ----
   void RefreshProfileDisplay() override;
   void RefreshKeyButtons() override;
   // Marks the G keys that carry an assignment in the current profile.
-  void RefreshGKeyButtons();
+  void RefreshGKeyButtons() override;
 
   // ---- The keyboard's side ----
   // It arrived: reload the store, then show its state (in that order).
   void ReloadFromDevice() { presenter_.ReloadFromDevice(); }
-  void ShowKeyboardState() { presenter_.ShowKeyboardState(); }
+  void ShowKeyboardState() override { presenter_.ShowKeyboardState(); }
   // It changed its lighting or active profile by itself.
   void ReloadLighting() override { presenter_.ReloadLighting(); }
   // It returned to its factory settings: reset every profile's assignments,
@@ -145,7 +152,7 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   // Runs `callback` on the window thread once no device work is pending
   // (at once when none is).
   void WhenDeviceIdle(std::function<void()> callback) { presenter_.WhenIdle(std::move(callback)); }
-  bool DeviceBusy() const { return presenter_.Busy(); }
+  bool DeviceBusy() const override { return presenter_.Busy(); }
   // Set once the device worker is being finished: waits on the worker for
   // this window give up then.
   std::stop_token DeviceStopToken() const { return presenter_.StopToken(); }
@@ -153,7 +160,19 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   void FinishDeviceWork() { presenter_.Finish(); }
 
   // The language text of `key` ("#Error" when missing).
-  QString TextFor(std::string_view key) const { return TextOf(parts_.texts.text, key); }
+  QString TextFor(std::string_view key) const override { return TextOf(parts_.texts.text, key); }
+
+  // The rest of what the windows it opens use (window_services.h).
+  QWidget* DialogParent() override { return this; }
+  MainPrompter& Prompter() override { return prompter_; }
+  StoreAccess& Store() override { return presenter_.Store(); }
+  void RunStoreJob(std::function<void(StoreAccess& store)> work,
+                   std::function<void()> done) override {
+    presenter_.RunStoreJob(std::move(work), std::move(done));
+  }
+  void RunDeviceJob(DeviceJob job, std::function<void()> done) override {
+    presenter_.RunDeviceJob(std::move(job), std::move(done));
+  }
 
   // Appends a submenu to the button menu (after backup and restore).
   void AddMenu(QMenu* submenu);
@@ -164,12 +183,17 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   const model::LightingState& LightingStateShown() const { return presenter_.Lighting(); }
   // The profile whose assignments the key buttons show.
   int DisplayedProfile() const { return presenter_.DisplayedProfile(); }
-  SkinButton* Button(uint16_t id) override;
+  SkinButton* Control(main_controls::MainControl control) const;
+  // A key button by its id in the key table (model/key_buttons.h), D1..D6
+  // included; null for any other id.
+  SkinButton* KeyButton(uint16_t button_id) override;
+  // The key button that stands for `code`; null when none does.
+  SkinButton* KeyButtonOf(model::KeyCode code);
   // The profile arrows, left then right.
   SkinButton* ArrowButton(size_t index) const { return arrow_buttons_.at(index); }
   QLabel* BusyPicture() const { return busy_picture_; }
   const BusyIndicator* Busy() const { return busy_.get(); }
-  QMenu* ButtonMenu() const { return button_menu_; }
+  QMenu* ButtonMenu() const override { return button_menu_; }
 
  signals:
   // No device work is pending any more.
@@ -190,20 +214,17 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   const QImage& ColourOffSurface() override;
   const QImage& ColourOnSurface() override;
   SkinButton* SwitchButton() override { return switch_button_; }
+  SkinButton* ReportRateButton(size_t rate) override;
   model::LightingState& Lighting() override { return presenter_.Lighting(); }
   const MainTexts& Texts() const override { return parts_.texts; }
   void ActivateCurrentProfile(std::function<void(bool activated)> done) override {
     presenter_.ActivateCurrentProfile(std::move(done));
-  }
-  void RunDeviceJob(DeviceJob job, std::function<void()> done) override {
-    presenter_.RunDeviceJob(std::move(job), std::move(done));
   }
   bool DeviceIdle() const override { return !presenter_.Busy(); }
 
   // MainView.
   void ShowActiveProfile(int profile) override;
   void ShowDeviceBusy(bool busy) override;
-  QWidget* DialogParent() override { return this; }
 
   // Set-up.
   void LoadSurfaces();
@@ -211,14 +232,18 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   void BuildCommandButtons();
   void BuildIndicators();
   void BuildMenu();
-  // Faces picked from the state surfaces by `order`.
-  SkinButton* AddImageButton(uint16_t id, std::string_view key,
-                             const skin_catalog::FaceOrder& order);
+  // A button placed by layout key `key`, its faces picked from the state
+  // surfaces by `order`; `placed` tells whether the layout gave it a place.
+  SkinButton* AddImageButton(std::string_view key, const skin_catalog::FaceOrder& order,
+                             bool* placed = nullptr);
+  SkinButton* AddControl(main_controls::MainControl control, std::string_view key,
+                         const skin_catalog::FaceOrder& order);
+  SkinButton* AddKeyButton(uint16_t button_id, std::string_view key);
   void SetCaptionStyle(SkinButton& button);
   void ApplyFlip();
 
   void UpdateControlStates();
-  void SendCommand(int command);
+  void SendCommand(WindowCommand command);
 
   MainWindowParts parts_;
   MainPrompter& prompter_;
@@ -239,9 +264,13 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   QImage colour_off_;
   QImage colour_on_;
 
-  std::map<uint16_t, SkinButton*> buttons_;
   // Buttons the layout leaves at its default place stay disabled.
-  std::map<uint16_t, bool> placed_;
+  struct PlacedButton {
+    SkinButton* button = nullptr;
+    bool placed = false;
+  };
+  std::map<main_controls::MainControl, PlacedButton> controls_;
+  std::map<uint16_t, PlacedButton> key_buttons_;
   SkinButton* switch_button_ = nullptr;
   std::array<SkinButton*, 2> arrow_buttons_{};
   QLabel* busy_picture_ = nullptr;
@@ -249,7 +278,6 @@ class MainWindow : public SkinnedDialog, private LightingPanelHost, private Main
   QMenu* button_menu_ = nullptr;
   QAction* restore_action_ = nullptr;
   QAction* backup_action_ = nullptr;
-  std::vector<QPushButton*> never_shown_;
 
   int flip_ = 0;
   int language_slot_ = 0;

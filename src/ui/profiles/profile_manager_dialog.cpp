@@ -10,7 +10,8 @@
 
 #include "device/keyboard_facts.h"
 #include "model/profile_file.h"
-#include "ui/main/main_window.h"
+#include "ui/main/main_prompter.h"
+#include "ui/main/window_services.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
 
@@ -158,8 +159,7 @@ void ProfileManagerDialog::keyPressEvent(QKeyEvent* event) {
 
 // ---- The flows ----
 
-ProfileManager::ProfileManager(ProfileManagerParts parts, MainPrompter& prompter)
-    : parts_(std::move(parts)), prompter_(prompter) {
+ProfileManager::ProfileManager(ProfileManagerParts parts) : parts_(std::move(parts)) {
   if (!parts_.choose_new_file) {
     parts_.choose_new_file = ChooseNewProfileFile;
   }
@@ -178,15 +178,19 @@ void ProfileManager::SetChoosers(FileChooser new_file, FileChooser existing_file
 }
 
 QString ProfileManager::Text(std::string_view key) const {
-  return window_ != nullptr ? window_->TextFor(key) : FromView(key);
+  return services_ != nullptr ? services_->TextFor(key) : FromView(key);
 }
 
 void ProfileManager::Warn(const QString& text) {
-  prompter_.Warn(dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_, text);
+  if (services_ == nullptr) {
+    return;
+  }
+  QWidget* parent = dialog_ != nullptr ? dialog_.data() : services_->DialogParent();
+  services_->Prompter().Warn(parent, text);
 }
 
 void ProfileManager::Open() {
-  if (window_ == nullptr) {
+  if (services_ == nullptr) {
     return;
   }
   if (IsOpen()) {
@@ -195,7 +199,7 @@ void ProfileManager::Open() {
     return;
   }
   delete dialog_.data();
-  dialog_ = new ProfileManagerDialog(parts_.layout_file, window_);
+  dialog_ = new ProfileManagerDialog(parts_.layout_file, services_->DialogParent());
   ProfileManagerDialog* dialog = dialog_;
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->setWindowTitle(Text("MAIN_CAPTION"));
@@ -223,8 +227,8 @@ void ProfileManager::Open() {
   });
   // The rows are rebuilt at every opening; the active profile is the one
   // last read from the keyboard (none when it could not be read).
-  rows_.Fill(window_->Presenter().Store().WorkingProfileFile(), device::kProfileCount);
-  rows_.SetChecked(window_->Presenter().Store().KnownCurrentProfile());
+  rows_.Fill(services_->Store().WorkingProfileFile(), device::kProfileCount);
+  rows_.SetChecked(services_->Store().KnownCurrentProfile());
   ApplyLanguage(0);
   Show(-1);
   dialog->SetApplyEnabled(false);
@@ -322,7 +326,7 @@ void ProfileManager::Delete() {
 }
 
 bool ProfileManager::Apply() {
-  if (window_ == nullptr) {
+  if (services_ == nullptr) {
     return false;
   }
   const ActivateTarget target = rows_.Target(device::kProfileCount);
@@ -337,8 +341,8 @@ bool ProfileManager::Apply() {
   }
   auto switched = std::make_shared<bool>(true);
   const std::optional<int> profile = target.profile;
-  MainWindow* window = window_;
-  window->Presenter().RunStoreJob(
+  WindowServices* services = services_;
+  services->RunStoreJob(
       [profile, switched](StoreAccess& store) {
         if (profile) {
           *switched = store.SetCurrentProfile(*profile);
@@ -346,12 +350,12 @@ bool ProfileManager::Apply() {
         // Edits not yet on the keyboard survive the reload with Apply on.
         store.ReloadFromDevice(false);
       },
-      [this, window, switched] {
+      [this, services, switched] {
         if (!*switched) {
           Warn(Text("PROFILE_MANAGER_SWITCH_FAILED"));
         }
         // The main window shows the keyboard's profile, lighting and name.
-        window->ShowKeyboardState();
+        services->ShowKeyboardState();
       });
   if (dialog_ != nullptr) {
     dialog_->SetApplyEnabled(false);

@@ -27,7 +27,7 @@ class QPushButton;
 
 namespace kelvoran::ui {
 
-class MainWindow;
+class WindowServices;
 
 // The skinned window: the list and six image buttons. Its buttons report
 // through the signals; it decides nothing.
@@ -86,10 +86,10 @@ class ProfileManager final : public QObject, public ProfileManagerLauncher {
   Q_OBJECT
 
  public:
-  ProfileManager(ProfileManagerParts parts, MainPrompter& prompter);
+  explicit ProfileManager(ProfileManagerParts parts);
   ~ProfileManager() override;
-  // The window it belongs to; set before the first Open.
-  void Attach(MainWindow& window) { window_ = &window; }
+  // What it uses of the window it belongs to; set before the first Open.
+  void Attach(WindowServices& services) { services_ = &services; }
   void SetChoosers(FileChooser new_file, FileChooser existing_file);
 
   // ProfileManagerLauncher. Open shows the window modally and returns.
@@ -117,8 +117,7 @@ class ProfileManager final : public QObject, public ProfileManagerLauncher {
   void Warn(const QString& text);
 
   ProfileManagerParts parts_;
-  MainPrompter& prompter_;
-  MainWindow* window_ = nullptr;
+  WindowServices* services_ = nullptr;
   QPointer<ProfileManagerDialog> dialog_;
   ProfileRows rows_;
 };

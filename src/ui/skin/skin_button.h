@@ -155,8 +155,6 @@ class SkinButton : public QAbstractButton {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  // Loads a deferred face when it is first needed.
-
   QColor TextColorFor(ButtonFace face) const;
   void DrawText(QPainter& painter, ButtonFace face);
   void DrawFrame(QPainter& painter) const;

@@ -7,7 +7,8 @@
 #include <system_error>
 
 #include "device/command_protocol.h"
-#include "ui/main/main_window.h"
+#include "ui/main/main_prompter.h"
+#include "ui/main/window_services.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
 
@@ -90,8 +91,7 @@ void UpdateDialog::SetButtonsEnabled(bool enabled) {
 
 // ---- The flows ----
 
-UpdateLauncherFlows::UpdateLauncherFlows(UpdateLauncherParts parts, MainPrompter& prompter)
-    : parts_(std::move(parts)), prompter_(prompter) {
+UpdateLauncherFlows::UpdateLauncherFlows(UpdateLauncherParts parts) : parts_(std::move(parts)) {
   if (!parts_.choose_program) {
     parts_.choose_program = ChooseProgramFile;
   }
@@ -108,23 +108,30 @@ UpdateLauncherFlows::~UpdateLauncherFlows() {
 }
 
 QString UpdateLauncherFlows::Text(std::string_view key) const {
-  return window_ != nullptr ? window_->TextFor(key) : FromView(key);
+  return services_ != nullptr ? services_->TextFor(key) : FromView(key);
 }
 
 QWidget* UpdateLauncherFlows::BoxParent() const {
-  return dialog_ != nullptr ? static_cast<QWidget*>(dialog_.data()) : window_;
+  if (dialog_ != nullptr) {
+    return dialog_;
+  }
+  return services_ != nullptr ? services_->DialogParent() : nullptr;
 }
 
 void UpdateLauncherFlows::Inform(std::string_view key) {
-  prompter_.Inform(BoxParent(), Text(key));
+  if (services_ != nullptr) {
+    services_->Prompter().Inform(BoxParent(), Text(key));
+  }
 }
 
 void UpdateLauncherFlows::Warn(std::string_view key) {
-  prompter_.Warn(BoxParent(), Text(key));
+  if (services_ != nullptr) {
+    services_->Prompter().Warn(BoxParent(), Text(key));
+  }
 }
 
 void UpdateLauncherFlows::OpenModal() {
-  if (window_ == nullptr) {
+  if (services_ == nullptr) {
     return;
   }
   if (IsOpen()) {
@@ -133,7 +140,7 @@ void UpdateLauncherFlows::OpenModal() {
     return;
   }
   delete dialog_.data();
-  dialog_ = new UpdateDialog(parts_.layout_file, window_);
+  dialog_ = new UpdateDialog(parts_.layout_file, services_->DialogParent());
   UpdateDialog* dialog = dialog_;
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->setWindowTitle(Text("MAIN_CAPTION"));
@@ -174,7 +181,7 @@ void UpdateLauncherFlows::ChooseProgram() {
 }
 
 void UpdateLauncherFlows::Update() {
-  if (switching_ || window_ == nullptr) {
+  if (switching_ || services_ == nullptr) {
     return;
   }
   if (!IsFile(selected_)) {
@@ -186,7 +193,7 @@ void UpdateLauncherFlows::Update() {
     dialog_->SetButtonsEnabled(false);
   }
   auto result = std::make_shared<device::CommandResult>(device::CommandResult::kNoAnswer);
-  window_->Presenter().RunDeviceJob(
+  services_->RunDeviceJob(
       [result](device::CommandProtocol& protocol) { *result = protocol.EnterBootLoader(); },
       [this, result] {
         switching_ = false;
@@ -219,7 +226,7 @@ void UpdateLauncherFlows::CancelUpdate() {
 }
 
 void UpdateLauncherFlows::Backup() {
-  if (window_ == nullptr) {
+  if (services_ == nullptr) {
     return;
   }
   const std::optional<std::filesystem::path> file =
@@ -229,15 +236,14 @@ void UpdateLauncherFlows::Backup() {
   }
   auto saved = std::make_shared<bool>(false);
   // The store writes the file atomically under its lock.
-  window_->Presenter().RunStoreJob(
-      [saved, path = *file](StoreAccess& store) { *saved = store.Backup(path); },
-      [this, saved] {
-        if (*saved) {
-          Inform("UPDATE_BACKUP_DONE");
-        } else {
-          Warn("UPDATE_BACKUP_FAILED");
-        }
-      });
+  services_->RunStoreJob([saved, path = *file](StoreAccess& store) { *saved = store.Backup(path); },
+                         [this, saved] {
+                           if (*saved) {
+                             Inform("UPDATE_BACKUP_DONE");
+                           } else {
+                             Warn("UPDATE_BACKUP_FAILED");
+                           }
+                         });
 }
 
 }  // namespace kelvoran::ui

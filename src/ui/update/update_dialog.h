@@ -26,7 +26,7 @@ class QComboBox;
 
 namespace kelvoran::ui {
 
-class MainWindow;
+class WindowServices;
 
 class UpdateDialog final : public SkinnedDialog {
   Q_OBJECT
@@ -74,10 +74,10 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
   Q_OBJECT
 
  public:
-  UpdateLauncherFlows(UpdateLauncherParts parts, MainPrompter& prompter);
+  explicit UpdateLauncherFlows(UpdateLauncherParts parts);
   ~UpdateLauncherFlows() override;
-  // The window it belongs to; set before the first opening.
-  void Attach(MainWindow& window) { window_ = &window; }
+  // What it uses of the window it belongs to; set before the first opening.
+  void Attach(WindowServices& services) { services_ = &services; }
   UpdateLauncherParts& Parts() { return parts_; }
 
   // UpdateLauncher: shows the window modally and returns.
@@ -106,8 +106,7 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
   void StartProgram();
 
   UpdateLauncherParts parts_;
-  MainPrompter& prompter_;
-  MainWindow* window_ = nullptr;
+  WindowServices* services_ = nullptr;
   QPointer<UpdateDialog> dialog_;
   std::filesystem::path selected_;
   bool switching_ = false;
