@@ -214,7 +214,7 @@ std::string_view KindOf(mode_t mode) {
     return "a block device";
   if (S_ISSOCK(mode))
     return "a socket";
-  return "not a plain file";
+  return "of another kind";
 }
 
 // Why a symbolic link may not be followed, or "" when it may. A link is
