@@ -145,9 +145,10 @@ std::string ToolHelp() {
          "  import FILE.json   write a JSON file made by export to the keyboard\n"
          "  sim ...            the simulated keyboard (with --simulate)\n"
          "\n"
-         "Files: - stands for standard output. A FILE written is replaced whole or not\n"
-         "at all, and only a regular file: a FIFO, a device or a folder in its place is\n"
-         "refused, and so is a symbolic link another user could have planted.\n"
+         "Files: a FILE the tool writes (backup, export) may be - for standard output.\n"
+         "Otherwise it is replaced whole or not at all, and only a regular file: a FIFO,\n"
+         "a device or a folder in its place is refused, and so is a symbolic link\n"
+         "another user could have planted.\n"
          "Control characters in names are shown escaped (\\u001b).\n"
          "\n"
          "Exit status: 0 success, 1 keyboard absent or an operation failed, 2 usage error.\n";
