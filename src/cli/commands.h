@@ -24,7 +24,13 @@ struct Context {
   std::string& out;
   // Printed on stderr after a successful run, one line each.
   std::vector<std::string>& warnings;
+  // `out` holds a file's bytes (FILE given as "-"): printed as they are, not
+  // as text for a terminal.
+  bool& out_is_file;
 };
+
+// The FILE operand that stands for standard output.
+inline constexpr std::string_view kStandardOutput = "-";
 
 using Args = std::vector<std::string>;
 

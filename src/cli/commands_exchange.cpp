@@ -36,17 +36,26 @@ void TakeWarnings(std::vector<std::string>& warnings, Context& ctx) {
 
 void RunExport(const Args& args, Context& ctx) {
   const auto parsed = SplitCommandArgs(args, {"profile"}, {});
-  const std::string file = OneFileOperand(parsed, "export [--profile N] FILE.json");
+  const std::string file = OneFileOperand(parsed, "export [--profile N] FILE.json|-");
   const auto profile = ProfileOption(parsed);
 
   StoreSession store(ctx);
   store.Load();
   exchange::ExchangeSetup setup = Setup(store, ctx);
-  exchange::ExchangeResult result = exchange::ExportKeyboard(setup, file, profile);
+  std::string json;
+  const bool to_stdout = file == kStandardOutput;
+  exchange::ExchangeResult result = to_stdout ? exchange::ExportKeyboardText(setup, json, profile)
+                                              : exchange::ExportKeyboard(setup, file, profile);
   if (!result.status) {
     throw Failure(result.status.reason());
   }
   TakeWarnings(result.warnings, ctx);
+  if (to_stdout) {
+    // The document is the output; a report after it would spoil it.
+    ctx.out += json;
+    ctx.out_is_file = true;
+    return;
+  }
   ctx.out += FormatDone("exported " + Counted(result.profiles, "profile") + " and " +
                             Counted(result.macros, "macro") + " to " + file,
                         ctx.globals.json);

@@ -14,10 +14,11 @@
 namespace kelvoran::cli {
 namespace {
 
-std::filesystem::path OneFile(const Args& args, std::string_view command) {
+std::filesystem::path OneFile(const Args& args, std::string_view command,
+                              std::string_view operand = "FILE") {
   const auto parsed = SplitCommandArgs(args, {}, {});
   if (parsed.operands.size() != 1 || parsed.operands[0].empty()) {
-    throw UsageError("usage: " + std::string(command) + " FILE");
+    throw UsageError("usage: " + std::string(command) + " " + std::string(operand));
   }
   return parsed.operands[0];
 }
@@ -50,9 +51,14 @@ model::StoreStatus ResetColours(Context& ctx, device::CommandProtocol& protocol,
 }  // namespace
 
 void RunBackup(const Args& args, Context& ctx) {
-  const std::filesystem::path file = OneFile(args, "backup");
+  const std::filesystem::path file = OneFile(args, "backup", "FILE|-");
   StoreSession store(ctx);
   store.Load();
+  if (file == kStandardOutput) {
+    ctx.out += store.Store().EncodeStore();
+    ctx.out_is_file = true;
+    return;
+  }
   const model::StoreStatus saved = store.Store().Backup(file);
   if (!saved) {
     throw Failure("cannot write the backup: " + saved.reason());

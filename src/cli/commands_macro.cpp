@@ -119,8 +119,8 @@ AddRequest ParseAdd(const CommandArgs& parsed, Context& ctx) {
 // The keyboard stores names only while there is room for them; without room
 // the name would turn into a default one at the next read. Refused unless the
 // user says the names may go.
-void KeepNameOrRefuse(StoreSession& store, const model::MacroList& macros,
-                      const std::string& name, bool drop_names) {
+void KeepNameOrRefuse(StoreSession& store, const model::MacroList& macros, const std::string& name,
+                      bool drop_names) {
   if (drop_names || model::PlanMacroArea(macros, store.Keyboard().MacroCapacity()) !=
                         model::MacroAreaPlan::kWithoutNames) {
     return;
@@ -141,8 +141,8 @@ void Add(StoreSession& store, const AddRequest& request, Context& ctx) {
   KeepNameOrRefuse(store, macros, request.name, request.drop_names);
   store.Store().Edit([&](model::StoreData& data) { data.macros = std::move(macros); });
   store.SaveAndWrite(false);
-  ctx.out += FormatDone("added macro " + std::to_string(added.id) + ": " + request.name + " (" +
-                            std::to_string(request.actions.size()) + " actions)",
+  ctx.out += FormatDone("added macro " + std::to_string(added.id) + ": " + ShownName(request.name) +
+                            " (" + std::to_string(request.actions.size()) + " actions)",
                         ctx.globals.json);
 }
 
@@ -158,7 +158,7 @@ void Delete(StoreSession& store, const std::string& name, Context& ctx) {
   // macros by place: every profile's matrix is written again, not only those
   // of the keys that played it.
   store.SaveAndWrite(true);
-  std::string text = "deleted macro " + std::to_string(id) + ": " + name;
+  std::string text = "deleted macro " + std::to_string(id) + ": " + ShownName(name);
   for (size_t i = 0; i < deleted.keys_reset.size(); ++i) {
     text += (i == 0 ? "; back to default: " : ", ") +
             KeyOfRecord(deleted.keys_reset[i], store.Lookup());
@@ -176,8 +176,9 @@ void Rename(StoreSession& store, const std::string& old_name, const std::string&
   KeepNameOrRefuse(store, renamed, new_name, drop_names);
   store.Store().Edit([&](model::StoreData& data) { data.macros[index].SetName(name); });
   store.SaveAndWrite(false);
-  ctx.out += FormatDone("renamed macro " + std::to_string(macros[index].Id()) + " to " + new_name,
-                        ctx.globals.json);
+  ctx.out += FormatDone(
+      "renamed macro " + std::to_string(macros[index].Id()) + " to " + ShownName(new_name),
+      ctx.globals.json);
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ constexpr std::array<HelpEntry, 16> kCommandHelp = {{
      "When the keyboard has no room left for the names, add and rename are refused;\n"
      "--drop-names stores the macros without their names instead.\n"},
     {"backup",
-     "usage: kelvoranctl backup FILE\n"
-     "Save the key assignments of all profiles and the macros in a profile file.\n"},
+     "usage: kelvoranctl backup FILE|-\n"
+     "Save the key assignments of all profiles and the macros in a profile file;\n"
+     "- writes it to standard output instead.\n"},
     {"restore",
      "usage: kelvoranctl restore FILE\n"
      "Check a profile file, then write its key assignments and macros to all three\n"
@@ -93,10 +94,10 @@ constexpr std::array<HelpEntry, 16> kCommandHelp = {{
      "Return the key assignments and lighting of all three profiles to factory\n"
      "settings and make profile 1 active. The macros stay.\n"},
     {"export",
-     "usage: kelvoranctl export [--profile N] FILE.json\n"
+     "usage: kelvoranctl export [--profile N] FILE.json|-\n"
      "Save the lighting, colour sets and changed key assignments of all three\n"
      "profiles (or of profile N) and the macros in a readable JSON file\n"
-     "(docs/export-format.md).\n"},
+     "(docs/export-format.md); - writes it to standard output instead.\n"},
     {"import",
      "usage: kelvoranctl import FILE.json\n"
      "Check a JSON file made by export, then write its profiles and macros to the\n"
@@ -137,12 +138,18 @@ std::string ToolHelp() {
          "  keys               keys with another function than their default\n"
          "  assign KEY ACTION  give a key another function\n"
          "  macro ...          list, show, add, delete, rename macros\n"
-         "  backup FILE        save assignments and macros in a profile file\n"
+         "  backup FILE|-      save assignments and macros in a profile file\n"
          "  restore FILE       write a profile file to the keyboard\n"
          "  reset --yes        factory settings for all three profiles\n"
-         "  export FILE.json   save profiles and macros in a readable JSON file\n"
+         "  export FILE.json|- save profiles and macros in a readable JSON file\n"
          "  import FILE.json   write a JSON file made by export to the keyboard\n"
          "  sim ...            the simulated keyboard (with --simulate)\n"
+         "\n"
+         "Files: a FILE the tool writes (backup, export) may be - for standard output.\n"
+         "Otherwise it is replaced whole or not at all, and only a regular file: a FIFO,\n"
+         "a device or a folder in its place is refused, and so is a symbolic link\n"
+         "another user could have planted.\n"
+         "Control characters in names are shown escaped (\\u001b).\n"
          "\n"
          "Exit status: 0 success, 1 keyboard absent or an operation failed, 2 usage error.\n";
 }

@@ -1,6 +1,8 @@
 // kelvoranctl: the command-line front end over the core library.
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/help.h"
 #include "cli/session.h"
+#include "text/unicode.h"
 
 namespace kelvoran::cli {
 namespace {
@@ -50,6 +53,28 @@ RunFunction FindCommand(std::string_view name) {
 
 void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Names and words come from the keyboard, from files and from other
+// programs (doctor's process names): a control character among them must
+// not reach the terminal as one. Every line the tool writes for people goes
+// through here; --json documents are escaped by the JSON writer instead, and
+// a file's bytes written to standard output go out as they are.
+std::string ForTerminal(const std::string& text) {
+  return text::EscapeControlCharacters(text, true);
+}
+
+void PrintError(const std::string& message) {
+  const std::string line = "kelvoranctl: " + text::EscapeControlCharacters(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Output that did not arrive (a full disk behind a redirection, a closed
+// pipe) is a failure, not a success with nothing in the file.
+void FinishOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw Failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
 }
 
 int Run(const std::vector<std::string>& argv) {
@@ -95,7 +120,8 @@ int Run(const std::vector<std::string>& argv) {
   ArmSimulatorFaults(session);
   std::string out;
   std::vector<std::string> warnings;
-  Context ctx{line.globals, session, env, paths, texts, out, warnings};
+  bool out_is_file = false;
+  Context ctx{line.globals, session, env, paths, texts, out, warnings, out_is_file};
   try {
     run(line.args, ctx);
   } catch (const Failure&) {
@@ -104,10 +130,11 @@ int Run(const std::vector<std::string>& argv) {
     throw;
   }
   session.SaveSimulatorState();
-  Print(out);
+  Print(out_is_file || line.globals.json ? out : ForTerminal(out));
   for (const auto& warning : warnings) {
-    std::fprintf(stderr, "kelvoranctl: %s\n", warning.c_str());
+    PrintError(warning);
   }
+  FinishOutput();
   return kExitOk;
 }
 
@@ -120,13 +147,13 @@ int main(int argc, char** argv) {
   try {
     return Run(args);
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "kelvoranctl: %s\n", error.what());
+    PrintError(error.what());
     return kExitUsage;
   } catch (const Failure& error) {
-    std::fprintf(stderr, "kelvoranctl: %s\n", error.what());
+    PrintError(error.what());
     return kExitFailure;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "kelvoranctl: %s\n", error.what());
+    PrintError(error.what());
     return kExitFailure;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/results.h"
@@ -24,6 +25,10 @@ std::string FormatKeys(const KeysResult& keys, bool json);
 std::string FormatAssignment(const AssignmentEntry& entry, bool json);
 std::string FormatMacroList(const std::vector<MacroSummary>& macros, bool json);
 std::string FormatMacro(const MacroDetail& macro, bool json);
+// A name or word from the keyboard or a file as a line of text shows it:
+// control characters, line breaks among them, escaped (\u001b).
+std::string ShownName(std::string_view name);
+
 // A one-line report of a change: text as it is, JSON {"result": text}.
 std::string FormatDone(const std::string& text, bool json);
 

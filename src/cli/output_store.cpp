@@ -1,6 +1,7 @@
 // Text and JSON for the key-assignment and macro commands.
 #include "cli/json_output.h"
 #include "cli/output.h"
+#include "text/unicode.h"
 
 namespace kelvoran::cli {
 namespace {
@@ -14,9 +15,9 @@ Json AssignmentJson(const AssignmentEntry& entry) {
 }
 
 std::string AssignmentLine(const AssignmentEntry& entry) {
-  std::string line = entry.key + ": " + entry.action;
+  std::string line = ShownName(entry.key) + ": " + ShownName(entry.action);
   if (!entry.description.empty()) {
-    line += " (" + entry.description + ")";
+    line += " (" + ShownName(entry.description) + ")";
   }
   return line + "\n";
 }
@@ -32,6 +33,10 @@ std::string Plural(size_t count, std::string_view word) {
 }
 
 }  // namespace
+
+std::string ShownName(std::string_view name) {
+  return text::EscapeControlCharacters(name);
+}
 
 std::string FormatKeys(const KeysResult& keys, bool json) {
   if (json) {
@@ -67,8 +72,9 @@ std::string FormatMacroList(const std::vector<MacroSummary>& macros, bool json) 
   }
   std::string out;
   for (const auto& macro : macros) {
-    out += std::to_string(macro.id) + ": " + macro.name + " (" + Plural(macro.actions, "action") +
-           ", plays " + Plural(static_cast<size_t>(macro.cycles), "time") + ")\n";
+    out += std::to_string(macro.id) + ": " + ShownName(macro.name) + " (" +
+           Plural(macro.actions, "action") + ", plays " +
+           Plural(static_cast<size_t>(macro.cycles), "time") + ")\n";
   }
   return out;
 }
@@ -85,16 +91,16 @@ std::string FormatMacro(const MacroDetail& macro, bool json) {
     return JsonText(record);
   }
   std::string out = "id: " + std::to_string(macro.summary.id) + "\n";
-  out += "name: " + macro.summary.name + "\n";
+  out += "name: " + ShownName(macro.summary.name) + "\n";
   out += "cycles: " + std::to_string(macro.summary.cycles) + "\n";
   out += "actions: " + std::to_string(macro.actions.size()) + "\n";
   for (const auto& action : macro.actions) {
-    out += "  " + action + "\n";
+    out += "  " + ShownName(action) + "\n";
   }
   std::string keys;
   for (const auto& [profile, key] : macro.played_by) {
-    keys +=
-        (keys.empty() ? "" : ", ") + std::string("profile ") + std::to_string(profile) + " " + key;
+    keys += (keys.empty() ? "" : ", ") + std::string("profile ") + std::to_string(profile) + " " +
+            ShownName(key);
   }
   out += "played by: " + (keys.empty() ? std::string("no key") : keys) + "\n";
   return out;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -192,14 +194,31 @@ const Json& Field(const Json& object, const std::string& place, std::string_view
   return *found;
 }
 
+std::string Range(int min, int max) {
+  return "must be from " + std::to_string(min) + " to " + std::to_string(max);
+}
+
+// A whole number that 64 bits cannot hold: the parser keeps one past 2^63 as
+// unsigned and one past 2^64 as a floating-point number.
+bool BeyondInt64(const Json& json) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (json.is_number_unsigned())
+    return json.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (!json.is_number_float())
+    return false;
+  const double value = json.get<double>();
+  return std::isfinite(value) && std::trunc(value) == value &&
+         (value >= kTwoTo63 || value <= -kTwoTo63);
+}
+
 int IntegerIn(const Json& json, const std::string& place, int min, int max) {
+  if (BeyondInt64(json))
+    Refuse(place, json.dump() + " is out of range: " + Range(min, max));
   if (!json.is_number_integer())
     Refuse(place, "must be a whole number");
   const int64_t value = json.get<int64_t>();
-  if (value < min || value > max) {
-    Refuse(place, "must be from " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
-                      std::to_string(value));
-  }
+  if (value < min || value > max)
+    Refuse(place, Range(min, max) + ", not " + std::to_string(value));
   return static_cast<int>(value);
 }
 
@@ -285,10 +304,8 @@ model::ColourSetContents ReadColourSet(const Json& json, const std::string& plac
   set.name = String(Field(json, place, "name"), name_place);
   if (set.name.size() > kMaxSetNameBytes)
     Refuse(name_place, "a set name holds at most " + std::to_string(kMaxSetNameBytes) + " bytes");
-  for (char c : set.name) {
-    if (static_cast<unsigned char>(c) < 0x20)
-      Refuse(name_place, "a set name must not hold control characters");
-  }
+  if (text::HoldsControlCharacter(text::Utf8ToUtf16(set.name)))
+    Refuse(name_place, "a set name must not hold control characters");
   const std::string tool_place = Child(place, "tool");
   const std::string& tool = String(Field(json, place, "tool"), tool_place);
   if (tool != "paint" && tool != "base")
@@ -469,9 +486,18 @@ KeyboardContents ReadContents(const Json& document, const KeyboardLimits& limits
   if (String(Field(document, "", "format"), "/format") != kFormatName)
     Refuse("/format", "must be " + Quoted(kFormatName));
   const Json& version = Field(document, "", "version");
+  if (BeyondInt64(version))
+    Refuse("/version", version.dump() + " is out of range: this program reads version " +
+                           std::to_string(kFormatVersion));
   if (!version.is_number_integer() || version.get<int64_t>() != kFormatVersion) {
-    Refuse("/version", "this program reads version " + std::to_string(kFormatVersion) + ", not " +
-                           version.dump());
+    // Anything but a number or a short string is named by its kind: the
+    // value itself could be a whole nested document.
+    const bool short_value =
+        version.is_number() ||
+        (version.is_string() && version.get_ref<const std::string&>().size() <= 32);
+    Refuse("/version",
+           "this program reads version " + std::to_string(kFormatVersion) + ", not " +
+               (short_value ? version.dump() : std::string("a ") + version.type_name()));
   }
   KeyboardContents contents;
   // Keys name macros, so the macros are read first (and written first).
@@ -523,6 +549,14 @@ class DuplicateFinder {
 
   const std::optional<std::string>& Duplicate() const { return duplicate_; }
 
+  // Where the parser is: the field or element being read.
+  std::string Place() const {
+    std::string place;
+    for (const Frame& frame : frames_)
+      place = frame.array ? Child(place, frame.index) : Child(place, frame.key);
+    return place;
+  }
+
  private:
   struct Frame {
     bool array = false;
@@ -536,23 +570,73 @@ class DuplicateFinder {
       ++frames_.back().index;
   }
 
-  std::string Place() const {
-    std::string place;
-    for (const Frame& frame : frames_)
-      place = frame.array ? Child(place, frame.index) : Child(place, frame.key);
-    return place;
-  }
-
   std::vector<Frame> frames_;
   std::optional<std::string> duplicate_;
 };
 
-// The parser's words without its exception-class prefix.
-std::string ParserMessage(const nlohmann::json::parse_error& error) {
+// The library's words without its exception-class prefix.
+std::string LibraryWords(const nlohmann::json::exception& error) {
   std::string message = error.what();
   if (const size_t end = message.find("] "); message.starts_with("[json.") && end != message.npos)
     message.erase(0, end + 2);
-  return "not JSON: " + message;
+  return message;
+}
+
+// The format nests seven deep (/profiles/N/colour_sets/sets/M/keys); a
+// little more is allowed, much more is refused before the parser builds a
+// tree of it: four megabytes of "[" would take it most of a gigabyte.
+constexpr size_t kMaxNesting = 16;
+
+// Counts brackets outside strings; whatever else is wrong is for the parser
+// to find.
+std::optional<DocumentError> CheckNesting(std::string_view json) {
+  size_t depth = 0;
+  size_t line = 1;
+  size_t line_start = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) {
+        return DocumentError{"", "not an export file: nested deeper than " +
+                                     std::to_string(kMaxNesting) + " levels at line " +
+                                     std::to_string(line) + ", column " +
+                                     std::to_string(i - line_start + 1)};
+      }
+    } else if (c == ']' || c == '}') {
+      depth -= depth > 0 ? 1 : 0;
+    }
+    if (c == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// Words and keys from the file are quoted in refusals that reach a terminal
+// or a dialog: control characters are shown escaped, and a word of a
+// megabyte is cut short.
+std::string Shown(std::string_view text) {
+  constexpr size_t kMaxShown = 300;  // code points
+  std::string shown = text::EscapeControlCharacters(text);
+  if (text::CodePointCount(shown) > kMaxShown)
+    shown = text::TruncateCodePoints(shown, kMaxShown) + "…";
+  return shown;
+}
+
+DocumentError Error(std::string_view place, std::string_view message) {
+  return DocumentError{Shown(place), Shown(message)};
 }
 
 }  // namespace
@@ -612,6 +696,13 @@ ReadDocumentResult ReadDocument(std::string_view json, const KeyboardLimits& lim
         "", "the file is larger than " + std::to_string(kMaxDocumentBytes) + " bytes"};
     return result;
   }
+  if (auto too_deep = CheckNesting(json)) {
+    result.error = std::move(too_deep);
+    return result;
+  }
+  // Every exception of the JSON library ends here as a refusal with its
+  // place: callers expect a refusal, and one escaping from here would fail an
+  // import without a word.
   Json document;
   auto duplicates = std::make_shared<DuplicateFinder>();
   try {
@@ -621,17 +712,28 @@ ReadDocumentResult ReadDocument(std::string_view json, const KeyboardLimits& lim
                       return (*duplicates)(depth, event, parsed);
                     });
   } catch (const nlohmann::json::parse_error& error) {
-    result.error = DocumentError{"", ParserMessage(error)};
+    result.error = Error("", "not JSON: " + LibraryWords(error));
+    return result;
+  } catch (const nlohmann::json::out_of_range&) {
+    // A number no double holds ("1e999"), named by its place; the library's
+    // message would quote all of it.
+    result.error = Error(duplicates->Place(), "the number is out of range");
+    return result;
+  } catch (const nlohmann::json::exception& error) {
+    result.error = Error(duplicates->Place(), "not JSON: " + LibraryWords(error));
     return result;
   }
   if (duplicates->Duplicate()) {
-    result.error = DocumentError{*duplicates->Duplicate(), "given twice"};
+    result.error = Error(*duplicates->Duplicate(), "given twice");
     return result;
   }
   try {
     result.contents = ReadContents(document, limits, texts, lookup);
   } catch (const Refusal& refusal) {
-    result.error = DocumentError{refusal.place, refusal.message};
+    result.error = Error(refusal.place, refusal.message);
+    result.contents = {};
+  } catch (const nlohmann::json::exception& error) {
+    result.error = Error("", "cannot read the file: " + LibraryWords(error));
     result.contents = {};
   }
   return result;

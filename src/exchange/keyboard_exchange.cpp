@@ -121,8 +121,8 @@ void TakeIntoStore(model::StoreData& data, const KeyboardContents& contents) {
 
 }  // namespace
 
-ExchangeResult ExportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path,
-                              std::optional<int> profile) {
+ExchangeResult ExportKeyboardText(ExchangeSetup& setup, std::string& json,
+                                  std::optional<int> profile) {
   ExchangeResult result;
   // An empty store would export as a keyboard without assignments or macros.
   if (!setup.store.KeyboardStateKnown()) {
@@ -150,14 +150,24 @@ ExchangeResult ExportKeyboard(ExchangeSetup& setup, const std::filesystem::path&
     });
   }
   ExportedDocument document = WriteDocument(contents);
-  if (const auto written = text::WriteFileAtomically(path, document.json); !written) {
-    result.status = StoreStatus::Failure("cannot write the export: " + written.message());
-    return result;
-  }
+  json = std::move(document.json);
   for (const auto& key : document.left_out)
     result.warnings.push_back("left out, the file cannot name its function: " + key);
   result.profiles = contents.profiles.size();
   result.macros = contents.macros.size();
+  return result;
+}
+
+ExchangeResult ExportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path,
+                              std::optional<int> profile) {
+  std::string json;
+  ExchangeResult result = ExportKeyboardText(setup, json, profile);
+  if (!result.ok())
+    return result;
+  if (const auto written = text::WriteFileAtomically(path, json); !written) {
+    result.status = StoreStatus::Failure("cannot write the export: " + written.message());
+    result.warnings.clear();
+  }
   return result;
 }
 

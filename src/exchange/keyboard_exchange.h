@@ -47,6 +47,10 @@ struct ExchangeResult {
 // sets of all profiles or of `profile` (0..2) to `path`, atomically.
 ExchangeResult ExportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path,
                               std::optional<int> profile = std::nullopt);
+// The same document in `json` instead of a file, for a caller that sends it
+// elsewhere (kelvoranctl's standard output).
+ExchangeResult ExportKeyboardText(ExchangeSetup& setup, std::string& json,
+                                  std::optional<int> profile = std::nullopt);
 
 // Reads the store from the keyboard after the checks when it was never read.
 ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path);

@@ -189,8 +189,7 @@ MacroNameError CheckMacroName(const MacroList& macros, std::u16string_view name,
     return MacroNameError::kEmpty;
   if (name.size() > kMaxMacroNameUnits)
     return MacroNameError::kTooLong;
-  if (std::any_of(name.begin(), name.end(),
-                  [](char16_t unit) { return unit < 0x20 || unit == 0x7F; }))
+  if (text::HoldsControlCharacter(name))
     return MacroNameError::kControlCharacter;
   for (size_t i = 0; i < macros.size(); ++i) {
     if (i != except && EqualIgnoringCase(macros[i].Name(), name))

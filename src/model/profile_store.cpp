@@ -225,8 +225,12 @@ StoreStatus ProfileStore::LoadStoreFromFile(const fs::path& path) {
 }
 
 StoreStatus ProfileStore::SaveStoreToFile(const fs::path& path) {
+  return FromFileStatus(text::WriteFileAtomically(path, EncodeStore()));
+}
+
+std::string ProfileStore::EncodeStore() {
   auto lock = LockStore();
-  return FromFileStatus(text::WriteFileAtomically(path, EncodeProfileFile(working_)));
+  return EncodeProfileFile(working_);
 }
 
 StoreStatus ProfileStore::SaveWorkingFile() {

@@ -199,6 +199,8 @@ class ProfileStore {
   // Writes the store atomically; the store's file header and the values of
   // its text records are brought up to date on the way.
   StoreStatus SaveStoreToFile(const std::filesystem::path& path);
+  // The bytes SaveStoreToFile writes.
+  std::string EncodeStore();
   // SaveStoreToFile to the working profile file, but only when that file
   // exists; without it there is nothing to do (success).
   StoreStatus SaveWorkingFile();

@@ -55,8 +55,14 @@ struct FileSystemCalls {
 // Writes `bytes` to a new file in the target's folder, syncs it, renames it
 // over `path` and syncs the folder. On failure the temporary file is removed
 // and the previous file, if any, is left as it was. An existing file keeps its
-// permission bits; a new one gets 0666 less the umask. A symbolic link is
-// followed, so the file it points to is replaced, not the link.
+// permission bits; a new one gets 0666 less the umask.
+// Only a regular file is replaced: a FIFO, a device, a folder or a socket in
+// its place is refused, untouched. A symbolic link is followed, so the file
+// it points to is replaced, not the link, but only a link of this user or of
+// root in a folder other users cannot change; in a sticky shared folder such
+// as /tmp, only this user's links (or the folder owner's). Other links are
+// refused. Temporary files that an earlier write of the same file left
+// behind (a crash between write and rename) are removed on the way.
 FileStatus WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 FileStatus WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                const FileSystemCalls& calls);

@@ -68,7 +68,49 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+void AppendEscapedByte(std::string& out, unsigned char byte) {
+  out += "\\x";
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0xF];
+}
+
 }  // namespace
+
+bool IsControlCharacter(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+bool HoldsControlCharacter(std::u16string_view utf16) {
+  for (char16_t unit : utf16) {
+    if (IsControlCharacter(unit))
+      return true;
+  }
+  return false;
+}
+
+std::string EscapeControlCharacters(std::string_view utf8, bool keep_newlines) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const size_t start = pos;
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    const std::string_view bytes = utf8.substr(start, pos - start);
+    if (cp == kReplacement && bytes != "\xEF\xBF\xBD") {
+      for (char byte : bytes)
+        AppendEscapedByte(out, static_cast<unsigned char>(byte));
+    } else if (IsControlCharacter(cp) && !(keep_newlines && cp == '\n')) {
+      out += "\\u00";
+      out += kHexDigits[cp >> 4];
+      out += kHexDigits[cp & 0xF];
+    } else {
+      out += bytes;
+    }
+  }
+  return out;
+}
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;

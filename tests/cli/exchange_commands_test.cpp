@@ -2,6 +2,9 @@
 // the round trip through a factory reset, one profile alone, and refused
 // files that leave the keyboard as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -173,6 +176,16 @@ TEST(KelvoranctlExchange, RefusedFilesChangeNothing) {
       {"MacroNameTwice", "\"name\": \"Wave\"", "\"name\": \"copy\"",
        "/macros/1/name: a macro called 'copy' exists already"},
       {"Malformed", "\"version\": 1,", "\"version\": 1", "not JSON: parse error at line 4"},
+      // A key word that would clear the screen and one with a raw C1 control
+      // (CSI): both shown escaped, on one line.
+      {"EscapeInAKeyWord", "\"ESC\": \"key:F1\"", "\"\\u001b[2J\\n\": \"key:F1\"",
+       "/profiles/0/keys/\\u001b[2J\\u000a: unknown key word \"\\u001b[2J\\u000a\""},
+      {"RawC1InAKeyWord", "\"ESC\": \"key:F1\"",
+       "\"\xc2\x9b"
+       "2J\": \"key:F1\"",
+       "/profiles/0/keys/\\u009b2J: unknown key word \"\\u009b2J\""},
+      {"HugeNumber", "\"version\": 1", "\"version\": 4E4444",
+       "/version: the number is out of range"},
   };
   CliSandbox box;
   Configure(box);
@@ -240,6 +253,94 @@ TEST(KelvoranctlExchange, ImportIsReadBackUnlessToldNot) {
   EXPECT_NE(failed.err.find("profile 1"), std::string::npos) << failed.err;
   const RunResult unverified = MustRun(box, {"--no-verify", "import", file.string()});
   EXPECT_NE(unverified.out.find("(not verified)"), std::string::npos) << unverified.out;
+}
+
+// "-" stands for standard output: the same bytes the file would get, and
+// nothing else on stdout or stderr; no file called "-" appears.
+TEST(KelvoranctlExchange, DashWritesTheFileToStandardOutput) {
+  CliSandbox box;
+  Configure(box);
+  struct Case {
+    std::vector<std::string> to_file;
+    std::vector<std::string> to_stdout;
+  };
+  const auto file = box.Dir() / "written";
+  const std::vector<Case> cases = {
+      {{"export", file.string()}, {"export", "-"}},
+      {{"export", "--profile", "2", file.string()}, {"--json", "export", "--profile", "2", "-"}},
+      {{"backup", file.string()}, {"backup", "-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to_stdout.front() + " " + c.to_stdout.back());
+    MustRun(box, c.to_file);
+    const RunResult piped = MustRun(box, c.to_stdout);
+    EXPECT_EQ(piped.out, ReadAll(file));
+    EXPECT_EQ(piped.err, "");
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    EXPECT_FALSE(std::filesystem::exists(box.Dir() / "-"));
+  }
+  // What standard output got imports as the file does.
+  WriteAll(file, MustRun(box, {"export", "-"}).out);
+  MustRun(box, {"import", file.string()});
+}
+
+TEST(KelvoranctlExchange, ExportOntoSomethingElseThanAFileIsRefused) {
+  CliSandbox box;
+  const auto fifo = box.Dir() / "pipe.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string command : {"export", "backup"}) {
+    const RunResult refused = box.Run({command, fifo.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("refusing to replace " + fifo.string() +
+                               ": it is a FIFO (named pipe), not a regular file"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  }
+}
+
+// Names come from the keyboard, which other programs write: their control
+// characters reach no terminal, and --json stays valid JSON.
+TEST(KelvoranctlExchange, ControlCharactersInNamesAreShownEscaped) {
+  const std::u16string name =
+      u"\x1b]0;owned\x07Red\x9b"
+      u"2J\n";
+  const std::string shown = "\\u001b]0;owned\\u0007Red\\u009b2J\\u000a";
+  const model::KeyCode a = *model::ResolveKeyName("A", {});
+  model::Macro macro;
+  macro.SetName(name);
+  macro.SetId(1);
+  const std::vector<model::MacroAction> actions = {{10, a, model::MacroAction::kPress},
+                                                   {0, a, model::MacroAction::kRelease}};
+  ASSERT_TRUE(macro.SetActions(actions));
+  CliSandbox box;
+  PutMacros(box, {macro});
+  MustRun(box, {"assign", "--profile", "1", "G1", "macro:1"});
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"macro", "list"},
+                                               {"macro", "show", "1"},
+                                               {"keys", "--profile", "1"}}) {
+    const RunResult run = box.Run(args);
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const std::string all = run.out + run.err;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos) << all;
+    EXPECT_EQ(all.find('\x07'), std::string::npos) << all;
+    EXPECT_EQ(all.find("\xc2\x9b"), std::string::npos) << all;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
+  }
+  const RunResult json = MustRun(box, {"--json", "macro", "list"});
+  const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(parsed.is_discarded()) << json.out;
+  EXPECT_EQ(parsed[0]["name"],
+            "\x1b]0;owned\x07Red\xc2\x9b"
+            "2J\n");
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos) << json.out;
+
+  const RunResult deleted = MustRun(box, {"macro", "delete",
+                                          "\x1b]0;owned\x07Red\xc2\x9b"
+                                          "2J\n"});
+  EXPECT_EQ(deleted.out, "deleted macro 1: " + shown + "; back to default: profile 1 G1\n");
 }
 
 TEST(KelvoranctlExchange, UsageErrorsExitTwo) {

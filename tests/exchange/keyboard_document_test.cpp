@@ -252,8 +252,63 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(kMaxDocumentBytes + 1, ' ')},
         // Without its name the macro takes 16 + 2 + 4 + 4 × 4 bytes.
         RefusalCase{"OverCapacity", "", "", "/macros",
-                    "the macros take 38 bytes even without their names", std::nullopt, 30}),
+                    "the macros take 38 bytes even without their names", std::nullopt, 30},
+        // Hostile files: refused with a place, cheaply, never thrown.
+        RefusalCase{"NestedBrackets", "", "", "",
+                    "not an export file: nested deeper than 16 levels at line 1, column 17",
+                    std::string(4 * 1024 * 1024, '[')},
+        RefusalCase{"NestedInAField", "\"keys\": {}", "\"keys\":\n" + std::string(20, '['), "",
+                    "not an export file: nested deeper than 16 levels at line 13, column 14"},
+        // Brackets inside strings (and after an escaped quote) are no nesting.
+        RefusalCase{"BracketsInAString", "\"ESC\": \"disabled\"",
+                    "\"ESC\": \"\\\"" + std::string(100, '[') + "\"", "/profiles/0/keys/ESC", ""},
+        RefusalCase{"OneHugeNumber", "", "", "", "the number is out of range",
+                    std::string(3000, '4') + "E" + std::string(3000, '4')},
+        RefusalCase{"HugeFloatInAField", "\"brightness\": 3", "\"brightness\": 1e999",
+                    "/profiles/0/lighting/brightness", "the number is out of range"},
+        RefusalCase{"HugeFloatInAnArray", "\"C down\"", "-4E4444", "/macros/0/actions/1",
+                    "the number is out of range"},
+        RefusalCase{"CyclesPast2To63", "\"cycles\": 1", "\"cycles\": 9223372036854775808",
+                    "/macros/0/cycles",
+                    "9223372036854775808 is out of range: must be from 1 to 255"},
+        RefusalCase{"IdAt2To64Less1", "\"id\": 1", "\"id\": 18446744073709551615", "/macros/0/id",
+                    "18446744073709551615 is out of range: must be from 1 to 100"},
+        RefusalCase{"ProfilePast2To64", "\"profile\": 2", "\"profile\": 18446744073709551616",
+                    "/profiles/1/profile",
+                    "1.8446744073709552e+19 is out of range: must be from 1"},
+        RefusalCase{"EffectBelowMinus2To63", "\"effect\": 1", "\"effect\": -9223372036854775809",
+                    "/profiles/0/lighting/effect",
+                    "-9.223372036854776e+18 is out of range: must be from 1 to 255"},
+        RefusalCase{"RatePast2To63", "\"rate\": 1", "\"rate\": 9223372036854775808",
+                    "/profiles/0/lighting/rate", "9223372036854775808 is out of range"},
+        RefusalCase{"SelectedPast2To63", "\"keys\": {}",
+                    "\"colour_sets\": {\"selected\": 9223372036854775809, \"sets\": []}",
+                    "/profiles/1/colour_sets/selected",
+                    "9223372036854775809 is out of range: must be from 1 to 10"},
+        RefusalCase{"VersionPast2To63", "\"version\": 1", "\"version\": 18446744073709551615",
+                    "/version",
+                    "18446744073709551615 is out of range: this program reads version 1"},
+        RefusalCase{"VersionAsADocument", "\"version\": 1", "\"version\": [[1, 2], {\"a\": 3}]",
+                    "/version", "this program reads version 1, not a array"},
+        // Control characters of a key word are shown escaped, in the place too.
+        RefusalCase{"EscapeInAKeyWord", "\"ESC\": \"disabled\"",
+                    "\"\\u001b[2J\\u009b\\u007f\\n\": \"disabled\"",
+                    "/profiles/0/keys/\\u001b[2J\\u009b\\u007f\\u000a",
+                    "unknown key word \"\\u001b[2J\\u009b\\u007f\\u000a\""},
+        RefusalCase{"C1InAMacroName", "\"name\": \"Copy\"", "\"name\": \"Co\\u0085py\"",
+                    "/macros/0/name", "a macro name must not hold control characters"}),
     [](const auto& row) { return row.param.name; });
+
+// A refusal quotes the file's words: a key word of a megabyte is cut short.
+TEST(KeyboardDocumentTest, RefusalsQuoteLongWordsShortly) {
+  std::string json(kSmall);
+  const std::string from = "\"ESC\": \"disabled\"";
+  json.replace(json.find(from), from.size(), "\"" + std::string(1 << 20, 'K') + "\": \"disabled\"");
+  const ReadDocumentResult read = ReadDocument(json, Limits(), EnglishTexts());
+  ASSERT_TRUE(read.error);
+  EXPECT_LT(read.error->Describe().size(), 1000u);
+  EXPECT_NE(read.error->Describe().find("unknown key word \"KKK"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace kelvoran::exchange
