@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include <system_error>
+#include <cstdio>
 
 namespace kelvoran::app {
 
@@ -11,13 +11,11 @@ Simulation::Simulation(std::filesystem::path state_file, QObject* parent)
     : QObject(parent),
       state_file_(std::move(state_file)),
       backend_(std::make_unique<sim::SimulatedHidBackend>()) {
-  std::error_code error;
-  if (!state_file_.empty() && std::filesystem::exists(state_file_, error)) {
-    const sim::StateFileResult loaded = backend_->Keyboard().LoadState(state_file_);
+  if (!state_file_.empty()) {
+    // An unusable file is kept as it is rather than replaced.
+    const sim::StateFileResult loaded = backend_->ShareStateFile(state_file_);
     if (!loaded) {
-      // Keep the user's file as it is rather than replace it at exit.
       load_error_ = loaded.error;
-      may_save_ = false;
     }
   }
   BuildActions();
@@ -26,10 +24,7 @@ Simulation::Simulation(std::filesystem::path state_file, QObject* parent)
 Simulation::~Simulation() = default;
 
 std::string Simulation::SaveState() const {
-  if (state_file_.empty() || !may_save_) {
-    return std::string();
-  }
-  const sim::StateFileResult saved = backend_->Keyboard().SaveState(state_file_);
+  const sim::StateFileResult saved = backend_->FlushStateFile();
   return saved ? std::string() : saved.error;
 }
 
@@ -50,20 +45,28 @@ void Simulation::SetPlugged(bool plugged) {
   }
 }
 
+void Simulation::Press(const std::function<void(sim::SimulatedKeyboard&)>& action) {
+  if (const sim::StateFileResult done = backend_->WithKeyboard(action); !done) {
+    std::fprintf(stderr, "kelvoran: simulated keyboard: %s\n", done.error.c_str());
+  }
+}
+
 void Simulation::PressProfile(int profile) {
-  backend_->Keyboard().PressProfileSwitch(profile);
+  Press([profile](sim::SimulatedKeyboard& keyboard) { keyboard.PressProfileSwitch(profile); });
 }
 
 void Simulation::PressLightingChange() {
-  backend_->Keyboard().PressLightingChange(sim::LightingChange::kNextEffect);
+  Press([](sim::SimulatedKeyboard& keyboard) {
+    keyboard.PressLightingChange(sim::LightingChange::kNextEffect);
+  });
 }
 
 void Simulation::PressFactoryReset() {
-  backend_->Keyboard().PressFactoryReset();
+  Press([](sim::SimulatedKeyboard& keyboard) { keyboard.PressFactoryReset(); });
 }
 
 void Simulation::SendNotification(uint16_t value) {
-  backend_->Keyboard().SendNotification(value);
+  Press([value](sim::SimulatedKeyboard& keyboard) { keyboard.SendNotification(value); });
 }
 
 void Simulation::BuildActions() {

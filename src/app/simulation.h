@@ -1,6 +1,7 @@
 // "--simulate[=STATEFILE]": the program runs against the simulated keyboard.
-// The state file is read at start and written back at exit, so a demo
-// keeps its assignments and lighting between runs. A menu lets the user
+// The state file is the keyboard's memory, shared with kelvoranctl and any
+// other program on the same file (read and written under its lock at every
+// transfer frame), so a demo keeps its assignments and lighting between runs. A menu lets the user
 // unplug and replug the keyboard, press its own key combinations and send
 // its notifications.
 #pragma once
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,17 +26,20 @@ class Simulation : public QObject {
   Q_OBJECT
 
  public:
-  // Reads `state_file` when it exists (an empty path: a fresh keyboard).
+  // Shares `state_file`, read when it exists (an empty path: a fresh
+  // keyboard of this process only).
   explicit Simulation(std::filesystem::path state_file, QObject* parent = nullptr);
   ~Simulation() override;
 
   sim::SimulatedHidBackend& Backend() { return *backend_; }
+  // With a state file its memory is current only inside Backend().WithKeyboard.
   sim::SimulatedKeyboard& Keyboard() { return backend_->Keyboard(); }
 
   // What happened to the state file at start; empty when all is well.
   const std::string& LoadError() const { return load_error_; }
-  // Writes the keyboard's memory to the state file. A file that existed but
-  // could not be read is never overwritten. Empty on success (or no file).
+  // Makes sure the state file holds the keyboard's memory (frames write it as
+  // they go) and tells the first problem with it. A file that cannot be read
+  // is not overwritten. Empty on success (or no file).
   std::string SaveState() const;
 
   // A "Simulated keyboard" menu; every menu shares the same actions.
@@ -51,11 +56,12 @@ class Simulation : public QObject {
 
  private:
   void BuildActions();
+  // Runs a key combination on a current memory; a failure goes to stderr.
+  void Press(const std::function<void(sim::SimulatedKeyboard&)>& action);
 
   std::filesystem::path state_file_;
   std::unique_ptr<sim::SimulatedHidBackend> backend_;
   std::string load_error_;
-  bool may_save_ = true;
   QAction* plugged_ = nullptr;
   std::vector<QAction*> actions_;
 };

@@ -74,15 +74,24 @@ void RunSim(const Args& args, Context& ctx) {
   if (keyboard == nullptr) {
     throw UsageError("sim works only with --simulate");
   }
-  if (sub == "dump") {
-    Dump(*keyboard, words, ctx);
-  } else if (sub == "press") {
-    Press(*keyboard, words);
-  } else {
-    if (words.size() != 2) {
-      throw UsageError("usage: sim notify VALUE");
+  if (sub == "notify" && words.size() != 2) {
+    throw UsageError("usage: sim notify VALUE");
+  }
+  const auto value =
+      sub == "notify" ? static_cast<uint16_t>(ParseUnsigned(words[1], 0xFFFF, "VALUE")) : 0;
+  // Usage errors leave the action early, before anything changed; they
+  // travel out of WithSimulator as they are.
+  const sim::StateFileResult done = ctx.session.WithSimulator([&](sim::SimulatedKeyboard& kb) {
+    if (sub == "dump") {
+      Dump(kb, words, ctx);
+    } else if (sub == "press") {
+      Press(kb, words);
+    } else {
+      kb.SendNotification(value);
     }
-    keyboard->SendNotification(static_cast<uint16_t>(ParseUnsigned(words[1], 0xFFFF, "VALUE")));
+  });
+  if (!done) {
+    throw Failure(done.error);
   }
 }
 

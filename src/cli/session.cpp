@@ -37,19 +37,16 @@ Session::Session(const GlobalOptions& globals) : globals_(globals) {
     backend_ = std::make_unique<device::HidrawBackend>();
     return;
   }
-  auto keyboard = std::make_shared<sim::SimulatedKeyboard>();
+  auto backend = std::make_unique<sim::SimulatedHidBackend>();
   if (globals_.state_file) {
-    std::error_code error;
-    const bool exists = std::filesystem::exists(*globals_.state_file, error);
-    if (exists) {
-      const auto loaded = keyboard->LoadState(*globals_.state_file);
-      if (!loaded) {
-        throw Failure("cannot load simulator state " + globals_.state_file->string() + ": " +
-                      loaded.error);
-      }
+    // The file is the keyboard's memory, shared with every other program
+    // on it: read under its lock now and at every frame.
+    const auto loaded = backend->ShareStateFile(*globals_.state_file);
+    if (!loaded) {
+      throw Failure("cannot load simulator state " + globals_.state_file->string() + ": " +
+                    loaded.error);
     }
   }
-  auto backend = std::make_unique<sim::SimulatedHidBackend>(std::move(keyboard));
   simulated_ = backend.get();
   backend_ = std::move(backend);
 }
@@ -105,16 +102,29 @@ void Session::Connect() {
       std::fprintf(stderr, "%s\n", TraceLine(sent, report).c_str());
     });
   }
+  protocol->SetUnlockedWarning([](const std::string& text) {
+    std::fprintf(stderr, "kelvoranctl: warning: %s\n", text.c_str());
+  });
   protocol->SetConnected(true);
   vendor_ = std::move(vendor);
   protocol_ = std::move(protocol);
+}
+
+sim::StateFileResult Session::WithSimulator(
+    const std::function<void(sim::SimulatedKeyboard&)>& action) {
+  if (simulated_ == nullptr) {
+    return sim::StateFileResult{false, "sim works only with --simulate"};
+  }
+  return simulated_->WithKeyboard(action);
 }
 
 void Session::SaveSimulatorState() {
   if (simulated_ == nullptr || !globals_.state_file) {
     return;
   }
-  const auto saved = simulated_->Keyboard().SaveState(*globals_.state_file);
+  // Every frame has written its changes already; this writes a missing file
+  // and reports any failure of those writes.
+  const auto saved = simulated_->FlushStateFile();
   if (!saved) {
     throw Failure("cannot save simulator state " + globals_.state_file->string() + ": " +
                   saved.error);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,14 +32,19 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   device::HidBackend& Backend();
-  // Null unless the run uses the simulated keyboard.
+  // Null unless the run uses the simulated keyboard. With a state file its
+  // memory is current only inside WithSimulator.
   sim::SimulatedKeyboard* Simulator();
+  // Runs `action` on the simulated keyboard with its shared memory current
+  // (see SimulatedHidBackend::WithKeyboard); fails without --simulate.
+  sim::StateFileResult WithSimulator(const std::function<void(sim::SimulatedKeyboard&)>& action);
 
   // Finds and opens the vendor interface (once); a Failure with a message
   // that says what to do when it is missing or cannot be opened.
   device::CommandProtocol& Protocol();
 
-  // Writes the simulator's memory back to its state file, if it has one.
+  // Makes sure the simulator's state file holds its memory, if it has one;
+  // a Failure when any write of it failed.
   void SaveSimulatorState();
 
  private:

@@ -158,9 +158,12 @@ TransferFrame CommandProtocol::BeginFrame() {
   std::unique_lock lock(frame_mutex_);
   if (frame_depth_ == 0) {
     // The outermost frame of this process takes the other programs' lock.
-    DeviceLock device = locks_.Acquire(vendor_.Path());
+    DeviceLock device = locks_.Acquire(vendor_.Path(), &vendor_);
     if (device.Busy()) {
       return TransferFrame(CommandResult::kDeviceBusy);
+    }
+    if (device.GetState() == DeviceLock::State::kUnavailable) {
+      WarnUnlocked();
     }
     device_lock_ = std::move(device);
     frame_write_count_ = device_lock_.WriteCount();
@@ -174,6 +177,18 @@ TransferFrame CommandProtocol::BeginFrame() {
   }
   ++frame_depth_;
   return TransferFrame(this, std::move(lock));
+}
+
+// Under frame_mutex_.
+void CommandProtocol::WarnUnlocked() {
+  if (unlocked_warned_ || !unlocked_warning_) {
+    return;
+  }
+  unlocked_warned_ = true;
+  unlocked_warning_("cannot lock the keyboard (its node takes no lock and " +
+                    locks_.LockFilePath(vendor_.Path()).parent_path().string() +
+                    " is missing or not a private folder of this user): transfers run "
+                    "unlocked, and another program's requests may mix with these");
 }
 
 // Runs on the frame's thread, with frame_mutex_ still held by the frame.

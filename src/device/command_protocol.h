@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -196,6 +197,13 @@ class CommandProtocol {
   // answers on purpose shorten them. Set before any command is sent.
   void SetTimings(ExchangeTimings timings) { timings_ = timings; }
 
+  // Told once, at the first frame that finds no lock to take (neither the
+  // node's nor a lock file: see device_lock.h). Set before any command is
+  // sent; it runs inside the frame lock and must not send commands.
+  void SetUnlockedWarning(std::function<void(const std::string&)> warn) {
+    unlocked_warning_ = std::move(warn);
+  }
+
   // Must be set before any command is sent (it is not guarded by the lock).
   // It runs under the transport lock, so it must not send commands itself.
   void SetTrace(ReportTrace trace) { trace_ = std::move(trace); }
@@ -255,6 +263,7 @@ class CommandProtocol {
   // Reads until the matching answer or the read time-out.
   bool ReadAnswer(const Report& request, bool numbered, Report& answer);
   void EndFrame();
+  void WarnUnlocked();
   // Before `request` goes out, inside its frame: counts the frame's first
   // write of the key matrices or macros in the lock file.
   void CountWrite(const Report& request);
@@ -273,6 +282,8 @@ class CommandProtocol {
   DeviceLock device_lock_;
   std::optional<uint64_t> frame_write_count_;
   bool frame_counted_ = false;  // the frame has bumped the counter
+  bool unlocked_warned_ = false;
+  std::function<void(const std::string&)> unlocked_warning_;
   // Innermost: one exchange's reports.
   std::mutex transport_mutex_;
   ExchangeTimings timings_;

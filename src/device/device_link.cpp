@@ -1,8 +1,13 @@
 #include "device/device_link.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace kelvoran::device {
+
+void WarnOnStandardError(const std::string& text) {
+  std::fprintf(stderr, "kelvoran: warning: %s\n", text.c_str());
+}
 
 DeviceLink::DeviceLink(HidBackend& backend, DeviceLinkEvents& events, DeviceLinkOptions options)
     : backend_(backend),
@@ -17,7 +22,9 @@ DeviceLink::DeviceLink(HidBackend& backend, DeviceLinkEvents& events, DeviceLink
                PresenceHooks{[this](bool connected, std::stop_token stop) {
                                OnConnectionChange(connected, std::move(stop));
                              },
-                             [this](bool found) { OnFirstSearchDone(found); }}) {}
+                             [this](bool found) { OnFirstSearchDone(found); }}) {
+  protocol_.SetUnlockedWarning(std::move(options.unlocked_warning));
+}
 
 DeviceLink::~DeviceLink() {
   Stop();

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stop_token>
+#include <string>
 
 #include "device/command_protocol.h"
 #include "device/device_worker.h"
@@ -66,12 +68,19 @@ class DeviceLinkEvents {
   virtual void KeyboardReset() = 0;
 };
 
+// "kelvoran: warning: <text>" on stderr.
+void WarnOnStandardError(const std::string& text);
+
 struct DeviceLinkOptions {
   PresenceTimings presence;
   // The listener's pause before searching again.
   std::chrono::milliseconds listener_retry{1000};
   // Started with "/Start": the main window never shows itself.
   bool auto_show_done = false;
+  // Told once when transfers find no lock to take (see
+  // CommandProtocol::SetUnlockedWarning); a line on stderr unless replaced.
+  // It runs on a device thread inside a frame: it must not wait for the user.
+  std::function<void(const std::string&)> unlocked_warning = WarnOnStandardError;
 };
 
 // Owns everything of the device link; no state lives outside it. Thread

@@ -14,6 +14,8 @@
 #include <random>
 #include <thread>
 
+#include "device/hid_device.h"
+
 namespace kelvoran::device {
 namespace {
 
@@ -29,28 +31,29 @@ constexpr milliseconds kLongestRetryPause{10};
 constexpr mode_t kPrivateDirectoryMode = 0700;
 constexpr mode_t kLockFileMode = 0600;
 
-// A directory only its owner can enter and write, owned by us.
+// A directory of ours that only we may enter and write.
 bool IsPrivateDirectory(const struct stat& info) {
   return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
-// Opens `path` as a directory without following a symlink in its last part,
-// and keeps it only when it is ours and private.
-text::UniqueFd OpenPrivateDirectory(const std::filesystem::path& path) {
-  text::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat info {};
-  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !IsPrivateDirectory(info)) {
-    return {};
-  }
-  return fd;
+std::filesystem::path RuntimeDirectory() {
+  return DefaultLockDirectory(std::getenv("XDG_RUNTIME_DIR"));
 }
 
-std::filesystem::path RuntimeDirectory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
-    return runtime;
+enum class FileLockResult { kLocked, kBusy, kFailed };
+
+FileLockResult TryLockFile(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return FileLockResult::kLocked;
+    }
+    if (errno == EWOULDBLOCK) {
+      return FileLockResult::kBusy;
+    }
+    if (errno != EINTR) {
+      return FileLockResult::kFailed;
+    }
   }
-  return std::filesystem::path("/tmp") / ("kelvoran-" + std::to_string(::geteuid()));
 }
 
 constexpr std::string_view kWriteCountPrefix = "writes ";
@@ -137,14 +140,31 @@ std::string DeviceLockFileName(std::string_view device_path) {
 DeviceLockFactory::DeviceLockFactory(std::filesystem::path directory, milliseconds wait)
     : directory_(std::move(directory)), wait_(std::max(wait, milliseconds::zero())) {}
 
-text::UniqueFd DeviceLockFactory::OpenDirectory() const {
-  const std::filesystem::path directory = directory_.empty() ? RuntimeDirectory() : directory_;
+std::filesystem::path DefaultLockDirectory(const char* runtime_dir,
+                                           const std::filesystem::path& temp_root) {
+  if (runtime_dir != nullptr && runtime_dir[0] == '/') {
+    return runtime_dir;
+  }
+  return temp_root / ("kelvoran-" + std::to_string(::geteuid()));
+}
+
+text::UniqueFd OpenLockDirectory(const std::filesystem::path& directory) {
   // A missing directory is made private; an existing one must already be.
-  // EEXIST covers a race with another process making it.
+  // EEXIST covers a race with another process making it; the checks below
+  // then decide, on the directory actually opened (no symlink followed).
   if (::mkdir(directory.c_str(), kPrivateDirectoryMode) != 0 && errno != EEXIST) {
     return {};
   }
-  return OpenPrivateDirectory(directory);
+  text::UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !IsPrivateDirectory(info)) {
+    return {};
+  }
+  return fd;
+}
+
+text::UniqueFd DeviceLockFactory::OpenDirectory() const {
+  return OpenLockDirectory(directory_.empty() ? RuntimeDirectory() : directory_);
 }
 
 std::filesystem::path DeviceLockFactory::LockFilePath(std::string_view device_path) const {
@@ -152,10 +172,7 @@ std::filesystem::path DeviceLockFactory::LockFilePath(std::string_view device_pa
   return directory / DeviceLockFileName(device_path);
 }
 
-DeviceLock DeviceLockFactory::Acquire(std::string_view device_path) const {
-  if (device_path.empty()) {
-    return {};
-  }
+text::UniqueFd DeviceLockFactory::OpenLockFile(std::string_view device_path) const {
   text::UniqueFd directory = OpenDirectory();
   if (!directory.Valid()) {
     return {};
@@ -169,17 +186,41 @@ DeviceLock DeviceLockFactory::Acquire(std::string_view device_path) const {
       info.st_uid != ::geteuid()) {
     return {};
   }
+  return fd;
+}
+
+DeviceLock DeviceLockFactory::Acquire(std::string_view device_path, HidDevice* node) const {
+  if (device_path.empty()) {
+    return {};
+  }
+  // Without a usable lock file the node lock alone still keeps others out.
+  text::UniqueFd file = OpenLockFile(device_path);
   const steady_clock::time_point deadline = steady_clock::now() + wait_;
   milliseconds pause = kFirstRetryPause;
   for (;;) {
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
-      return DeviceLock(DeviceLock::State::kHeld, std::move(fd));
+    // Both are only tried, never waited for, and a half-taken pair is let go
+    // before the pause: two programs that take them in any order cannot
+    // hold one each for ever.
+    bool busy = false;
+    if (file.Valid()) {
+      const FileLockResult locked = TryLockFile(file.Get());
+      busy = locked == FileLockResult::kBusy;
+      if (locked == FileLockResult::kFailed) {
+        file.Reset();  // the file system offers no locks: the node may
+      }
     }
-    if (errno == EINTR) {
-      continue;
+    NodeLock node_lock;
+    if (!busy && node != nullptr) {
+      busy = node->TryLockNode(node_lock) == NodeLockResult::kBusy;
     }
-    if (errno != EWOULDBLOCK) {
-      return {};  // the file system offers no locks: go on unlocked
+    if (!busy) {
+      if (!file.Valid() && !node_lock.Held()) {
+        return {};  // nothing to lock with: go on unlocked
+      }
+      return DeviceLock(DeviceLock::State::kHeld, std::move(file), std::move(node_lock));
+    }
+    if (file.Valid()) {
+      ::flock(file.Get(), LOCK_UN);  // does nothing when it was not ours
     }
     const steady_clock::time_point now = steady_clock::now();
     if (now >= deadline) {

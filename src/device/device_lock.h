@@ -1,17 +1,22 @@
 // The per-device lock shared by every process of this program (the tray
-// application and kelvoranctl): an flock(2) on a small lock file named after
-// the device path. hidraw gives every open file a copy of every input report
-// and lets every opener write, so without it one process's framed transfer
-// could interleave with another's, and each would read the other's answers.
+// application and kelvoranctl). hidraw gives every open file a copy of every
+// input report and lets every opener write, so without it one process's
+// framed transfer could interleave with another's, and each would read the
+// other's answers.
 //
-// The lock file lives in the user's own runtime directory ($XDG_RUNTIME_DIR,
-// which is 0700 and per user), or in /tmp/kelvoran-<uid> (created 0700 and
-// checked to be ours and not a symlink) when that is not set. Tests inject a
-// directory of their own. flock locks belong to the open file description, so
-// two DeviceLockFactory users in one process exclude each other exactly like
+// It is two flock(2) locks taken together. One is on the opened node itself
+// (HidConnection::TryLockNode): every opener shares the node's inode, so it
+// holds across users (the tray and `sudo kelvoranctl`) whatever folder each
+// would use. The other is on a small lock file named after the device path,
+// which also carries the write counter below. The lock file lives in the
+// user's own runtime directory ($XDG_RUNTIME_DIR), or in /tmp/kelvoran-<uid>
+// when that is not set; either is used only when it is ours and private
+// (0700), and the fallback is created so when missing. Tests
+// inject a directory of their own. flock locks belong to the open file
+// description, so two users in one process exclude each other exactly like
 // two processes do: tests stand in two "processes" with two protocols.
 //
-// The lock file also carries a write counter: "writes <decimal>\n", bumped
+// The lock file's write counter: "writes <decimal>\n", bumped
 // under the lock by every process that changes the keyboard's key matrices or
 // macros. A program that remembers the count it last saw learns that another
 // program wrote in between. An empty, short or garbled file (as an older
@@ -25,9 +30,12 @@
 #include <string>
 #include <string_view>
 
+#include "device/hid_backend.h"
 #include "text/unique_fd.h"
 
 namespace kelvoran::device {
+
+class HidDevice;
 
 // How long a transfer waits for another program to let go of the keyboard
 // before it fails with CommandResult::kDeviceBusy. A full write-all of the
@@ -36,21 +44,26 @@ namespace kelvoran::device {
 // deliberately does not wait out.
 inline constexpr std::chrono::milliseconds kDeviceLockWait{5000};
 
-// One held (or not held) device lock; releasing is closing the lock file.
+// One held (or not held) device lock; releasing lets go of the node and
+// closes the lock file.
 class DeviceLock {
  public:
   enum class State {
-    kHeld,
+    kHeld,         // the node, the lock file or both
     kBusy,         // another holder kept it for the whole wait
-    kUnavailable,  // no lock file could be opened: transfers go on unlocked
+    kUnavailable,  // neither could be locked: transfers go on unlocked
   };
 
   DeviceLock() = default;
-  DeviceLock(State state, text::UniqueFd fd) : state_(state), fd_(std::move(fd)) {}
+  DeviceLock(State state, text::UniqueFd fd, NodeLock node = {})
+      : state_(state), fd_(std::move(fd)), node_(std::move(node)) {}
 
   State GetState() const { return state_; }
   bool Busy() const { return state_ == State::kBusy; }
-  // The write counter in the lock file; nullopt when not held or unknown.
+  bool HoldsNode() const { return node_.Held(); }
+  bool HoldsFile() const { return state_ == State::kHeld && fd_.Valid(); }
+  // The write counter in the lock file; nullopt when not held, unknown or
+  // there is no lock file.
   std::optional<uint64_t> WriteCount() const;
   // Counts one more write (a fresh start value when the count was unknown)
   // and returns the new count; nullopt when not held or it cannot be
@@ -58,6 +71,7 @@ class DeviceLock {
   std::optional<uint64_t> BumpWriteCount();
   // Unlocks (closing the file drops the flock) and forgets the state.
   void Release() {
+    node_.Reset();
     fd_.Reset();
     state_ = State::kUnavailable;
   }
@@ -65,6 +79,7 @@ class DeviceLock {
  private:
   State state_ = State::kUnavailable;
   text::UniqueFd fd_;
+  NodeLock node_;
 };
 
 // Makes the lock files. Copyable and cheap; thread-safe (it keeps no state
@@ -72,13 +87,15 @@ class DeviceLock {
 class DeviceLockFactory {
  public:
   // An empty `directory` is the user's runtime directory (above); a given one
-  // is created (0700) when missing and used as it is.
+  // is created (0700) when missing and, like the default, used only when it
+  // is ours and private.
   explicit DeviceLockFactory(std::filesystem::path directory = {},
                              std::chrono::milliseconds wait = kDeviceLockWait);
 
-  // Waits at most the factory's wait for the lock of `device_path`. Never
+  // Waits at most the factory's wait for the lock of `device_path`, and for
+  // the node lock of `node` (the opened `device_path`) when given. Never
   // kHeld for an empty path (nothing is open; nothing can be sent).
-  DeviceLock Acquire(std::string_view device_path) const;
+  DeviceLock Acquire(std::string_view device_path, HidDevice* node = nullptr) const;
 
   // "kelvoran-device-<16 hex digits of a hash of the path>.lock" in the
   // directory in use; empty when no safe directory is available.
@@ -88,10 +105,22 @@ class DeviceLockFactory {
  private:
   // An open descriptor of the lock directory, or an invalid one.
   text::UniqueFd OpenDirectory() const;
+  // The device's lock file, opened (not locked); invalid when unsafe.
+  text::UniqueFd OpenLockFile(std::string_view device_path) const;
 
   std::filesystem::path directory_;
   std::chrono::milliseconds wait_;
 };
+
+// The lock folder when none is given: `runtime_dir` ($XDG_RUNTIME_DIR) when
+// it is an absolute path, else "kelvoran-<uid>" under `temp_root`.
+std::filesystem::path DefaultLockDirectory(const char* runtime_dir,
+                                           const std::filesystem::path& temp_root = "/tmp");
+
+// Opens `directory` for lock files, creating it 0700 when missing. Invalid
+// unless it is a directory (not a symlink) owned by our user that neither
+// group nor others may enter: anyone else could swap or hold our lock files.
+text::UniqueFd OpenLockDirectory(const std::filesystem::path& directory);
 
 // The file name part of LockFilePath (FNV-1a, 64 bits, of the path).
 std::string DeviceLockFileName(std::string_view device_path);

@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kelvoran::device {
@@ -38,6 +39,8 @@ struct HidOpenMode {
 };
 
 enum class TransferStatus { kOk, kTimedOut, kCancelled, kFailed };
+
+enum class NodeLockResult { kLocked, kBusy, kUnsupported };
 
 struct TransferResult {
   TransferStatus status = TransferStatus::kFailed;
@@ -67,6 +70,43 @@ class HidConnection {
   // Wakes a transfer waiting on another thread; it and every later transfer
   // on this connection return kCancelled. Used when the interface is closed.
   virtual void Cancel() = 0;
+
+  // A lock on the node itself, held until UnlockNode, which excludes every
+  // other opener of the node whoever they run as: unlike the lock files, no
+  // folder decides whether two programs meet. Never waits. kUnsupported:
+  // the node offers no such lock (nothing is held).
+  virtual NodeLockResult TryLockNode() { return NodeLockResult::kUnsupported; }
+  virtual void UnlockNode() {}
+};
+
+// Holds a connection's node lock (HidConnection::TryLockNode) and lets go
+// of it when destroyed. Keeps the connection alive until then.
+class NodeLock {
+ public:
+  NodeLock() = default;
+  explicit NodeLock(std::shared_ptr<HidConnection> connection)
+      : connection_(std::move(connection)) {}
+  NodeLock(NodeLock&& other) noexcept = default;
+  NodeLock& operator=(NodeLock&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      connection_ = std::move(other.connection_);
+    }
+    return *this;
+  }
+  NodeLock(const NodeLock&) = delete;
+  NodeLock& operator=(const NodeLock&) = delete;
+  ~NodeLock() { Reset(); }
+
+  bool Held() const { return connection_ != nullptr; }
+  void Reset() {
+    if (connection_) {
+      std::exchange(connection_, nullptr)->UnlockNode();
+    }
+  }
+
+ private:
+  std::shared_ptr<HidConnection> connection_;
 };
 
 // Tells when interfaces may have come or gone, so that a thread waiting for

@@ -148,6 +148,18 @@ TransferResult HidDevice::WriteReport(std::span<const uint8_t> report,
   return Settled(connection->Write(report, timeout));
 }
 
+NodeLockResult HidDevice::TryLockNode(NodeLock& lock) {
+  std::shared_ptr<HidConnection> connection = Connection();
+  if (!connection) {
+    return NodeLockResult::kUnsupported;
+  }
+  const NodeLockResult result = connection->TryLockNode();
+  if (result == NodeLockResult::kLocked) {
+    lock = NodeLock(std::move(connection));
+  }
+  return result;
+}
+
 size_t HidDevice::DecodeInputReport(std::span<const uint8_t> report) {
   std::lock_guard lock(mutex_);
   if (!open_) {

@@ -90,6 +90,10 @@ class HidDevice {
   TransferResult ReadReport(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
   TransferResult WriteReport(std::span<const uint8_t> report, std::chrono::milliseconds timeout);
 
+  // Tries once for the open node's own lock (HidConnection::TryLockNode);
+  // `lock` holds it on kLocked. kUnsupported when closed.
+  NodeLockResult TryLockNode(NodeLock& lock);
+
   // Updates the input data items from one input report (report ID first when
   // reports are numbered); returns the number of items the report carried.
   size_t DecodeInputReport(std::span<const uint8_t> report);

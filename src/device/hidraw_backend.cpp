@@ -4,6 +4,7 @@
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -184,6 +185,25 @@ class HidrawConnection final : public HidConnection {
     // counter (EAGAIN) is just as set.
     [[maybe_unused]] const ssize_t n = ::write(cancel_.Get(), &one, sizeof one);
   }
+
+  // Every opener of the node shares its inode, so this flock meets the one
+  // of another user's program too. It belongs to this open file: closing
+  // the connection lets go of it as well.
+  NodeLockResult TryLockNode() override {
+    for (;;) {
+      if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) {
+        return NodeLockResult::kLocked;
+      }
+      if (errno == EWOULDBLOCK) {
+        return NodeLockResult::kBusy;
+      }
+      if (errno != EINTR) {
+        return NodeLockResult::kUnsupported;
+      }
+    }
+  }
+
+  void UnlockNode() override { ::flock(fd_.Get(), LOCK_UN); }
 
  private:
   class Deadline {

@@ -23,6 +23,8 @@ struct KeyboardMemory {
 
   // The keyboard as it ships, with the given macro capacity.
   static KeyboardMemory Factory(uint8_t macro_capacity_units);
+
+  bool operator==(const KeyboardMemory&) const = default;
 };
 
 // State file layout, little-endian:

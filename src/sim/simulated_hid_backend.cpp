@@ -318,9 +318,15 @@ namespace {
 class SimConnection final : public device::HidConnection {
  public:
   SimConnection(std::shared_ptr<SimulatedHidBackend::Hub> hub, std::shared_ptr<Endpoint> endpoint,
-                SimNodeLayout layout)
-      : hub_(std::move(hub)), endpoint_(std::move(endpoint)), layout_(layout) {}
-  ~SimConnection() override { hub_->Detach(endpoint_.get()); }
+                SimNodeLayout layout, std::shared_ptr<SharedStateFile> shared)
+      : hub_(std::move(hub)),
+        endpoint_(std::move(endpoint)),
+        layout_(layout),
+        shared_(std::move(shared)) {}
+  ~SimConnection() override {
+    UnlockNode();
+    hub_->Detach(endpoint_.get());
+  }
   SimConnection(const SimConnection&) = delete;
   SimConnection& operator=(const SimConnection&) = delete;
 
@@ -350,17 +356,50 @@ class SimConnection final : public device::HidConnection {
     return hub_->Read(*endpoint_, buffer, timeout);
   }
 
+  // A request outside this connection's node lock still finds the shared
+  // memory current and leaves it saved: it takes the file's lock for itself.
   TransferResult Write(std::span<const uint8_t> report,
                        std::chrono::milliseconds timeout) override {
-    return hub_->Write(*endpoint_, report, timeout);
+    if (!shared_ || holds_node_ || endpoint_->interface != SimInterface::kVendor) {
+      return hub_->Write(*endpoint_, report, timeout);
+    }
+    TransferResult result = Result(TransferStatus::kTimedOut);
+    const StateFileResult accessed =
+        shared_->Access([&] { result = hub_->Write(*endpoint_, report, timeout); },
+                        timeout < std::chrono::milliseconds::zero() ? kSharedStateWait : timeout);
+    return accessed ? result : Result(TransferStatus::kTimedOut);
   }
 
   void Cancel() override { hub_->Cancel(*endpoint_); }
+
+  // Called by the one thread that sends the frame's requests.
+  device::NodeLockResult TryLockNode() override {
+    if (!shared_) {
+      return device::NodeLockResult::kUnsupported;
+    }
+    if (holds_node_) {
+      return device::NodeLockResult::kLocked;  // as flock on the same file
+    }
+    const device::NodeLockResult result = shared_->TryLock(lock_file_);
+    holds_node_ = result == device::NodeLockResult::kLocked;
+    return result;
+  }
+
+  void UnlockNode() override {
+    if (holds_node_) {
+      holds_node_ = false;
+      shared_->Unlock(lock_file_);
+    }
+  }
 
  private:
   std::shared_ptr<SimulatedHidBackend::Hub> hub_;
   std::shared_ptr<Endpoint> endpoint_;
   SimNodeLayout layout_;
+  std::shared_ptr<SharedStateFile> shared_;
+  // This connection's own open file of the state file's lock: its own flock.
+  text::UniqueFd lock_file_;
+  bool holds_node_ = false;
 };
 
 class SimChangeWatch final : public device::HidChangeWatch {
@@ -459,7 +498,25 @@ std::unique_ptr<device::HidConnection> SimulatedHidBackend::Open(const std::stri
   endpoint->generation = hub_->generation;
   hub_->endpoints.push_back(endpoint);
   error.clear();
-  return std::make_unique<SimConnection>(hub_, std::move(endpoint), hub_->layout);
+  return std::make_unique<SimConnection>(hub_, std::move(endpoint), hub_->layout, shared_);
+}
+
+StateFileResult SimulatedHidBackend::ShareStateFile(std::filesystem::path state_file) {
+  shared_ = std::make_shared<SharedStateFile>(std::move(state_file), keyboard_);
+  return shared_->Load();
+}
+
+StateFileResult SimulatedHidBackend::WithKeyboard(
+    const std::function<void(SimulatedKeyboard&)>& action) {
+  if (!shared_) {
+    action(*keyboard_);
+    return StateFileResult{true, {}};
+  }
+  return shared_->Access([&] { action(*keyboard_); });
+}
+
+StateFileResult SimulatedHidBackend::FlushStateFile() {
+  return shared_ ? shared_->Flush() : StateFileResult{true, {}};
 }
 
 std::unique_ptr<device::HidChangeWatch> SimulatedHidBackend::WatchChanges() {

@@ -8,10 +8,17 @@
 // input report the node sends: a second opener of the vendor node (another
 // program) sees the answers to the first one's requests, and the other way
 // round. Each reader's queue holds at most kInputQueueLimit reports.
+//
+// With a state file (ShareStateFile) the keyboard's memory is the file's, and
+// shared with every other backend, in any program, that names the file: see
+// SharedStateFile. The node lock of a connection is then the file's lock.
+// Notifications and plugging stay this backend's own.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +26,7 @@
 #include <vector>
 
 #include "device/hid_backend.h"
+#include "sim/shared_state_file.h"
 #include "sim/simulated_keyboard.h"
 
 namespace kelvoran::sim {
@@ -70,6 +78,19 @@ class SimulatedHidBackend : public device::HidBackend {
   // Reports every Plug and Unplug.
   std::unique_ptr<device::HidChangeWatch> WatchChanges() override;
 
+  // Makes `state_file` the keyboard's memory (above) and reads it when it
+  // exists; its error when it is there but unusable. Call before opening
+  // any connection; once only.
+  StateFileResult ShareStateFile(std::filesystem::path state_file);
+  // Runs `action` on the keyboard with its memory current and writes back
+  // what it changed; without a state file it just runs it. Fails (and does
+  // not run it) when another program keeps the state file locked too long.
+  StateFileResult WithKeyboard(const std::function<void(SimulatedKeyboard&)>& action);
+  // Writes the state file when it is missing or behind, and tells the first
+  // problem with it since the last call; success without a state file.
+  StateFileResult FlushStateFile();
+
+  // Direct access: with a state file, only inside WithKeyboard.
   SimulatedKeyboard& Keyboard() const { return *keyboard_; }
   std::shared_ptr<SimulatedKeyboard> SharedKeyboard() const { return keyboard_; }
   // "sim://<serial>/vendor", ".../consumer", ".../keyboard"; with the
@@ -112,6 +133,7 @@ class SimulatedHidBackend : public device::HidBackend {
  private:
   std::shared_ptr<SimulatedKeyboard> keyboard_;
   std::shared_ptr<Hub> hub_;
+  std::shared_ptr<SharedStateFile> shared_;
 };
 
 }  // namespace kelvoran::sim

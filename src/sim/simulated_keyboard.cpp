@@ -460,4 +460,14 @@ StateFileResult SimulatedKeyboard::LoadState(const std::filesystem::path& path) 
   return result;
 }
 
+KeyboardMemory SimulatedKeyboard::Memory() const {
+  std::lock_guard lock(memory_mutex_);
+  return memory_;
+}
+
+void SimulatedKeyboard::ReplaceMemory(KeyboardMemory memory) {
+  std::lock_guard lock(memory_mutex_);
+  memory_ = std::move(memory);
+}
+
 }  // namespace kelvoran::sim

@@ -128,6 +128,10 @@ class SimulatedKeyboard {
   // unchanged unless the file is a complete, valid state file.
   StateFileResult SaveState(const std::filesystem::path& path) const;
   StateFileResult LoadState(const std::filesystem::path& path);
+  // A copy of the whole memory, and its replacement (as a shared state file
+  // brings it); the macro capacity comes with it.
+  KeyboardMemory Memory() const;
+  void ReplaceMemory(KeyboardMemory memory);
 
  private:
   Report Execute(const Report& request);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_support.h"
+#include "sim/simulated_hid_backend.h"
 
 namespace kelvoran::cli::testing {
 namespace {
@@ -116,6 +117,47 @@ TEST(KelvoranctlSim, KeyCombinationsReachTheStateFile) {
   ASSERT_EQ(box.Run({"sim", "press", "profile", "3"}).status, 0);
   EXPECT_EQ(box.Run({"profile"}).out, "3\n");
   ASSERT_EQ(box.Run({"sim", "notify", "0x1811"}).status, 0);
+}
+
+// A simulated keyboard open in this process on the same state file stands in
+// for the tray: both sides see one keyboard, and neither loses the other's
+// writes when a program exits.
+TEST(KelvoranctlSim, OneStateFileIsOneKeyboardForEveryProgram) {
+  CliSandbox box;
+  sim::SimulatedHidBackend tray;
+  ASSERT_TRUE(tray.ShareStateFile(box.StateFile()).ok);
+  const auto matrix = [&tray] {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(tray.WithKeyboard([&](sim::SimulatedKeyboard& keyboard) {
+                      bytes = keyboard.AreaBytes(sim::Area::kMatrix1);
+                    })
+                    .ok);
+    return bytes;
+  };
+  const std::vector<uint8_t> before = matrix();
+
+  const RunResult assigned = box.Run({"assign", "--profile", "1", "ESC", "key:F1"});
+  ASSERT_EQ(assigned.status, 0) << assigned.err;
+  EXPECT_NE(matrix(), before) << "the key kelvoranctl wrote is not seen";
+  EXPECT_EQ(matrix(), box.Dump("matrix1"));
+
+  ASSERT_TRUE(
+      tray.WithKeyboard([](sim::SimulatedKeyboard& keyboard) {
+            EXPECT_TRUE(keyboard.PokeArea(sim::Area::kColours, 0, std::vector<uint8_t>{7, 8, 9}));
+          })
+          .ok);
+  ASSERT_EQ(box.Run({"profile", "2"}).status, 0);
+  const std::vector<uint8_t> colours = box.Dump("colours");
+  ASSERT_GE(colours.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(colours.begin(), colours.begin() + 3),
+            (std::vector<uint8_t>{7, 8, 9}));
+  int profile = -1;
+  ASSERT_TRUE(tray.WithKeyboard(
+                      [&](sim::SimulatedKeyboard& keyboard) { profile = keyboard.ActiveProfile(); })
+                  .ok);
+  EXPECT_EQ(profile, 1);  // "profile 2" counts from one
+  EXPECT_TRUE(tray.FlushStateFile().ok);
+  EXPECT_EQ(box.Run({"profile"}).out, "2\n");
 }
 
 // ---- info, profile, trace ----

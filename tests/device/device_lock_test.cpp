@@ -175,3 +175,85 @@ TEST(DeviceLockTest, WriteCountIsKeptInTheLockFile) {
 
 }  // namespace
 }  // namespace kelvoran::device
+
+namespace kelvoran::device {
+namespace {
+
+struct FolderCase {
+  std::string name;
+  // Makes (or leaves missing) the folder under a fresh base folder.
+  std::function<fs::path(const fs::path& base)> make;
+  bool usable;
+};
+
+fs::path MakeFolder(const fs::path& base, fs::perms mode) {
+  const fs::path folder = base / "locks";
+  fs::create_directory(folder);
+  fs::permissions(folder, mode);
+  return folder;
+}
+
+// Another user's folder: one we give away when we may, else the root folder,
+// which no other user owns... unless we are that user.
+fs::path ForeignFolder(const fs::path& base) {
+  if (::geteuid() != 0) {
+    return "/";
+  }
+  const fs::path folder = MakeFolder(base, fs::perms(0700));
+  EXPECT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  return folder;
+}
+
+class LockFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+// Only a folder of ours that nobody else may enter holds lock files; the
+// fallback is made so when missing.
+TEST_P(LockFolderTest, IsUsedOnlyWhenOursAndPrivate) {
+  const fs::path base = FreshFolder();
+  const fs::path folder = GetParam().make(base);
+  EXPECT_EQ(OpenLockDirectory(folder).Valid(), GetParam().usable);
+  EXPECT_EQ(DeviceLockFactory(folder).Acquire(kNode).GetState(),
+            GetParam().usable ? DeviceLock::State::kHeld : DeviceLock::State::kUnavailable);
+  if (GetParam().usable) {
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Folders, LockFolderTest, ::testing::Values(
+    FolderCase{"Missing", [](const fs::path& base) { return base / "kelvoran-1"; }, true},
+    FolderCase{"OursAndPrivate", [](const fs::path& base) {
+      return MakeFolder(base, fs::perms(0700)); }, true},
+    FolderCase{"GroupWritable", [](const fs::path& base) {
+      return MakeFolder(base, fs::perms(0770)); }, false},
+    FolderCase{"OthersWritable", [](const fs::path& base) {
+      return MakeFolder(base, fs::perms(0703)); }, false},
+    FolderCase{"ForeignOwned", ForeignFolder, false},
+    FolderCase{"SymlinkToOurs", [](const fs::path& base) {
+      fs::create_symlink(MakeFolder(base, fs::perms(0700)), base / "link");
+      return base / "link"; }, false}),
+    [](const auto& row) { return row.param.name; });
+// clang-format on
+
+TEST(LockFolderTest, RuntimeDirectoryOrAFallbackOfOurOwn) {
+  const fs::path fallback = fs::path("/base") / ("kelvoran-" + std::to_string(::geteuid()));
+  struct Case {
+    const char* runtime_dir;
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {"/run/user/7", "/run/user/7"},
+      {nullptr, fallback},  // XDG_RUNTIME_DIR not set
+      {"", fallback},
+      {"run/user/7", fallback},  // relative: not a place to trust
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runtime_dir == nullptr ? "(unset)" : c.runtime_dir);
+    EXPECT_EQ(DefaultLockDirectory(c.runtime_dir, "/base"), c.folder);
+  }
+}
+
+}  // namespace
+}  // namespace kelvoran::device

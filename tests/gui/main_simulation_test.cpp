@@ -1,5 +1,5 @@
-// "--simulate[=STATEFILE]": the state file is read at start and written at
-// exit, a damaged one is left alone, and the menu drives the keyboard.
+// "--simulate[=STATEFILE]": the state file is the keyboard's shared memory, a
+// damaged one is left alone, and the menu drives the keyboard.
 #include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -47,6 +47,24 @@ class MainSimulationTest : public QObject {
     Simulation second(file);
     QVERIFY(second.LoadError().empty());
     QCOMPARE(second.Keyboard().ActiveProfile(), 2);
+  }
+
+  // Two programs on one file (here two simulations) press and see one keyboard.
+  void ProgramsOnOneFileShareTheKeyboard() {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("keyboard.state").toStdString();
+    Simulation window(file);
+    Simulation other(file);
+    other.PressProfile(1);
+    int profile = -1;
+    QVERIFY(window.Backend()
+                .WithKeyboard([&](kelvoran::sim::SimulatedKeyboard& keyboard) {
+                  profile = keyboard.ActiveProfile();
+                })
+                .ok);
+    QCOMPARE(profile, 1);
+    QCOMPARE(window.SaveState(), std::string());
+    QCOMPARE(Simulation(file).Keyboard().ActiveProfile(), 1);
   }
 
   void DamagedStateFileIsNotOverwritten() {
