@@ -5,6 +5,8 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "device/keyboard_search.h"
+#include "model/keyboard_access.h"
+#include "model/keyboard_mirror.h"
 #include "model/profile_params.h"
 
 namespace kelvoran::cli {
@@ -109,15 +111,16 @@ void RunProfile(const Args& args, Context& ctx) {
     wanted = ParseProfile(parsed.operands[0]);
   }
   auto& protocol = ctx.session.Protocol();
-  auto info = ReadInfo(protocol);
   if (!wanted) {
-    ctx.out += FormatProfile(info.CurrentProfile() + 1, ctx.globals.json);
+    ctx.out += FormatProfile(ReadInfo(protocol).CurrentProfile() + 1, ctx.globals.json);
     return;
   }
-  // The active profile lives in the information block, written as a whole
-  // and outside a begin/end pair.
-  info.SetCurrentProfile(static_cast<uint8_t>(*wanted));
-  Check(protocol.WriteDeviceInfo(info.bytes), "switching the profile");
+  // The information block is read, changed and written back in one frame,
+  // as the window's switch does: no other program's write comes between.
+  model::DirectKeyboard keyboard(protocol);
+  const model::ActiveProfileSwitch switched = model::SwitchActiveProfile(keyboard, *wanted);
+  Check(switched.read, "reading the information block");
+  Check(switched.write, "switching the profile");
 }
 
 }  // namespace kelvoran::cli

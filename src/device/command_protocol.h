@@ -156,9 +156,9 @@ class [[nodiscard]] TransferFrame {
 //   frames on the same thread go through), across processes the per-device
 //   lock file (DeviceLockFactory). A single exchange outside a frame takes
 //   both for that exchange only.
-// - Lock order: the store lock, then the snapshot lock (model/), then the
+// - Lock order: the store lock, then the mirror lock (model/), then the
 //   frame lock, then the transport lock innermost (held for one exchange's
-//   reports). Never take the store or snapshot lock inside a frame.
+//   reports). Never take the store or mirror lock inside a frame.
 // - When another program keeps the keyboard's lock past kDeviceLockWait, the
 //   frame (or the single exchange) fails with kDeviceBusy and sends nothing.
 // - The first request of a frame that may change the key matrices or the

@@ -233,6 +233,62 @@ StoreStatus KeyboardOperations::RestoreDefaults(const ProfileLightingReset& rese
   return status;
 }
 
+namespace {
+
+SwitchStep Step(ActivateResult result, std::string_view text = {}) {
+  SwitchStep step;
+  step.result = result;
+  step.text = text;
+  return step;
+}
+
+int KeyboardProfileOrFirst(int profile) {
+  return profile >= 0 && profile < kProfileCount ? profile : 0;
+}
+
+}  // namespace
+
+SwitchStep KeyboardOperations::Switch(int profile, bool direct) {
+  SwitchStep step;
+  step.direct = direct;
+  step.profile = KeyboardProfileOrFirst(profile);
+  step.result = store_.SetCurrentProfile(step.profile) ? ActivateResult::kSwitched
+                                                       : ActivateResult::kKeyboardFailed;
+  store_.Working().NotifyKeyButtons();
+  return step;
+}
+
+SwitchStep KeyboardOperations::BeginProfileSwitch(int profile, const SwitchContext& context) {
+  if (context.key_editor_open)
+    return Step(ActivateResult::kRefused, "PROFILE_SEELCT_PROMPT2");
+  const bool pending = context.unapplied_elsewhere || store_.ApplyPending();
+  if (!pending || choosing_.exchange(true))
+    return Switch(profile, /*direct=*/true);
+  return Step(ActivateResult::kChoiceNeeded, context.after_keyboard_reset
+                                                 ? "KEYBOARD_RESET_APPLY_PROMPT"
+                                                 : "PROFILE_SELECT_PROMPT");
+}
+
+SwitchStep KeyboardOperations::FinishProfileSwitch(int profile, SwitchChoice choice) {
+  choosing_.store(false);
+  switch (choice) {
+    case SwitchChoice::kCancel:
+      return Step(ActivateResult::kCancelled);
+    case SwitchChoice::kApplyFirst:
+      // Switching after a failed Apply would leave the edits behind on a
+      // profile the keyboard no longer shows.
+      if (!Apply())
+        return Step(ActivateResult::kApplyFailed, "PROFILE_SWITCH_APPLY_FAILED");
+      break;
+    case SwitchChoice::kDiscard:
+      // Without the keyboard's state the edits are all there is: keep them.
+      if (!store_.Mirror().DiscardEdits())
+        return Step(ActivateResult::kApplyFailed, "STORE_RELOAD_FAILED");
+      break;
+  }
+  return Switch(profile, /*direct=*/false);
+}
+
 int KeyboardOperations::FollowKeyboardReset() {
   // The keyboard's matrices changed behind the store: its next write sends all.
   store_.ForgetKeyboardBytes();

@@ -1,19 +1,24 @@
 // The keyboard operations both front ends run, written once: Apply, the
 // return to factory settings, following the keyboard's own factory reset,
-// the active profile, lighting field writes with their effect rules, and the
+// the profile switch, lighting field writes with their effect rules, and the
 // words that name a key and what its assignment does. The command-line tool
 // and the main window keep only what is theirs: parsing words, showing
 // windows, choosing files.
 //
 // Threads: KeyboardOperations talks to the keyboard and runs on the one
 // thread that sends commands for its front end (the device worker in the
-// application, the main thread in the tool). The name functions are pure.
+// application, the main thread in the tool). It asks no window anything and
+// shows nothing of the switch: what needs the user comes back as a result
+// naming the language text, for the front end to show or ask. The name
+// functions are pure.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "model/key_matrix.h"
 #include "model/key_table.h"
@@ -91,6 +96,49 @@ int RereadLighting(KeyboardAccess& keyboard, ParamsCache& cache, const ReadAllOp
 
 // ---- Operations on store and keyboard ----
 
+enum class ActivateResult {
+  kSwitched,        // the keyboard now runs the profile
+  kRefused,         // the key editor is open: nothing happened
+  kKeyboardFailed,  // repainted, but the keyboard did not switch
+  kApplyFailed,     // the pending changes could be neither applied nor
+                    // dropped: no switch, the changes and Apply stay
+  kChoiceNeeded,    // changes are pending: FinishProfileSwitch with a choice
+  kCancelled,       // the caller chose to do nothing: nothing happened
+};
+
+// What the front end knows of its windows when a switch starts.
+struct SwitchContext {
+  bool key_editor_open = false;
+  // The profile manager holds changes it has not applied.
+  bool unapplied_elsewhere = false;
+  // The switch follows the keyboard's own reset: the question says so.
+  bool after_keyboard_reset = false;
+};
+
+// Pending changes and a switch: Yes applies them first, No drops them for
+// what the keyboard holds, Cancel leaves everything as it is.
+enum class SwitchChoice { kApplyFirst, kDiscard, kCancel };
+
+struct SwitchStep {
+  ActivateResult result = ActivateResult::kSwitched;
+  // The language key the front end shows: the Yes/No question for
+  // kChoiceNeeded ("PROFILE_SELECT_PROMPT" or "KEYBOARD_RESET_APPLY_PROMPT"),
+  // the message for kRefused ("PROFILE_SEELCT_PROMPT2") and kApplyFailed
+  // ("PROFILE_SWITCH_APPLY_FAILED", or "STORE_RELOAD_FAILED" when dropping
+  // needed a read that failed); empty when there is nothing to show.
+  std::string_view text;
+  // Switched (or tried) without a question: an open profile manager selects
+  // the profile.
+  bool direct = false;
+  // The profile switched to (or tried), once in range.
+  int profile = 0;
+
+  // The key buttons were repainted and the profile shown may have changed.
+  bool Attempted() const {
+    return result == ActivateResult::kSwitched || result == ActivateResult::kKeyboardFailed;
+  }
+};
+
 // Resets the lighting of one profile besides its parameter block (the
 // colour-set files and the per-key colours): the front end's part of the
 // return to factory settings. Runs on the operations' thread.
@@ -122,18 +170,29 @@ class KeyboardOperations {
 
   // The keyboard's active profile 0..2; -1 when it cannot be read.
   int ActiveProfile() { return store_.GetCurrentProfile(); }
-  ActivateResult ActivateProfile(int profile) { return store_.ActivateProfile(profile); }
-  // After the keyboard's own reset: a question about unapplied edits says so.
-  ActivateResult ActivateAfterKeyboardReset(int profile) {
-    return store_.ActivateProfile(profile, "KEYBOARD_RESET_APPLY_PROMPT");
-  }
+
+  // Makes `profile` (0..2; anything else is 0) the keyboard's active
+  // profile, in two steps when changes are pending. Begin refuses while the
+  // key editor is open, switches at once when nothing is pending (or while
+  // an earlier switch still waits for its choice: that question is on
+  // screen), and otherwise returns kChoiceNeeded with the question. Every
+  // kChoiceNeeded is answered by one FinishProfileSwitch, kCancel included.
+  // A failed Apply stops the switch and keeps the edits. After a switch the
+  // key buttons are repainted.
+  SwitchStep BeginProfileSwitch(int profile, const SwitchContext& context);
+  SwitchStep FinishProfileSwitch(int profile, SwitchChoice choice);
 
  private:
+  // Switches and repaints.
+  SwitchStep Switch(int profile, bool direct);
+
   StoreStatus ResetProfile(int profile, const KeyMatrix& factory,
                            const ProfileLightingReset& reset_lighting);
 
   ProfileStore& store_;
   KeyboardAccess& keyboard_;
+  // A kChoiceNeeded has not been answered yet.
+  std::atomic<bool> choosing_{false};
 };
 
 }  // namespace kelvoran::model

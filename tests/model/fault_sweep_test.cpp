@@ -147,7 +147,7 @@ class SweepCase {
         return rig_.store.Restore(backup_).ok();
       case Operation::kSwitchWithApply:
         rig_.prompt.answers = {true};
-        return rig_.store.ActivateProfile(1) == ActivateResult::kSwitched;
+        return rig_.SwitchProfile(1) == ActivateResult::kSwitched;
       case Operation::kArrivalRead:
         return rig_.store.ReloadFromDevice(false).ok();
     }

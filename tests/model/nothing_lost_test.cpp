@@ -70,7 +70,7 @@ TEST(NothingLostTest, FailedApplyStopsTheProfileSwitchAndKeepsTheEdits) {
   RefuseMatrixWrites(rig);
   rig.prompt.answers = {true};
 
-  EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kApplyFailed);
+  EXPECT_EQ(rig.SwitchProfile(1), ActivateResult::kApplyFailed);
   EXPECT_EQ(rig.keyboard().ActiveProfile(), 0);
   EXPECT_EQ(rig.prompt.informs.back(), TextOf("PROFILE_SWITCH_APPLY_FAILED"));
   EXPECT_TRUE(rig.store.ApplyPending());
@@ -80,7 +80,7 @@ TEST(NothingLostTest, FailedApplyStopsTheProfileSwitchAndKeepsTheEdits) {
   // Once the keyboard takes writes again, the same switch applies and goes.
   rig.rig.protocol.SetTrace({});
   rig.prompt.answers = {true};
-  EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kSwitched);
+  EXPECT_EQ(rig.SwitchProfile(1), ActivateResult::kSwitched);
   EXPECT_EQ(rig.keyboard().ActiveProfile(), 1);
   EXPECT_FALSE(rig.store.ApplyPending());
   EXPECT_TRUE(KeyboardHoldsTheEdit(rig));
@@ -105,7 +105,7 @@ TEST(NothingLostTest, KeyboardResetAsksOnlyAboutRealEdits) {
     EXPECT_EQ(MarksEditsPending(ReadBytes(rig.store.WorkingFile())), edited);
 
     rig.prompt.answers = {true};
-    EXPECT_EQ(operations.ActivateAfterKeyboardReset(1), ActivateResult::kSwitched);
+    EXPECT_EQ(rig.SwitchProfile(1, /*after_keyboard_reset=*/true), ActivateResult::kSwitched);
     if (edited) {
       ASSERT_EQ(rig.prompt.questions.size(), 1u);
       EXPECT_EQ(rig.prompt.questions[0], TextOf("KEYBOARD_RESET_APPLY_PROMPT"));

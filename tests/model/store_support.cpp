@@ -154,6 +154,28 @@ bool ScriptedPrompt::AskYesNo(const std::string& text) {
   return answer;
 }
 
+ActivateResult ScriptedFrontEnd::Switch(KeyboardOperations& operations, StorePrompt& prompt,
+                                        const text::Texts& texts, int profile,
+                                        bool after_keyboard_reset) {
+  SwitchStep step =
+      operations.BeginProfileSwitch(profile, {.key_editor_open = key_editor_open,
+                                              .unapplied_elsewhere = manager_unapplied,
+                                              .after_keyboard_reset = after_keyboard_reset});
+  if (step.result == ActivateResult::kChoiceNeeded) {
+    const bool apply = prompt.AskYesNo(texts.Text(step.text));
+    applies += apply ? 1 : 0;
+    step = operations.FinishProfileSwitch(
+        profile, apply ? SwitchChoice::kApplyFirst : SwitchChoice::kDiscard);
+  }
+  if (!step.text.empty())
+    prompt.Inform(texts.Text(step.text));
+  if (step.direct)
+    manager_rows.push_back(step.profile);
+  if (step.Attempted())
+    ++display_refreshes;
+  return step.result;
+}
+
 KeyboardRig::KeyboardRig(sim::KeyboardOptions options)
     : backend(std::make_shared<sim::SimulatedKeyboard>(options)) {
   if (!vendor.OpenHidInterface(backend.PathOf(sim::SimInterface::kVendor),
@@ -197,7 +219,6 @@ StoreRig::StoreRig(sim::KeyboardOptions options)
   if (access.ReadKeyboardFacts() != device::CommandResult::kSuccess)
     throw std::runtime_error("cannot read the simulated keyboard's facts");
   store.SetObserver(&observer);
-  store.SetHost(&host);
   rig.backend.ClearLog();
   keyboard().ResetStats();
 }

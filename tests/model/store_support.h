@@ -16,6 +16,7 @@
 #include "device/device_lock.h"
 #include "device/hid_device.h"
 #include "model/keyboard_access.h"
+#include "model/keyboard_operations.h"
 #include "model/profile_store.h"
 #include "sim/simulated_hid_backend.h"
 #include "text/app_paths.h"
@@ -63,21 +64,17 @@ class RecordingObserver : public StoreObserver {
   std::vector<bool> apply_states;
 };
 
-class ScriptedHost : public StoreHost {
- public:
-  bool KeyEditorOpen() const override { return key_editor_open; }
-  bool ProfileManagerHasUnappliedChanges() const override { return manager_unapplied; }
-  void ProfileManagerSwitched(int profile) override { manager_rows.push_back(profile); }
-  StoreStatus RunApply(ProfileStore& store) override {
-    ++applies;
-    return StoreHost::RunApply(store);
-  }
-  void RefreshProfileDisplay() override { ++display_refreshes; }
+// The windows around the store as a front end knows them, and the profile
+// switch run as the front ends run it: the question asked and the messages
+// shown through a prompt, in the texts' words.
+struct ScriptedFrontEnd {
+  ActivateResult Switch(KeyboardOperations& operations, StorePrompt& prompt,
+                        const text::Texts& texts, int profile, bool after_keyboard_reset = false);
 
   bool key_editor_open = false;
   bool manager_unapplied = false;
-  std::vector<int> manager_rows;
-  int applies = 0;
+  std::vector<int> manager_rows;  // rows the profile manager was told to select
+  int applies = 0;                // switches answered with Apply first
   int display_refreshes = 0;
 };
 
@@ -124,7 +121,7 @@ struct StoreFolders {
 };
 
 // A profile store over a simulated keyboard whose factory matrix and macro
-// capacity have been read, with scripted prompt, observer and host.
+// capacity have been read, with scripted prompt, observer and front end.
 struct StoreRig {
   explicit StoreRig(sim::KeyboardOptions options = {});
 
@@ -133,13 +130,18 @@ struct StoreRig {
   DirectKeyboard access{rig.protocol};
   ScriptedPrompt prompt;
   RecordingObserver observer;
-  ScriptedHost host;
+  ScriptedFrontEnd front_end;
   ProfileStore store;
+  KeyboardOperations operations{store, access};
 
   sim::SimulatedKeyboard& keyboard() { return rig.keyboard(); }
   // Reads the keyboard into the store, as its arrival does, so the store may
   // be written; then forgets the reports, prompts and repaints of the read.
   void ReadKeyboard();
+  // The profile switch as a front end runs it (ScriptedFrontEnd).
+  ActivateResult SwitchProfile(int profile, bool after_keyboard_reset = false) {
+    return front_end.Switch(operations, prompt, folders.texts, profile, after_keyboard_reset);
+  }
 };
 
 // The records the keyboard's matrix of `profile` (0..2) stands for.

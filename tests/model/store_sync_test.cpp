@@ -2,6 +2,7 @@
 // keyboard back, profile switching, reload, restore and apply.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <random>
 
@@ -391,28 +392,28 @@ TEST(StoreSyncTest, CurrentProfileIsCachedAndSetOnTheKeyboard) {
 
 TEST(ActivateProfileTest, SwitchesTheKeyboardAndRepaints) {
   StoreRig rig;
-  EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kSwitched);
+  EXPECT_EQ(rig.SwitchProfile(1), ActivateResult::kSwitched);
   Bytes info = rig.keyboard().AreaBytes(Area::kInfo);
   EXPECT_EQ(info[device::kInfoCurrentProfileByte], 1);
   EXPECT_EQ(rig.store.GetCurrentProfile(), 1);
   EXPECT_EQ(rig.observer.repaints, 1);
-  EXPECT_EQ(rig.host.display_refreshes, 1);
-  EXPECT_EQ(rig.host.manager_rows, std::vector<int>{1});
+  EXPECT_EQ(rig.front_end.display_refreshes, 1);
+  EXPECT_EQ(rig.front_end.manager_rows, std::vector<int>{1});
   EXPECT_TRUE(rig.prompt.questions.empty());
 }
 
 TEST(ActivateProfileTest, OutOfRangeMeansTheFirstProfile) {
   StoreRig rig;
   SwitchKeyboard(rig, 2);
-  EXPECT_EQ(rig.store.ActivateProfile(7), ActivateResult::kSwitched);
+  EXPECT_EQ(rig.SwitchProfile(7), ActivateResult::kSwitched);
   EXPECT_EQ(rig.keyboard().ActiveProfile(), 0);
 }
 
 TEST(ActivateProfileTest, RefusedWhileTheKeyEditorIsOpen) {
   StoreRig rig;
-  rig.host.key_editor_open = true;
+  rig.front_end.key_editor_open = true;
   rig.store.Edit([](StoreData&) {});
-  EXPECT_EQ(rig.store.ActivateProfile(2), ActivateResult::kRefused);
+  EXPECT_EQ(rig.SwitchProfile(2), ActivateResult::kRefused);
   EXPECT_EQ(rig.prompt.informs, std::vector<std::string>{TextOf("PROFILE_SEELCT_PROMPT2")});
   EXPECT_TRUE(rig.prompt.questions.empty());
   EXPECT_EQ(rig.keyboard().ActiveProfile(), 0);
@@ -422,7 +423,7 @@ TEST(ActivateProfileTest, RefusedWhileTheKeyEditorIsOpen) {
 TEST(ActivateProfileTest, KeyboardThatDoesNotSwitchIsReported) {
   StoreRig rig;
   rig.rig.protocol.SetConnected(false);
-  EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kKeyboardFailed);
+  EXPECT_EQ(rig.SwitchProfile(1), ActivateResult::kKeyboardFailed);
   EXPECT_EQ(rig.observer.repaints, 1);
   EXPECT_EQ(rig.access.CachedProfile(), -1);
 }
@@ -447,20 +448,20 @@ TEST_P(ActivateWithPendingChangesTest, AsksThenAppliesOrDiscards) {
   rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
   if (c.manager_unapplied) {
     rig.store.SetApplyPending(false);
-    rig.host.manager_unapplied = true;
+    rig.front_end.manager_unapplied = true;
   }
   rig.prompt.answers = {c.answer_yes};
 
-  EXPECT_EQ(rig.store.ActivateProfile(1), ActivateResult::kSwitched);
+  EXPECT_EQ(rig.SwitchProfile(1), ActivateResult::kSwitched);
   EXPECT_EQ(rig.prompt.questions, std::vector<std::string>{TextOf("PROFILE_SELECT_PROMPT")});
   EXPECT_EQ(rig.keyboard().ActiveProfile(), 1);
   EXPECT_FALSE(rig.store.ApplyPending());
-  EXPECT_TRUE(rig.host.manager_rows.empty());
+  EXPECT_TRUE(rig.front_end.manager_rows.empty());
 
   std::optional<StoreData> file = DecodeProfileFile(ReadBytes(rig.store.WorkingFile()));
   ASSERT_TRUE(file);
   if (c.answer_yes) {
-    EXPECT_EQ(rig.host.applies, 1);
+    EXPECT_EQ(rig.front_end.applies, 1);
     // Apply runs only for Apply's own pending changes; the working file
     // has held the edit since it was made.
     const bool applied = !c.manager_unapplied;
@@ -468,7 +469,7 @@ TEST_P(ActivateWithPendingChangesTest, AsksThenAppliesOrDiscards) {
     EXPECT_EQ(file->profiles[0][kRecordA], Disabled());
     EXPECT_EQ(rig.keyboard().AreaBytes(Area::kMatrix1) != matrix_before, applied);
   } else {
-    EXPECT_EQ(rig.host.applies, 0);
+    EXPECT_EQ(rig.front_end.applies, 0);
     EXPECT_EQ(rig.store.Assignment(0, kRecordA), KeyAssignment{});
     EXPECT_TRUE(rig.store.Data() == *file);
     EXPECT_EQ(rig.keyboard().AreaBytes(Area::kMatrix1), matrix_before);
@@ -490,7 +491,7 @@ TEST(ActivateProfileTest, NoWithoutWorkingFileTakesTheKeyboardsStore) {
   StoreRig rig;
   rig.store.Edit([](StoreData& data) { data.macros = {MakeMacro(1, u"M", 2)}; });
   rig.prompt.answers = {false};
-  EXPECT_EQ(rig.store.ActivateProfile(2), ActivateResult::kSwitched);
+  EXPECT_EQ(rig.SwitchProfile(2), ActivateResult::kSwitched);
   EXPECT_TRUE(rig.store.Macros().empty());
   EXPECT_FALSE(rig.store.ApplyPending());
   EXPECT_TRUE(rig.store.KeyboardStateKnown());
@@ -500,21 +501,26 @@ TEST(ActivateProfileTest, NoWithoutWorkingFileTakesTheKeyboardsStore) {
 // twice.
 TEST(ActivateProfileTest, QuestionIsNotAskedWhileItIsOnScreen) {
   struct NestedPrompt : testing::ScriptedPrompt {
-    ProfileStore* store = nullptr;
+    std::function<ActivateResult()> switch_again;
     ActivateResult nested{};
     bool AskYesNo(const std::string& text) override {
       if (questions.empty())
-        nested = store->ActivateProfile(2);
+        nested = switch_again();
       return ScriptedPrompt::AskYesNo(text);
     }
   };
   StoreRig rig;
   NestedPrompt prompt;
   ProfileStore store(rig.access, rig.folders.paths, rig.folders.texts, prompt);
-  prompt.store = &store;
+  KeyboardOperations operations(store, rig.access);
+  testing::ScriptedFrontEnd front_end;
+  auto switch_to = [&](int profile) {
+    return front_end.Switch(operations, prompt, rig.folders.texts, profile);
+  };
+  prompt.switch_again = [&] { return switch_to(2); };
   store.Edit([](StoreData&) {});
   prompt.answers = {false};
-  EXPECT_EQ(store.ActivateProfile(1), ActivateResult::kSwitched);
+  EXPECT_EQ(switch_to(1), ActivateResult::kSwitched);
   EXPECT_EQ(prompt.nested, ActivateResult::kSwitched);
   EXPECT_EQ(prompt.questions.size(), 1u);
   EXPECT_EQ(rig.keyboard().ActiveProfile(), 1);

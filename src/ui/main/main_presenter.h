@@ -17,11 +17,11 @@
 //   request has made every worker-side wait give up.
 // Device worker (DeviceTasks: one std::jthread per window)
 //   Every transfer the window starts, one at a time in posting order. Takes
-//   the store and snapshot locks for short copies and the transfer locks
+//   the store and mirror locks for short copies and the transfer locks
 //   while it sends. It reaches the window thread with CallOnThreadOf (a
 //   prompt, an editor's state), giving up when stopped; it holds no store
-//   or snapshot lock while it waits (the store releases it before a prompt
-//   or a transfer).
+//   or mirror lock while it waits (the store releases them before a
+//   transfer, and the profile switch returns to the bridge to ask).
 // Presence monitor (device::DeviceLink's std::jthread)
 //   Opens and closes the keyboard, reads its factory matrix and information
 //   block (transfer locks only), then reaches the window thread through
@@ -35,8 +35,9 @@
 //
 // Lock order, outermost first; a thread holding one may take only those
 // after it:
-//   1. store lock      model::ProfileStore, the working store (short copies)
-//   2. snapshot lock   model::ProfileStore, the copy an Apply sends
+//   1. store lock      model::WorkingStore, the working store (short copies)
+//   2. mirror lock     model::KeyboardMirror, the copy an Apply sends and
+//                      what the keyboard holds
 //   3. transfer frame  per device, one framed write from begin to end,
 //                      shared with other processes on the same keyboard
 //   4. transport lock  device::CommandProtocol, one request and its answer

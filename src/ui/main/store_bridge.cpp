@@ -17,7 +17,6 @@ ProfileStoreBridge::ProfileStoreBridge(model::KeyboardAccess& keyboard, MainWind
 ProfileStoreBridge::~ProfileStoreBridge() {
   if (store_ != nullptr) {
     store_->SetObserver(nullptr);
-    store_->SetHost(nullptr);
   }
 }
 
@@ -25,7 +24,6 @@ void ProfileStoreBridge::Attach(model::ProfileStore& store) {
   store_ = &store;
   operations_.emplace(store, keyboard_);
   store_->SetObserver(this);
-  store_->SetHost(this);
 }
 
 // ---- StoreAccess ----
@@ -107,7 +105,7 @@ bool ProfileStoreBridge::SaveAndWrite() {
 }
 
 bool ProfileStoreBridge::ActivateProfile(int profile) {
-  return store_ != nullptr && store_->ActivateProfile(profile) == model::ActivateResult::kSwitched;
+  return SwitchProfile(profile, false);
 }
 
 bool ProfileStoreBridge::SetCurrentProfile(int profile) {
@@ -123,8 +121,49 @@ bool ProfileStoreBridge::RestoreDefaults(const model::ProfileLightingReset& ligh
 }
 
 bool ProfileStoreBridge::ActivateAfterKeyboardReset(int profile) {
-  return operations_ &&
-         operations_->ActivateAfterKeyboardReset(profile) == model::ActivateResult::kSwitched;
+  return SwitchProfile(profile, true);
+}
+
+model::SwitchContext ProfileStoreBridge::AskWindows() const {
+  model::SwitchContext context;
+  // While stopping, count the editor as open: no switch starts on the way out.
+  context.key_editor_open = CallOnThreadOf<bool>(
+      &window_, window_.DeviceStopToken(), [this] { return key_editor_.IsOpen(); }, true);
+  if (!context.key_editor_open) {
+    context.unapplied_elsewhere = CallOnThreadOf<bool>(
+        &window_, window_.DeviceStopToken(),
+        [this] { return profile_manager_.HasUnappliedChanges(); }, false);
+  }
+  return context;
+}
+
+bool ProfileStoreBridge::SwitchProfile(int profile, bool after_keyboard_reset) {
+  if (!operations_) {
+    return false;
+  }
+  model::SwitchContext context = AskWindows();
+  context.after_keyboard_reset = after_keyboard_reset;
+  model::SwitchStep step = operations_->BeginProfileSwitch(profile, context);
+  if (step.result == model::ActivateResult::kChoiceNeeded) {
+    // Stopping answers No (AskYesNo).
+    const bool apply = AskYesNo(window_.TextFor(step.text).toStdString());
+    step = operations_->FinishProfileSwitch(
+        profile, apply ? model::SwitchChoice::kApplyFirst : model::SwitchChoice::kDiscard);
+  }
+  if (!step.text.empty()) {
+    Inform(window_.TextFor(step.text).toStdString());
+  }
+  if (step.direct) {
+    // An open profile manager selects the profile and disables its apply.
+    QMetaObject::invokeMethod(
+        &window_, [this, selected = step.profile] { profile_manager_.SelectProfile(selected); },
+        Qt::QueuedConnection);
+  }
+  if (step.Attempted()) {
+    QMetaObject::invokeMethod(
+        &window_, [this] { window_.RefreshProfileDisplay(); }, Qt::QueuedConnection);
+  }
+  return step.result == model::ActivateResult::kSwitched;
 }
 
 int ProfileStoreBridge::FollowKeyboardReset() {
@@ -169,30 +208,6 @@ void ProfileStoreBridge::KeyButtonsChanged() {
 void ProfileStoreBridge::ApplyEnabledChanged(bool /*enabled*/) {
   // The flag lives in the store; the window reads it again.
   window_.ShowApplyPending();
-}
-
-// ---- StoreHost ----
-
-bool ProfileStoreBridge::KeyEditorOpen() const {
-  // While stopping, count it as open: no switch starts on the way out.
-  return CallOnThreadOf<bool>(
-      &window_, window_.DeviceStopToken(), [this] { return key_editor_.IsOpen(); }, true);
-}
-
-bool ProfileStoreBridge::ProfileManagerHasUnappliedChanges() const {
-  return CallOnThreadOf<bool>(
-      &window_, window_.DeviceStopToken(),
-      [this] { return profile_manager_.HasUnappliedChanges(); }, false);
-}
-
-void ProfileStoreBridge::ProfileManagerSwitched(int profile) {
-  QMetaObject::invokeMethod(
-      &window_, [this, profile] { profile_manager_.SelectProfile(profile); }, Qt::QueuedConnection);
-}
-
-void ProfileStoreBridge::RefreshProfileDisplay() {
-  QMetaObject::invokeMethod(
-      &window_, [this] { window_.RefreshProfileDisplay(); }, Qt::QueuedConnection);
 }
 
 }  // namespace kelvoran::ui

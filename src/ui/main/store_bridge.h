@@ -1,10 +1,12 @@
 // The profile store behind the main window: the window's StoreAccess over a
-// model::ProfileStore, and the store's prompt, observer and host answered by
-// the window. The store's keyboard work runs on the window's device worker
-// (threads and locks: main_presenter.h). What it asks of the user or of the
-// windows is carried over to the window thread and waited for there, given
-// up when the worker is stopped; the store holds none of its locks while it
-// waits. What it reports (repaints, the Apply flag) is queued, never awaited.
+// model::ProfileStore and its KeyboardOperations, and the store's prompt and
+// observer answered by the window. The keyboard work runs on the window's
+// device worker (threads and locks: main_presenter.h). What it needs of the
+// user or of the windows (a message, the switch's question, whether the key
+// editor is open) is carried over to the window thread and waited for there,
+// given up when the worker is stopped; the store holds none of its locks
+// while it waits. What it reports (repaints, the Apply flag) is queued, never
+// awaited.
 #pragma once
 
 #include <atomic>
@@ -22,10 +24,9 @@ namespace kelvoran::ui {
 
 class ProfileStoreBridge final : public StoreAccess,
                                  public model::StorePrompt,
-                                 public model::StoreObserver,
-                                 public model::StoreHost {
+                                 public model::StoreObserver {
  public:
-  // Registers itself as the store's observer and host; everything passed
+  // Registers itself as the store's observer; everything passed
   // must outlive it. The store must have been built with this bridge as
   // its prompt (see Prompt()).
   ProfileStoreBridge(model::KeyboardAccess& keyboard, MainWindow& window, MainPrompter& prompter,
@@ -63,13 +64,12 @@ class ProfileStoreBridge final : public StoreAccess,
   void KeyButtonsChanged() override;
   void ApplyEnabledChanged(bool enabled) override;
 
-  // model::StoreHost.
-  bool KeyEditorOpen() const override;
-  bool ProfileManagerHasUnappliedChanges() const override;
-  void ProfileManagerSwitched(int profile) override;
-  void RefreshProfileDisplay() override;
-
  private:
+  // The profile switch: the windows asked on the window thread, the
+  // question and messages shown there, the keyboard work here.
+  bool SwitchProfile(int profile, bool after_keyboard_reset);
+  model::SwitchContext AskWindows() const;
+
   model::KeyboardAccess& keyboard_;
   MainWindow& window_;
   MainPrompter& prompter_;
@@ -81,7 +81,8 @@ class ProfileStoreBridge final : public StoreAccess,
   model::ProfileStore* store_ = nullptr;
   // Messages the store has shown; any thread.
   std::atomic<int> informs_{0};
-  // Apply as the command-line tool runs it; set by Attach.
+  // Apply and the profile switch as the command-line tool runs them; set by
+  // Attach.
   std::optional<model::KeyboardOperations> operations_;
 };
 

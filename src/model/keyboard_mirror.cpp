@@ -1,5 +1,5 @@
-// The profile store's keyboard side: reading the keyboard into a profile
-// file, writing the store to the keyboard, and the active profile.
+#include "model/keyboard_mirror.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -9,7 +9,6 @@
 
 #include "model/byte_order.h"
 #include "model/profile_params.h"
-#include "model/profile_store.h"
 
 namespace kelvoran::model {
 namespace {
@@ -57,7 +56,10 @@ StoreStatus VerifyWritten(device::CommandProtocol& protocol, const MacroArea* ar
 
 }  // namespace
 
-struct ProfileStore::Transfer {
+KeyboardMirror::KeyboardMirror(KeyboardAccess& keyboard, WorkingStore& working)
+    : keyboard_(keyboard), working_(working) {}
+
+struct KeyboardMirror::Transfer {
   MacroArea area;
   bool sends_area = true;  // false: the keyboard holds this area already
   bool names_dropped = false;
@@ -81,7 +83,7 @@ struct ProfileStore::Transfer {
   }
 };
 
-int ProfileStore::GetCurrentProfile() {
+int KeyboardMirror::GetCurrentProfile() {
   if (int known = KnownCurrentProfile(); known >= 0)
     return known;
   const ActiveProfileRead read = ReadActiveProfile(keyboard_.Protocol());
@@ -90,52 +92,61 @@ int ProfileStore::GetCurrentProfile() {
   return read.profile;
 }
 
-int ProfileStore::ReadCurrentProfile() {
+int KeyboardMirror::ReadCurrentProfile() {
   const ActiveProfileRead read = ReadActiveProfile(keyboard_.Protocol());
   if (read.profile >= 0)
     keyboard_.SetCachedProfile(read.profile);
   return read.profile;
 }
 
-int ProfileStore::KnownCurrentProfile() const {
+int KeyboardMirror::KnownCurrentProfile() const {
   const int cached = keyboard_.CachedProfile();
   return IsKeyboardProfile(cached) ? cached : -1;
 }
 
-bool ProfileStore::SetCurrentProfile(int profile) {
-  if (!IsKeyboardProfile(profile))
-    return false;
-  device::CommandProtocol& protocol = keyboard_.Protocol();
+ActiveProfileSwitch SwitchActiveProfile(KeyboardAccess& keyboard, int profile) {
+  ActiveProfileSwitch result;
+  if (!IsKeyboardProfile(profile)) {
+    result.read = CommandResult::kBadProfile;
+    return result;
+  }
+  device::CommandProtocol& protocol = keyboard.Protocol();
   // Read, change, write back: no other program's write may come between.
   const device::TransferFrame frame = protocol.BeginFrame();
-  DeviceInfo info;
-  if (protocol.ReadDeviceInfo(info.bytes) != CommandResult::kSuccess)
-    return false;
-  info.SetCurrentProfile(static_cast<uint8_t>(profile));
-  if (protocol.WriteDeviceInfo(info.bytes) != CommandResult::kSuccess) {
-    keyboard_.SetCachedProfile(-1);
-    return false;
+  if (frame.Result() == CommandResult::kDeviceBusy) {
+    result.read = frame.Result();
+    return result;
   }
-  keyboard_.SetCachedProfile(profile);
-  return true;
+  DeviceInfo info;
+  result.read = protocol.ReadDeviceInfo(info.bytes);
+  if (result.read != CommandResult::kSuccess)
+    return result;
+  info.SetCurrentProfile(static_cast<uint8_t>(profile));
+  result.write = protocol.WriteDeviceInfo(info.bytes);
+  keyboard.SetCachedProfile(result.write == CommandResult::kSuccess ? profile : -1);
+  return result;
 }
 
-StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer) {
+bool KeyboardMirror::SetCurrentProfile(int profile) {
+  return SwitchActiveProfile(keyboard_, profile).ok();
+}
+
+StoreStatus KeyboardMirror::PrepareTransfer(bool all_profiles, Transfer& transfer) {
   if (!KeyboardStateKnown()) {
-    prompt_.Inform(Text("STORE_NOT_READ"));
+    working_.Prompt().Inform(working_.Text("STORE_NOT_READ"));
     return StoreStatus::Failure(
         "the keyboard's key assignments and macros were never read, so writing this store "
         "would erase them");
   }
   MacroAreaPlan plan = MacroAreaPlan::kTooLong;
   {
-    auto store_lock = LockStore();
-    std::lock_guard snapshot_lock(snapshot_mutex_);
-    transfer.generation = generation_;
+    auto store_lock = working_.LockStore();
+    std::lock_guard mirror_lock(mirror_mutex_);
+    transfer.generation = working_.Generation();
+    working_.Read([&](const StoreData& data) { snapshot_ = data; });
     // The string area itself goes nowhere; building it keeps the text
     // records' offsets what a file saved now would hold.
-    const std::vector<uint8_t> strings = BuildStringArea(working_);
-    snapshot_ = working_;
+    const std::vector<uint8_t> strings = BuildStringArea(snapshot_);
     RewriteFileHeader(snapshot_.file_header,
                       static_cast<uint16_t>(std::min(snapshot_.macros.size(), kMaxMacros)),
                       static_cast<uint32_t>(strings.size()));
@@ -150,7 +161,7 @@ StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer)
     }
   }
   if (plan == MacroAreaPlan::kTooLong) {
-    prompt_.Inform(Text("EXTRA_MACRO_TOO_LONG"));
+    working_.Prompt().Inform(working_.Text("EXTRA_MACRO_TOO_LONG"));
     return StoreStatus::Failure("the macros do not fit the keyboard's macro area");
   }
   transfer.names_dropped = plan == MacroAreaPlan::kWithoutNames;
@@ -166,7 +177,7 @@ StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer)
   }
 
   const KeyMatrix default_matrix = keyboard_.DefaultMatrix();
-  std::lock_guard snapshot_lock(snapshot_mutex_);
+  std::lock_guard snapshot_lock(mirror_mutex_);
   for (int profile : profiles) {
     transfer.matrices.emplace_back(
         profile, EncodeKeyMatrix(snapshot_.profiles[static_cast<size_t>(profile)], default_matrix,
@@ -175,8 +186,8 @@ StoreStatus ProfileStore::PrepareTransfer(bool all_profiles, Transfer& transfer)
   return {};
 }
 
-void ProfileStore::DropKnownAreas(Transfer& transfer) {
-  std::lock_guard snapshot_lock(snapshot_mutex_);
+void KeyboardMirror::DropKnownAreas(Transfer& transfer) {
+  std::lock_guard snapshot_lock(mirror_mutex_);
   if (!keyboard_bytes_ || !keyboard_bytes_->write_count)
     return;
   transfer.known_count = keyboard_bytes_->write_count;
@@ -192,8 +203,8 @@ void ProfileStore::DropKnownAreas(Transfer& transfer) {
     transfer.known_count.reset();
 }
 
-void ProfileStore::TakeKnownAreas(const Transfer& transfer) {
-  std::lock_guard snapshot_lock(snapshot_mutex_);
+void KeyboardMirror::TakeKnownAreas(const Transfer& transfer) {
+  std::lock_guard snapshot_lock(mirror_mutex_);
   // Only a verified write tells what the keyboard holds, and only while the
   // write counter tells whether another program wrote after it.
   if (!VerifiesWrites() || !transfer.count_after) {
@@ -210,24 +221,33 @@ void ProfileStore::TakeKnownAreas(const Transfer& transfer) {
   keyboard_bytes_->write_count = transfer.count_after;
 }
 
-void ProfileStore::ForgetKeyboardBytes() {
-  std::lock_guard snapshot_lock(snapshot_mutex_);
+void KeyboardMirror::ResetCopiedProfiles() {
+  std::lock_guard mirror_lock(mirror_mutex_);
+  if (!keyboard_copy_)
+    return;
+  for (int profile = 0; profile < device::kProfileCount; ++profile)
+    model::ResetProfileAssignments(keyboard_copy_->profiles[static_cast<size_t>(profile)]);
+}
+
+void KeyboardMirror::ForgetKeyboardBytes() {
+  std::lock_guard snapshot_lock(mirror_mutex_);
   keyboard_bytes_.reset();
 }
 
-StoreStatus ProfileStore::WriteNotKept(const WriteMismatch& mismatch) {
+StoreStatus KeyboardMirror::WriteNotKept(const WriteMismatch& mismatch) {
   ForgetKeyboardBytes();
   if (mismatch.profile == WriteMismatch::kMacroArea) {
-    prompt_.Inform(Text("STORE_VERIFY_MACROS_FAILED"));
+    working_.Prompt().Inform(working_.Text("STORE_VERIFY_MACROS_FAILED"));
   } else {
-    prompt_.Inform(texts_.FormatNumber("STORE_VERIFY_MATRIX_FAILED",
-                                       static_cast<uint32_t>(mismatch.profile + 1),
-                                       texts_.CurrentLanguageSlot()));
+    working_.Prompt().Inform(working_.Texts().FormatNumber(
+        "STORE_VERIFY_MATRIX_FAILED", static_cast<uint32_t>(mismatch.profile + 1),
+        working_.Texts().CurrentLanguageSlot()));
   }
   return StoreStatus::Failure(std::string(kNotKeptReason) + DescribeMismatch(mismatch));
 }
 
-StoreStatus ProfileStore::SendTransfer(Transfer& transfer, std::optional<WriteMismatch>& mismatch) {
+StoreStatus KeyboardMirror::SendTransfer(Transfer& transfer,
+                                         std::optional<WriteMismatch>& mismatch) {
   device::CommandProtocol& protocol = keyboard_.Protocol();
   // One frame from begin to end: no other program's transfer comes between.
   const device::TransferFrame frame = protocol.BeginFrame();
@@ -272,7 +292,7 @@ StoreStatus ProfileStore::SendTransfer(Transfer& transfer, std::optional<WriteMi
   return status;
 }
 
-StoreStatus ProfileStore::WriteAll(bool all_profiles) {
+StoreStatus KeyboardMirror::WriteAll(bool all_profiles) {
   Transfer transfer;
   if (StoreStatus prepared = PrepareTransfer(all_profiles, transfer); !prepared)
     return prepared;
@@ -288,17 +308,17 @@ StoreStatus ProfileStore::WriteAll(bool all_profiles) {
   }
   TakeKnownAreas(transfer);
   {
-    std::lock_guard snapshot_lock(snapshot_mutex_);
+    std::lock_guard snapshot_lock(mirror_mutex_);
     keyboard_copy_ = snapshot_;
   }
   all_profiles_request_.store(false);
-  TransferTaken(transfer.generation);
+  working_.TransferTaken(transfer.generation);
   if (transfer.names_dropped)
-    prompt_.Inform(Text("EXTRA_PROFILE_SPACE_TIGHT"));
+    working_.Prompt().Inform(working_.Text("EXTRA_PROFILE_SPACE_TIGHT"));
   return sent;
 }
 
-StoreStatus ProfileStore::ReadDeviceData(StoreData& data, KeyboardBytes* bytes) {
+StoreStatus KeyboardMirror::ReadDeviceData(StoreData& data, KeyboardBytes* bytes) {
   if (GetCurrentProfile() < 0)
     return StoreStatus::Failure("the keyboard's active profile cannot be read");
   device::CommandProtocol& protocol = keyboard_.Protocol();
@@ -328,7 +348,7 @@ StoreStatus ProfileStore::ReadDeviceData(StoreData& data, KeyboardBytes* bytes) 
     MacroArea area(std::max<size_t>(header->total_size, kMacroAreaHeaderSize));
     if (CommandResult read = protocol.ReadMacroArea(area); read != CommandResult::kSuccess)
       return StoreStatus::Failure(Describe("reading the macro area", read));
-    DecodedMacroArea decoded = DecodeMacroArea(area, Text("MACRO_NEW_PREFIX"));
+    DecodedMacroArea decoded = DecodeMacroArea(area, working_.Text("MACRO_NEW_PREFIX"));
     // Taking a damaged area as "no macros" would let the next write erase
     // whatever the keyboard still holds.
     if (!decoded.ok()) {
@@ -357,7 +377,7 @@ StoreStatus ProfileStore::ReadDeviceData(StoreData& data, KeyboardBytes* bytes) 
   return {};
 }
 
-StoreStatus ProfileStore::ReadDeviceToFile(const std::filesystem::path& path) {
+StoreStatus KeyboardMirror::ReadDeviceToFile(const std::filesystem::path& path) {
   StoreData data;
   if (StoreStatus read = ReadDeviceData(data); !read)
     return read;
@@ -368,18 +388,20 @@ StoreStatus ProfileStore::ReadDeviceToFile(const std::filesystem::path& path) {
   return {};
 }
 
-StoreStatus ProfileStore::ReloadFromDevice(bool keep_apply) {
-  StoreStatus status = EnsureUserFolder();
+StoreStatus KeyboardMirror::ReloadFromDevice(bool keep_apply) {
+  StoreStatus status = working_.EnsureUserFolder();
   // Edits the keyboard has not got win over what it holds: they stay, with
   // Apply on, whether they are in memory or (after a restart) in the file.
   // Those paths read nothing, and the keyboard may have been written while
   // it was away: the next write sends every area.
-  if (KeyboardStateKnown() && ApplyPending()) {
+  if (KeyboardStateKnown() && working_.ApplyPending()) {
     ForgetKeyboardBytes();
-    NotifyKeyButtons();
+    working_.NotifyKeyButtons();
     return status;
   }
-  if (!ApplyPending() && TakeMarkedWorkingFile()) {
+  if (!working_.ApplyPending() && working_.TakeMarkedWorkingFile()) {
+    // The file was read from the keyboard before it was edited.
+    SetKeyboardStateKnown();
     ForgetKeyboardBytes();
     return status;
   }
@@ -390,58 +412,54 @@ StoreStatus ProfileStore::ReloadFromDevice(bool keep_apply) {
     ForgetKeyboardBytes();
     // The previous store and file stay; a store never read stays unwritable.
     if (!reload_failure_told_.exchange(true))
-      prompt_.Inform(Text("STORE_RELOAD_FAILED"));
+      working_.Prompt().Inform(working_.Text("STORE_RELOAD_FAILED"));
     return read;
   }
   reload_failure_told_.store(false);
   {
-    auto lock = LockStore();
-    working_ = data;
-    ++generation_;
+    auto lock = working_.LockStore();
+    working_.Replace([&](StoreData& working) { working = data; });
     keyboard_state_known_.store(true);
-    NotifyKeyButtons();
   }
   {
-    std::lock_guard snapshot_lock(snapshot_mutex_);
+    std::lock_guard snapshot_lock(mirror_mutex_);
     keyboard_copy_ = std::move(data);
     keyboard_bytes_ = std::move(bytes);
   }
   if (!keep_apply)
-    SetApplyPending(false);
+    working_.SetApplyPending(false);
   // The first successful read creates the working file.
-  StoreStatus saved;
-  {
-    auto lock = LockStore();
-    saved = WriteWorkingFile(ApplyPending() && keeps_edits_in_file_);
-  }
+  StoreStatus saved =
+      working_.WriteWorkingFile(working_.ApplyPending() && working_.KeepsEditsInWorkingFile());
   if (!saved && status)
     status = saved;
   return status;
 }
 
-StoreStatus ProfileStore::Apply(bool all_profiles) {
-  if (!ApplyPending())
+StoreStatus KeyboardMirror::Apply(bool all_profiles) {
+  if (!working_.ApplyPending())
     return {};
   // Checked before anything is saved: a store the keyboard cannot take is
   // not worth a half-done Apply.
-  if (PlanMacroArea(Macros(), keyboard_.MacroCapacity()) == MacroAreaPlan::kTooLong) {
-    prompt_.Inform(Text("EXTRA_MACRO_TOO_LONG"));
+  if (PlanMacroArea(working_.Macros(), keyboard_.MacroCapacity()) == MacroAreaPlan::kTooLong) {
+    working_.Prompt().Inform(working_.Text("EXTRA_MACRO_TOO_LONG"));
     return StoreStatus::Failure("the macros do not fit the keyboard's macro area");
   }
   // The edit saved the file already, marked, as a store that keeps its edits
   // there does: saving the same bytes again only costs time.
-  if (StoreStatus saved =
-          WorkingFileHolds(keeps_edits_in_file_) ? StoreStatus() : SaveWorkingFileMarked(true);
+  if (StoreStatus saved = working_.WorkingFileHolds(working_.KeepsEditsInWorkingFile())
+                              ? StoreStatus()
+                              : working_.SaveWorkingFileMarked(true);
       !saved) {
     return StoreStatus::Failure("cannot save the working profile file: " + saved.reason());
   }
   return WriteAll(all_profiles);
 }
 
-StoreStatus ProfileStore::DiscardEdits() {
+StoreStatus KeyboardMirror::DiscardEdits() {
   std::optional<StoreData> keyboard_state;
   {
-    std::lock_guard snapshot_lock(snapshot_mutex_);
+    std::lock_guard snapshot_lock(mirror_mutex_);
     keyboard_state = keyboard_copy_;
   }
   if (!keyboard_state) {
@@ -451,50 +469,13 @@ StoreStatus ProfileStore::DiscardEdits() {
     keyboard_state = std::move(read);
   }
   {
-    auto lock = LockStore();
-    working_ = std::move(*keyboard_state);
-    ++generation_;
+    auto lock = working_.LockStore();
+    working_.Replace([&](StoreData& working) { working = std::move(*keyboard_state); },
+                     /*repaint=*/false);
     keyboard_state_known_.store(true);
   }
-  SetApplyPending(false);
-  return SaveWorkingFileMarked(false);
-}
-
-ActivateResult ProfileStore::ActivateProfile(int profile, std::string_view question) {
-  if (!IsKeyboardProfile(profile))
-    profile = kFirstProfile;
-  StoreHost& host = Host();
-  if (host.KeyEditorOpen()) {
-    prompt_.Inform(Text("PROFILE_SEELCT_PROMPT2"));
-    return ActivateResult::kRefused;
-  }
-
-  bool switched = false;
-  if ((host.ProfileManagerHasUnappliedChanges() || ApplyPending()) && !asking_switch_.load()) {
-    asking_switch_.store(true);
-    const bool apply = prompt_.AskYesNo(Text(question));
-    asking_switch_.store(false);
-    if (apply) {
-      // Switching after a failed Apply would leave the edits behind on a
-      // profile the keyboard no longer shows.
-      if (StoreStatus applied = host.RunApply(*this); !applied) {
-        prompt_.Inform(Text("PROFILE_SWITCH_APPLY_FAILED"));
-        return ActivateResult::kApplyFailed;
-      }
-    } else if (StoreStatus dropped = DiscardEdits(); !dropped) {
-      // Without the keyboard's state the edits are all there is: keep them.
-      prompt_.Inform(Text("STORE_RELOAD_FAILED"));
-      return ActivateResult::kApplyFailed;
-    }
-    switched = SetCurrentProfile(profile);
-  } else {
-    switched = SetCurrentProfile(profile);
-    host.ProfileManagerSwitched(profile);
-  }
-
-  NotifyKeyButtons();
-  host.RefreshProfileDisplay();
-  return switched ? ActivateResult::kSwitched : ActivateResult::kKeyboardFailed;
+  working_.SetApplyPending(false);
+  return working_.SaveWorkingFileMarked(false);
 }
 
 }  // namespace kelvoran::model

@@ -1,0 +1,192 @@
+// The working store: the key assignments of all profiles, the macro list and
+// the texts that the editors change, and the working profile file that keeps
+// them ($Profile0 in the per-user folder, header byte 30 marking edits the
+// keyboard has not got). Also the file side: load, save, validate, back up,
+// and the empty store. It knows nothing of the keyboard.
+//
+// Ownership and threads: owned by ProfileStore. Any thread may call it. Every
+// call takes the store lock (store_mutex_, re-entrant) for a short copy or
+// change and the file write that records it; the lock is never held across
+// a keyboard transfer or a prompt, so the window thread never waits for the
+// keyboard. The store lock comes first in the lock order: store lock, then
+// the mirror lock (KeyboardMirror), then a transfer frame, then the
+// transport lock. The observer is called on the thread that changed the
+// store, at times with the store lock held.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/profile_file.h"
+#include "text/app_paths.h"
+#include "text/language.h"
+
+namespace kelvoran::model {
+
+// Messages and questions for the user: message boxes in the GUI, printed
+// lines and options in the command-line tool, scripted answers in tests.
+class StorePrompt {
+ public:
+  virtual ~StorePrompt() = default;
+  // A message with an OK button, in front of other windows.
+  virtual void Inform(const std::string& text) = 0;
+  // A Yes/No question with No preselected; true only for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+};
+
+// What the main window shows of the store. Called on the thread that changed
+// the store, often with the store lock held: an observer may read the store
+// (the lock is re-entrant) but must not wait for another thread that takes
+// it.
+class StoreObserver {
+ public:
+  virtual ~StoreObserver() = default;
+  // Repaint every key button from the active profile's records.
+  virtual void KeyButtonsChanged() {}
+  // The Apply button: enabled while the store holds changes the keyboard
+  // has not got yet.
+  virtual void ApplyEnabledChanged(bool /*enabled*/) {}
+};
+
+// Success, or failure with a reason for logs and the command-line tool (the
+// user-facing messages go through StorePrompt).
+class StoreStatus {
+ public:
+  StoreStatus() = default;
+  static StoreStatus Failure(std::string reason);
+
+  bool ok() const { return reason_.empty(); }
+  explicit operator bool() const { return ok(); }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// The working profile file in the per-user folder; it holds all profiles.
+inline constexpr std::string_view kWorkingFileName = "$Profile0";
+
+class WorkingStore {
+ public:
+  // `prompt` must outlive the store. The store starts empty.
+  WorkingStore(text::AppPaths paths, text::Texts texts, StorePrompt& prompt);
+  WorkingStore(const WorkingStore&) = delete;
+  WorkingStore& operator=(const WorkingStore&) = delete;
+
+  // See ProfileStore. Set before use; not guarded.
+  void SetKeepsEditsInWorkingFile(bool keeps) { keeps_edits_in_file_ = keeps; }
+  bool KeepsEditsInWorkingFile() const { return keeps_edits_in_file_; }
+  void SetObserver(StoreObserver* observer) { observer_ = observer; }
+  StoreObserver& Observer() const;
+
+  // ---- The data ----
+
+  // Holds the store lock; re-entrant on the same thread.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> LockStore() const;
+  StoreData Data() const;
+  void Read(const std::function<void(const StoreData&)>& reader) const;
+  // Runs `editor` under the store lock, then marks the store edited.
+  void Edit(const std::function<void(StoreData&)>& editor);
+  // Changes the store without marking it edited (the keyboard's own data, a
+  // reset the keyboard did too) and, when `repaint`, repaints. The edit
+  // count still moves, so a transfer prepared before does not count as
+  // having taken it.
+  void Replace(const std::function<void(StoreData&)>& change, bool repaint = true);
+  KeyAssignment Assignment(int profile, size_t record) const;
+  MacroList Macros() const;
+  // Counts the edits; a transfer remembers it to tell whether the store
+  // changed while it was sent. Store lock.
+  uint64_t Generation() const;
+  // Repaints the key buttons (observer), under the store lock.
+  void NotifyKeyButtons();
+
+  // ---- Edits the keyboard has not got ----
+
+  bool ApplyPending() const { return apply_pending_.load(); }
+  // true: MarkEdited; false: the edits were dropped or the keyboard has them.
+  void SetApplyPending(bool pending);
+  // Only the flag and the Apply button; the file is the caller's.
+  void SetPendingFlag(bool pending);
+  // An edit happened: Apply on, the working file saved with the edit mark.
+  void MarkEdited();
+  // The keyboard took the store as it was at `generation`: Apply goes off and
+  // the file's mark with it, unless the store was edited since.
+  void TransferTaken(uint64_t generation);
+
+  // ---- The working file ----
+
+  // <per-user folder>/$Profile0; empty when no per-user folder is known.
+  std::filesystem::path WorkingFile() const;
+  // The working file as the store is, marked as holding edits when Apply is
+  // pending; only when the file exists.
+  StoreStatus SaveWorkingFile();
+  // The same with the mark given (and only while edits are kept in the file).
+  StoreStatus SaveWorkingFileMarked(bool edits_pending);
+  // Writes the working file, creating it; remembers what it holds.
+  StoreStatus WriteWorkingFile(bool marked);
+  // The working file still holds the store as it is now, with this mark, as
+  // this store saved it.
+  bool WorkingFileHolds(bool marked) const;
+  // After a restart: the working file still holds edits the keyboard has not
+  // got. Loads them with Apply on; false when there are none.
+  bool TakeMarkedWorkingFile();
+
+  // ---- Files ----
+
+  void CreateEmptyStore();
+  // 1 valid, 0 invalid or missing, -2 cannot be opened, -3 out of memory. A
+  // file with a bad header or shorter than its header says shows
+  // "PROFILE_FORMAT_ERROR" with the path; one shorter than any profile file
+  // shows nothing.
+  ProfileFileCheck ValidateProfileFile(const std::filesystem::path& path);
+  // "PROFILE_FORMAT_ERROR" for a file whose header is the problem.
+  void ShowFormatError(const ProfileFileRead& read, const std::filesystem::path& path);
+  // Replaces the store by the file's contents; a file that is missing or not
+  // valid leaves a new, empty store. Shows nothing.
+  StoreStatus LoadStoreFromFile(const std::filesystem::path& path);
+  // Writes the store atomically.
+  StoreStatus SaveStoreToFile(const std::filesystem::path& path);
+  // The bytes SaveStoreToFile writes.
+  std::string EncodeStore();
+  // Creates the per-user folder when missing, with the colour-set template
+  // copied for each profile; an existing folder is left alone.
+  StoreStatus EnsureUserFolder();
+
+  std::string Text(std::string_view key) const { return texts_.Text(key); }
+  const text::Texts& Texts() const { return texts_; }
+  StorePrompt& Prompt() const { return prompt_; }
+
+ private:
+  // The keyboard took the store: the working file's mark goes off.
+  void ClearWorkingFileMark();
+
+  const text::AppPaths paths_;
+  const text::Texts texts_;
+  StorePrompt& prompt_;
+  StoreObserver* observer_ = nullptr;
+  bool keeps_edits_in_file_ = true;
+
+  mutable std::recursive_mutex store_mutex_;
+  StoreData working_;        // store_mutex_
+  uint64_t generation_ = 0;  // store_mutex_
+  // The working file as this store last wrote it: the edit count and the
+  // mark it holds, and which file it was (any atomic save, ours or another
+  // program's, makes a new one). store_mutex_.
+  struct SavedFile {
+    uint64_t generation = 0;
+    bool marked = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+  };
+  std::optional<SavedFile> saved_file_;
+  std::atomic<bool> apply_pending_{false};
+};
+
+}  // namespace kelvoran::model
