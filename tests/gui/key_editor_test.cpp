@@ -492,8 +492,8 @@ class KeyEditorTest : public QObject {
       const int enabled_text = colours.color(QPalette::Active, QPalette::Text).lightness();
       const int field = colours.color(QPalette::Active, QPalette::Base).lightness();
       const int disabled_text = colours.color(QPalette::Disabled, QPalette::Text).lightness();
-      QVERIFY2(field - enabled_text > 150, qPrintable(QString::number(id)));
-      QVERIFY2(disabled_text - enabled_text > 80, qPrintable(QString::number(id)));
+      QVERIFY2(field - enabled_text > 150, qPrintable(dialog.Control(id)->objectName()));
+      QVERIFY2(disabled_text - enabled_text > 80, qPrintable(dialog.Control(id)->objectName()));
     }
     QVERIFY(dialog.Control(KeyEditorControl::kMouseList)->isEnabled());
     dialog.reject();

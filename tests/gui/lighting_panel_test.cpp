@@ -130,13 +130,13 @@ class LightingPanelTest : public QObject {
     for (LightingControl id : {LightingControl::kSwitch, LightingControl::kSwitchLabel,
                                LightingControl::kReportRateLabel, LightingControl::kRedField,
                                LightingControl::kGreenField, LightingControl::kBlueField}) {
-      QVERIFY2(app.Visible(id), qPrintable(QString::number(id)));
+      QVERIFY2(app.Visible(id), qPrintable(app.Panel().Control(id)->objectName()));
     }
     for (LightingControl id : {LightingControl::kEffectSelector, LightingControl::kBrightness,
                                LightingControl::kSpeed, LightingControl::kDirectionFirst,
                                LightingControl::kEffectColour, LightingControl::kReactiveColour,
                                LightingControl::kRedPreset, LightingControl::kColourSetSelector}) {
-      QVERIFY2(!app.Visible(id), qPrintable(QString::number(id)));
+      QVERIFY2(!app.Visible(id), qPrintable(app.Panel().Control(id)->objectName()));
     }
     QCOMPARE(app.Panel().PictureOf(LightingControl::kSwitch), std::string("dengup.bmp"));
     // The report rate works with the panel off; the byte goes out even when
