@@ -59,7 +59,7 @@ double OpenOnce(ui::MainWindow& window, ui::KeyEditor& editor, uint16_t button) 
       return false;
     }
     const auto* media =
-        qobject_cast<const QListWidget*>(dialog->Control(ui::composite_controls::kMediaList));
+        qobject_cast<const QListWidget*>(dialog->Control(ui::KeyEditorControl::kMediaList));
     return media != nullptr && media->count() == 18;
   };
   while (!ready()) {

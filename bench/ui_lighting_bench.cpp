@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   backend.SetLatency(kReportLatency);
-  auto* slider = static_cast<ui::PictureSlider*>(panel.Control(ui::lighting::ids::kBrightness));
+  auto* slider =
+      static_cast<ui::PictureSlider*>(panel.Control(ui::lighting::LightingControl::kBrightness));
 
   std::vector<double> blocks;
   std::vector<double> reports;

@@ -31,7 +31,7 @@
 namespace {
 
 using namespace kelvoran;
-namespace cc = ui::composite_controls;
+using ui::KeyEditorControl;
 
 constexpr int kShowRuns = 15;
 constexpr int kRecordPairs = 25;
@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ui_macro_bench: the key editor did not open\n");
     return 1;
   }
-  dialog->Button(cc::kMacroPage)->click();
-  auto* list = qobject_cast<QComboBox*>(dialog->Control(cc::kMacroList));
-  auto* rows = qobject_cast<QTableWidget*>(dialog->Control(cc::kActionList));
+  dialog->Button(KeyEditorControl::kMacroPage)->click();
+  auto* list = qobject_cast<QComboBox*>(dialog->Control(KeyEditorControl::kMacroList));
+  auto* rows = qobject_cast<QTableWidget*>(dialog->Control(KeyEditorControl::kActionList));
   QCoreApplication::processEvents();
 
   // Choosing the big macro; the small one in between is not timed.
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
   // Room for one press and its release, inserted in the middle of the list.
   const int middle = static_cast<int>(model::kMaxMacroActions) / 2;
-  auto* delete_row = dialog->Button(cc::kDeleteAction);
+  auto* delete_row = dialog->Button(KeyEditorControl::kDeleteAction);
   rows->setCurrentCell(middle, 0);
   delete_row->click();
   delete_row->click();
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     repaint.push_back(clock.nsecsElapsed() / 1e3);
   };
-  dialog->Button(cc::kRecord)->click();
+  dialog->Button(KeyEditorControl::kRecord)->click();
   for (int pair = 0; pair < kRecordPairs; ++pair) {
     rows->setCurrentCell(middle, 0);
     key(QEvent::KeyPress);
@@ -148,11 +148,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Back to room for the next pair, outside the timing.
-    dialog->Button(cc::kRecord)->click();
+    dialog->Button(KeyEditorControl::kRecord)->click();
     rows->setCurrentCell(middle + 1, 0);
     delete_row->click();
     delete_row->click();
-    dialog->Button(cc::kRecord)->click();
+    dialog->Button(KeyEditorControl::kRecord)->click();
     QCoreApplication::processEvents();
   }
   bench::Report("macro_record_event_us", Median(record), "us");

@@ -242,7 +242,7 @@ std::optional<double> ResidentAfterUse() {
     std::fprintf(stderr, "ui_startup_bench: the key editor did not open\n");
     return std::nullopt;
   }
-  editor->Button(ui::composite_controls::kMacroPage)->click();
+  editor->Button(ui::KeyEditorControl::kMacroPage)->click();
   Settle();
   tray->KeyEditor().CloseIfOpen();
   Settle();

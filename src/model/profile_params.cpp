@@ -10,6 +10,12 @@ std::array<uint8_t, kEffectSlotCount> DeviceInfo::EffectSlots() const {
   return slots;
 }
 
+ProfileParams DefaultProfileParams() {
+  ProfileParams block{};
+  std::copy(kDefaultParamsPrefix.begin(), kDefaultParamsPrefix.end(), block.begin());
+  return block;
+}
+
 void DecodeLightingState(const ProfileParams& block, LightingState& state) {
   state.effect = block[kParamEffect];
   state.brightness = block[kParamBrightness];

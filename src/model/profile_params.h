@@ -52,6 +52,10 @@ inline constexpr std::array<uint8_t, kDefaultParamsPrefixSize> kDefaultParamsPre
     1, 3, 2, 0, 255, 255, 255, 255, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 3, 7, 0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0};
 
+// A block holding kDefaultParamsPrefix, the rest zero: what the shown lighting
+// becomes once the defaults are written.
+ProfileParams DefaultProfileParams();
+
 // Byte offset of field `field` of profile `profile` in the parameter area.
 constexpr uint16_t ParamAreaOffset(int profile, uint8_t field) {
   return static_cast<uint16_t>(profile * static_cast<int>(kProfileParamsSize) + field);

@@ -32,8 +32,8 @@ using namespace kelvoran;
 using kelvoran::ui::testing::BuiltText;
 using kelvoran::ui::testing::ScriptedPrompter;
 using kelvoran::ui::testing::WaitFor;
-namespace cc = ui::composite_controls;
 using model::AssignmentType;
+using ui::KeyEditorControl;
 
 namespace kelvoran::model {
 // Test output of a record.
@@ -118,9 +118,9 @@ struct App : ui::testing::WholeApp {
       data.profiles[static_cast<size_t>(profile)][record] = assignment;
     });
   }
-  void Click(uint16_t id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
+  void Click(KeyEditorControl id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
   template <typename Widget>
-  Widget* Control(uint16_t id) {
+  Widget* Control(KeyEditorControl id) {
     return qobject_cast<Widget*>(Dialog().Control(id));
   }
 
@@ -181,27 +181,33 @@ class KeyEditorTest : public QObject {
         {"wheel down opens on the mouse row", kRecordA,
          Record(AssignmentType::kKey, model::kKeyWheelDown), key_a,
          [](App& a) {
-           QVERIFY(a.Control<QRadioButton>(cc::kMouseRadio)->isChecked());
-           QVERIFY(!a.Control<QRadioButton>(cc::kKeyboardRadio)->isChecked());
-           QCOMPARE(a.Control<QListWidget>(cc::kMouseList)->currentRow(), 4);
-           QVERIFY(a.Control<QListWidget>(cc::kMouseList)->isEnabled());
-           QVERIFY(!a.Control<QLineEdit>(cc::kKeyField)->isEnabled());
+           QVERIFY(a.Control<QRadioButton>(KeyEditorControl::kMouseRadio)->isChecked());
+           QVERIFY(!a.Control<QRadioButton>(KeyEditorControl::kKeyboardRadio)->isChecked());
+           QCOMPARE(a.Control<QListWidget>(KeyEditorControl::kMouseList)->currentRow(), 4);
+           QVERIFY(a.Control<QListWidget>(KeyEditorControl::kMouseList)->isEnabled());
+           QVERIFY(!a.Control<QLineEdit>(KeyEditorControl::kKeyField)->isEnabled());
          },
          Record(AssignmentType::kKey, model::kKeyWheelDown)},
         {"macro button without macros stores the default", kG9Record,
          Record(AssignmentType::kKey, 0x30, 0x0309), model::kMacroOnlyControl,
          [](App& a) {
            QCOMPARE(a.Dialog().State().Page(), model::EditorPage::kMacro);
-           for (uint16_t id : {cc::kSingleKeyPage, cc::kMediaPage, cc::kFunctionPage, cc::kClear}) {
+           for (KeyEditorControl id :
+                {KeyEditorControl::kSingleKeyPage, KeyEditorControl::kMediaPage,
+                 KeyEditorControl::kFunctionPage, KeyEditorControl::kClear}) {
              QVERIFY(!a.Dialog().Button(id)->isEnabled());
            }
-           QVERIFY(a.Dialog().Button(cc::kMacroPage)->IsActive());
+           QVERIFY(a.Dialog().Button(KeyEditorControl::kMacroPage)->IsActive());
            // The second macro set on the disabled buttons, the macro set on the picture.
-           QCOMPARE(a.Dialog().Button(cc::kMediaPage)->SurfaceFor(ui::ButtonFace::kDisabled),
+           QCOMPARE(a.Dialog()
+                        .Button(KeyEditorControl::kMediaPage)
+                        ->SurfaceFor(ui::ButtonFace::kDisabled),
                     a.Dialog().LoadWindowStateSurface("macro2_disable.jpg"));
-           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->SurfaceFor(ui::ButtonFace::kNormal),
+           QCOMPARE(a.Dialog()
+                        .Button(KeyEditorControl::kPagePicture)
+                        ->SurfaceFor(ui::ButtonFace::kNormal),
                     a.Dialog().LoadWindowStateSurface("macro_normal.jpg"));
-           QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(cc::kHeading))->text(),
+           QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(KeyEditorControl::kHeading))->text(),
                     BuiltText("MACRO_EDIT_TISHI"));
            QVERIFY(!a.Dialog().CaptureInstalled());
          },
@@ -212,7 +218,7 @@ class KeyEditorTest : public QObject {
          key_c,
          [](App& a) {
            SendKey(&a.Dialog(), QEvent::KeyPress, KEY_B);
-           a.Click(cc::kClear);
+           a.Click(KeyEditorControl::kClear);
            SendKey(&a.Dialog(), QEvent::KeyPress, KEY_B, /*repeat=*/true);
            SendKey(&a.Dialog(), QEvent::KeyRelease, KEY_B);
            QCOMPARE(a.Dialog().State().CapturedKey(), model::kNoKey);
@@ -223,11 +229,12 @@ class KeyEditorTest : public QObject {
          {},
          key_a,
          [](App& a) {
-           QTest::mouseClick(a.Control<QRadioButton>(cc::kMouseRadio), Qt::LeftButton);
-           a.Control<QListWidget>(cc::kMouseList)->setCurrentRow(1);
+           QTest::mouseClick(a.Control<QRadioButton>(KeyEditorControl::kMouseRadio),
+                             Qt::LeftButton);
+           a.Control<QListWidget>(KeyEditorControl::kMouseList)->setCurrentRow(1);
            PressKey(&a.Dialog(), KEY_LEFTMETA);
            QCOMPARE(a.Dialog().State().CapturedKey(), model::kKeyLeftWin);
-           QVERIFY(a.Control<QRadioButton>(cc::kMouseRadio)->isChecked());
+           QVERIFY(a.Control<QRadioButton>(KeyEditorControl::kMouseRadio)->isChecked());
          },
          Record(AssignmentType::kKey, model::kKeyMouseRight)},
         {"Clear stores 0/0",
@@ -236,7 +243,7 @@ class KeyEditorTest : public QObject {
          key_a,
          [](App& a) {
            QCOMPARE(a.Dialog().State().Page(), model::EditorPage::kMedia);
-           a.Click(cc::kClear);
+           a.Click(KeyEditorControl::kClear);
          },
          {}},
         {"media page",
@@ -244,20 +251,22 @@ class KeyEditorTest : public QObject {
          {},
          key_a,
          [](App& a) {
-           a.Click(cc::kMediaPage);
+           a.Click(KeyEditorControl::kMediaPage);
            QVERIFY(!a.Dialog().CaptureInstalled());
-           QVERIFY(a.Dialog().Button(cc::kMediaPage)->isEnabled());
-           QCOMPARE(a.Dialog().Button(cc::kPagePicture)->SurfaceFor(ui::ButtonFace::kNormal),
+           QVERIFY(a.Dialog().Button(KeyEditorControl::kMediaPage)->isEnabled());
+           QCOMPARE(a.Dialog()
+                        .Button(KeyEditorControl::kPagePicture)
+                        ->SurfaceFor(ui::ButtonFace::kNormal),
                     a.Dialog().LoadWindowStateSurface("media_normal.jpg"));
-           QCOMPARE(a.Control<QListWidget>(cc::kMediaList)->count(), 18);
-           a.Control<QListWidget>(cc::kMediaList)->setCurrentRow(7);
+           QCOMPARE(a.Control<QListWidget>(KeyEditorControl::kMediaList)->count(), 18);
+           a.Control<QListWidget>(KeyEditorControl::kMediaList)->setCurrentRow(7);
          },
          Record(AssignmentType::kMedia, 7)},
         {"function page on G3 keeps its id", kG3Record, Record({}, 0, 0x0303), kG3,
          [](App& a) {
-           a.Click(cc::kFunctionPage);
-           QCOMPARE(a.Control<QListWidget>(cc::kFunctionList)->count(), 11);
-           a.Control<QListWidget>(cc::kFunctionList)->setCurrentRow(10);
+           a.Click(KeyEditorControl::kFunctionPage);
+           QCOMPARE(a.Control<QListWidget>(KeyEditorControl::kFunctionList)->count(), 11);
+           a.Control<QListWidget>(KeyEditorControl::kFunctionList)->setCurrentRow(10);
          },
          Record(AssignmentType::kFunction, 10, 0x0303)},
     };
@@ -266,13 +275,13 @@ class KeyEditorTest : public QObject {
       app_.Window().KeyButtonClicked(c.button);
       QVERIFY2(app_.Editor().IsOpen(), c.name);
       QVERIFY2(app_.Dialog().isVisible(), c.name);
-      QVERIFY2(!app_.Dialog().Button(cc::kApply)->isEnabled(), c.name);
+      QVERIFY2(!app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled(), c.name);
       c.act(app_);
       if (QTest::currentTestFailed()) {
         qWarning() << "case:" << c.name;
         return;
       }
-      app_.Click(cc::kOk);
+      app_.Click(KeyEditorControl::kOk);
       QVERIFY2(!app_.Editor().IsOpen(), c.name);
       QVERIFY2(app_.Stored(c.record) == c.after, c.name);
     }
@@ -286,13 +295,13 @@ class KeyEditorTest : public QObject {
     app_.Store().Edit([&](model::StoreData& data) { data.macros = {macro}; });
     app_.Put(kG3Record, Record({}, 0, 0x0303));
     app_.Window().KeyButtonClicked(kG3);
-    app_.Click(cc::kMacroPage);
-    QCOMPARE(app_.Control<QComboBox>(cc::kMacroList)->currentIndex(), 0);
-    auto* cycles = app_.Control<QLineEdit>(cc::kCycles);
+    app_.Click(KeyEditorControl::kMacroPage);
+    QCOMPARE(app_.Control<QComboBox>(KeyEditorControl::kMacroList)->currentIndex(), 0);
+    auto* cycles = app_.Control<QLineEdit>(KeyEditorControl::kCycles);
     QCOMPARE(cycles->text(), QStringLiteral("3"));
     cycles->selectAll();
     QTest::keyClicks(cycles, QStringLiteral("5"));
-    app_.Click(cc::kOk);
+    app_.Click(KeyEditorControl::kOk);
     QCOMPARE(app_.Stored(kG3Record), Record(AssignmentType::kPlayMacro, 7, 5));
     QCOMPARE(app_.Store().Macros().front().CycleCount(), 5);
     app_.Store().Edit([](model::StoreData& data) { data.macros.clear(); });
@@ -312,14 +321,14 @@ class KeyEditorTest : public QObject {
     QCOMPARE(before.type, AssignmentType::kTextBlock);
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
     QCOMPARE(app_.Dialog().State().Page(), model::EditorPage::kSingleKey);
-    QVERIFY(app_.Control<QLineEdit>(cc::kKeyField)->text().isEmpty());
-    app_.Click(cc::kOk);
+    QVERIFY(app_.Control<QLineEdit>(KeyEditorControl::kKeyField)->text().isEmpty());
+    app_.Click(KeyEditorControl::kOk);
     QCOMPARE(app_.Stored(kRecordA), before);
     QCOMPARE(app_.Store().Data().strings[global], std::u16string(u"hello"));
     // Replaced by a choice, the text goes with it.
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
-    app_.Click(cc::kClear);
-    app_.Click(cc::kOk);
+    app_.Click(KeyEditorControl::kClear);
+    app_.Click(KeyEditorControl::kOk);
     QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
     QVERIFY(!app_.Store().Data().strings[global].has_value());
   }
@@ -329,13 +338,13 @@ class KeyEditorTest : public QObject {
     app_.Put(kRecordA, {});
     for (int opening = 0; opening < 2; ++opening) {
       app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
-      ui::SkinButton* picture = app_.Dialog().Button(cc::kPagePicture);
+      ui::SkinButton* picture = app_.Dialog().Button(KeyEditorControl::kPagePicture);
       picture->grab();
       const ui::ButtonFaces& faces = picture->Faces();
       // The picture is a disabled button showing its page's picture.
       QCOMPARE(picture->LastFace(), ui::ButtonFace::kDisabled);
       QCOMPARE(faces.disabled, app_.Dialog().LoadWindowStateSurface("key_normal.jpg"));
-      app_.Click(cc::kCancel);
+      app_.Click(KeyEditorControl::kCancel);
       QVERIFY(faces.disabled.isNull());
     }
   }
@@ -353,7 +362,8 @@ class KeyEditorTest : public QObject {
     SendKey(&sink, QEvent::KeyPress, KEY_D);
     QCOMPARE(sink.presses, 1);
     QCOMPARE(app_.Dialog().State().CapturedKey(), model::KeyCode{0x20});
-    QCOMPARE(app_.Control<QLineEdit>(cc::kKeyField)->text(), BuiltText("IDS_KEYBOARD_D"));
+    QCOMPARE(app_.Control<QLineEdit>(KeyEditorControl::kKeyField)->text(),
+             BuiltText("IDS_KEYBOARD_D"));
     {
       // A message box in front of the editor keeps its keys.
       QDialog box;
@@ -365,8 +375,8 @@ class KeyEditorTest : public QObject {
       QCOMPARE(in_box->presses, 1);
       box.hide();
     }
-    QVERIFY(app_.Dialog().Button(cc::kApply)->isEnabled());
-    app_.Click(cc::kFunctionPage);
+    QVERIFY(app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
+    app_.Click(KeyEditorControl::kFunctionPage);
     QVERIFY(!app_.Dialog().CaptureInstalled());
     SendKey(&sink, QEvent::KeyPress, KEY_D);
     QCOMPARE(sink.presses, 2);
@@ -376,7 +386,7 @@ class KeyEditorTest : public QObject {
     QVERIFY(app_.Editor().IsOpen());
     QTest::keyClick(&app_.Dialog(), Qt::Key_F1);
     QCOMPARE(app_.help_opened, 1);
-    app_.Click(cc::kCancel);
+    app_.Click(KeyEditorControl::kCancel);
     QVERIFY(!app_.Editor().IsOpen());
     QVERIFY(!app_.Dialog().CaptureInstalled());
     QVERIFY(!app_.Window().KeyButtonOf(0x1E)->IsFrameMode());
@@ -402,10 +412,10 @@ class KeyEditorTest : public QObject {
   void MainWindowApplyWritesTheMatrix() {
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
     PressKey(&app_.Dialog(), KEY_B);
-    app_.Click(cc::kApply);
+    app_.Click(KeyEditorControl::kApply);
     QVERIFY(app_.Editor().IsOpen());
-    QVERIFY(!app_.Dialog().Button(cc::kApply)->isEnabled());
-    app_.Click(cc::kOk);
+    QVERIFY(!app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
+    app_.Click(KeyEditorControl::kOk);
     QVERIFY(app_.Window().ApplyPending());
     QVERIFY(app_.Window().KeyButtonOf(0x1E)->IsActive());
     QTest::mouseClick(app_.Window().Control(ui::main_controls::MainControl::kApply),
@@ -431,7 +441,7 @@ class KeyEditorTest : public QObject {
     ui::KeyEditorDialog dialog(Parts({}), store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
     PressKey(&dialog, KEY_B);
-    QTest::mouseClick(dialog.Button(cc::kOk), Qt::LeftButton);
+    QTest::mouseClick(dialog.Button(KeyEditorControl::kOk), Qt::LeftButton);
     QCOMPARE(store.stores, 0);
     QCOMPARE(prompter.Messages().size(), size_t{1});
     QCOMPARE(prompter.Messages().front(), BuiltText("APPLY_PROMPT"));
@@ -447,7 +457,8 @@ class KeyEditorTest : public QObject {
     parts.desktop_keeps_super = true;
     ui::KeyEditorDialog dialog(parts, store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
-    const QString hint = qobject_cast<QLabel*>(dialog.Control(cc::kSingleHint))->text();
+    const QString hint =
+        qobject_cast<QLabel*>(dialog.Control(KeyEditorControl::kSingleHint))->text();
     QVERIFY(hint.startsWith(BuiltText("SINGLE_STATIC")));
     QVERIFY(hint.endsWith(BuiltText("SINGLE_STATIC_SUPER")));
     dialog.reject();
@@ -474,17 +485,18 @@ class KeyEditorTest : public QObject {
     ScriptedPrompter prompter;
     ui::KeyEditorDialog dialog(Parts({}), store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog.Control(cc::kMouseRadio)),
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog.Control(KeyEditorControl::kMouseRadio)),
                       Qt::LeftButton);
-    for (uint16_t id : {cc::kMouseList, cc::kMediaList, cc::kFunctionList}) {
+    for (KeyEditorControl id : {KeyEditorControl::kMouseList, KeyEditorControl::kMediaList,
+                                KeyEditorControl::kFunctionList}) {
       const QPalette colours = dialog.Control(id)->palette();
       const int enabled_text = colours.color(QPalette::Active, QPalette::Text).lightness();
       const int field = colours.color(QPalette::Active, QPalette::Base).lightness();
       const int disabled_text = colours.color(QPalette::Disabled, QPalette::Text).lightness();
-      QVERIFY2(field - enabled_text > 150, qPrintable(QString::number(id)));
-      QVERIFY2(disabled_text - enabled_text > 80, qPrintable(QString::number(id)));
+      QVERIFY2(field - enabled_text > 150, qPrintable(dialog.Control(id)->objectName()));
+      QVERIFY2(disabled_text - enabled_text > 80, qPrintable(dialog.Control(id)->objectName()));
     }
-    QVERIFY(dialog.Control(cc::kMouseList)->isEnabled());
+    QVERIFY(dialog.Control(KeyEditorControl::kMouseList)->isEnabled());
     dialog.reject();
   }
 
@@ -511,7 +523,7 @@ class KeyEditorTest : public QObject {
     ScriptedPrompter prompter;
     ui::KeyEditorDialog dialog(Parts(osk), store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
-    ui::SkinButton* button = dialog.Button(cc::kOnScreenKeys);
+    ui::SkinButton* button = dialog.Button(KeyEditorControl::kOnScreenKeys);
     QCOMPARE(button->isEnabled(), !installed.isEmpty());
     QCOMPARE(button->TooltipText(),
              BuiltText(installed.isEmpty() ? "COMPOSITE_OSK_MISSING" : "COMPOSITE_PROMPT_OSK"));

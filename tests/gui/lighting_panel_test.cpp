@@ -21,6 +21,7 @@
 #include "model/key_buttons.h"
 #include "model/lighting_files.h"
 #include "sim/simulated_hid_backend.h"
+#include "ui/lighting/colour_set_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/main/main_controls.h"
 #include "ui/skin/colour_picker_button.h"
@@ -29,7 +30,9 @@
 
 using namespace kelvoran;
 using kelvoran::ui::testing::WaitFor;
-namespace ids = ui::lighting::ids;
+using ui::lighting::kRgbFieldControls;
+using ui::lighting::kToolControls;
+using ui::lighting::LightingControl;
 namespace mc = ui::main_controls;
 
 namespace {
@@ -90,11 +93,13 @@ struct App : ui::testing::WholeApp {
   }
   bool SwitchOn() {
     if (!Panel().IsOn()) {
-      QTest::mouseClick(Panel().Control(ids::kSwitch), Qt::LeftButton);
+      QTest::mouseClick(Panel().Control(LightingControl::kSwitch), Qt::LeftButton);
     }
     return Idle() && Panel().IsOn();
   }
-  QComboBox* Effects() { return static_cast<QComboBox*>(Panel().Control(ids::kEffectSelector)); }
+  QComboBox* Effects() {
+    return static_cast<QComboBox*>(Panel().Control(LightingControl::kEffectSelector));
+  }
   // Picks `effect` in the selector as the user does.
   bool ChooseEffect(int effect) {
     const int index = Effects()->findText(ui::TextOf(texts.mode, std::to_string(effect)));
@@ -106,7 +111,7 @@ struct App : ui::testing::WholeApp {
     return Idle();
   }
   // Shown as far as the panel decides; the window itself may still be opening.
-  bool Visible(uint16_t id) { return Panel().Control(id)->isVisibleTo(&Window()); }
+  bool Visible(LightingControl id) { return Panel().Control(id)->isVisibleTo(&Window()); }
   // The same for the panel's notice: the tests keep the window hidden.
   bool NoticeShown() { return Panel().Notice()->isVisibleTo(&Window()); }
 
@@ -123,16 +128,18 @@ class LightingPanelTest : public QObject {
     App app;
     QVERIFY(app.started && app.Settled());
     QVERIFY(!app.Panel().IsOn());
-    for (uint16_t id : {ids::kSwitch, ids::kSwitchLabel, ids::kReportRateLabel, ids::kRgbFields[0],
-                        ids::kRgbFields[1], ids::kRgbFields[2]}) {
-      QVERIFY2(app.Visible(id), qPrintable(QString::number(id)));
+    for (LightingControl id : {LightingControl::kSwitch, LightingControl::kSwitchLabel,
+                               LightingControl::kReportRateLabel, LightingControl::kRedField,
+                               LightingControl::kGreenField, LightingControl::kBlueField}) {
+      QVERIFY2(app.Visible(id), qPrintable(app.Panel().Control(id)->objectName()));
     }
-    for (uint16_t id : {ids::kEffectSelector, ids::kBrightness, ids::kSpeed, ids::kDirectionFirst,
-                        ids::kEffectColour, ids::kReactiveColour, ids::kFourColours[0],
-                        ids::kColourSetSelector}) {
-      QVERIFY2(!app.Visible(id), qPrintable(QString::number(id)));
+    for (LightingControl id : {LightingControl::kEffectSelector, LightingControl::kBrightness,
+                               LightingControl::kSpeed, LightingControl::kDirectionFirst,
+                               LightingControl::kEffectColour, LightingControl::kReactiveColour,
+                               LightingControl::kRedPreset, LightingControl::kColourSetSelector}) {
+      QVERIFY2(!app.Visible(id), qPrintable(app.Panel().Control(id)->objectName()));
     }
-    QCOMPARE(app.Panel().PictureOf(ids::kSwitch), std::string("dengup.bmp"));
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kSwitch), std::string("dengup.bmp"));
     // The report rate works with the panel off; the byte goes out even when
     // it is already set.
     app.Keyboard().ResetStats();
@@ -152,7 +159,7 @@ class LightingPanelTest : public QObject {
     app.PokeParam(model::kParamMulticolour, 0);
     QVERIFY(app.Reread());
     QVERIFY(app.SwitchOn());
-    QCOMPARE(app.Panel().PictureOf(ids::kSwitch), std::string("dengdown.bmp"));
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kSwitch), std::string("dengdown.bmp"));
     QVERIFY(model::LightingFiles(app.tray->Paths()).ReadPanelOn());
     app.Keyboard().ResetStats();
     QVERIFY(app.ChooseEffect(1));
@@ -162,14 +169,14 @@ class LightingPanelTest : public QObject {
     QCOMPARE(stats.requests[kBeginWrite], 1U);
     QCOMPARE(stats.requests[kWriteParams], 2U);
     QCOMPARE(stats.unframed_writes, 0U);
-    QVERIFY(app.Visible(ids::kSpeed) && app.Visible(ids::kDirectionFirst) &&
-            app.Visible(ids::kEffectColour));
+    QVERIFY(app.Visible(LightingControl::kSpeed) && app.Visible(LightingControl::kDirectionFirst) &&
+            app.Visible(LightingControl::kEffectColour));
 
     // A colour: multicolour off and the three bytes, in one pair; both colour
     // buttons show it.
     app.PokeParam(model::kParamMulticolour, 1);
     app.Keyboard().ResetStats();
-    static_cast<ui::ColourPickerButton*>(app.Panel().Control(ids::kEffectColour))
+    static_cast<ui::ColourPickerButton*>(app.Panel().Control(LightingControl::kEffectColour))
         ->ChooseColor(QColor(10, 20, 30));
     QVERIFY(app.Idle());
     QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 1U);
@@ -178,17 +185,19 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Param(model::kParamColour + 1), uint8_t{20});
     QCOMPARE(app.Param(model::kParamColour + 2), uint8_t{30});
     QCOMPARE(
-        static_cast<ui::ColourPickerButton*>(app.Panel().Control(ids::kReactiveColour))->Color(),
+        static_cast<ui::ColourPickerButton*>(app.Panel().Control(LightingControl::kReactiveColour))
+            ->Color(),
         QColor(10, 20, 30));
-    QCOMPARE(app.Panel().PictureOf(ids::kEffectMulti), std::string("sjsup.bmp"));
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kEffectMulti), std::string("sjsup.bmp"));
 
     // Off again: the setting follows and only the switch, rate and RGB stay.
-    QTest::mouseClick(app.Panel().Control(ids::kSwitch), Qt::LeftButton);
+    QTest::mouseClick(app.Panel().Control(LightingControl::kSwitch), Qt::LeftButton);
     QVERIFY(app.Idle());
     QVERIFY(!app.Panel().IsOn());
     QVERIFY(!model::LightingFiles(app.tray->Paths()).ReadPanelOn());
-    QVERIFY(!app.Visible(ids::kEffectSelector) && !app.Visible(ids::kBrightness));
-    QVERIFY(app.Visible(ids::kSwitch) && app.Visible(ids::kRgbFields[0]));
+    QVERIFY(!app.Visible(LightingControl::kEffectSelector) &&
+            !app.Visible(LightingControl::kBrightness));
+    QVERIFY(app.Visible(LightingControl::kSwitch) && app.Visible(LightingControl::kRedField));
   }
 
   void PreviewAnimatesOnlyWhileThePanelIsSeen() {
@@ -226,7 +235,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(!preview->IsRunning());
     app.Window().show();
     QVERIFY(preview->IsRunning());
-    QTest::mouseClick(app.Panel().Control(ids::kSwitch), Qt::LeftButton);
+    QTest::mouseClick(app.Panel().Control(LightingControl::kSwitch), Qt::LeftButton);
     QVERIFY(app.Idle());
     QVERIFY(!app.Panel().IsOn());
     QVERIFY(!preview->IsRunning());
@@ -257,10 +266,13 @@ class LightingPanelTest : public QObject {
     QVERIFY(restart_asked);
     QCOMPARE(app.Param(model::kParamEffect), uint8_t{6});
     QCOMPARE(app.Keyboard().Stats().requests[kWriteParams], 1U);
-    QVERIFY(app.Visible(ids::kReactiveColour) && app.Visible(ids::kReactiveMulti));
-    QVERIFY(!app.Visible(ids::kSpeed) && !app.Visible(ids::kDirectionFirst) &&
-            !app.Visible(ids::kEffectColour));
-    QVERIFY(app.Visible(ids::kBrightness) && app.Visible(ids::kEffectSelector));
+    QVERIFY(app.Visible(LightingControl::kReactiveColour) &&
+            app.Visible(LightingControl::kReactiveMulti));
+    QVERIFY(!app.Visible(LightingControl::kSpeed) &&
+            !app.Visible(LightingControl::kDirectionFirst) &&
+            !app.Visible(LightingControl::kEffectColour));
+    QVERIFY(app.Visible(LightingControl::kBrightness) &&
+            app.Visible(LightingControl::kEffectSelector));
   }
 
   void SpeedSliderRunsTheOtherWay() {
@@ -269,14 +281,14 @@ class LightingPanelTest : public QObject {
     app.PokeParam(model::kParamSpeed, 3);
     QVERIFY(app.Reread());
     QVERIFY(app.SwitchOn());
-    auto* speed = static_cast<ui::PictureSlider*>(app.Panel().Control(ids::kSpeed));
+    auto* speed = static_cast<ui::PictureSlider*>(app.Panel().Control(LightingControl::kSpeed));
     QCOMPARE(speed->Position(), 1);
-    QCOMPARE(app.Panel().PictureOf(ids::kSpeed), std::string("6.bmp"));
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kSpeed), std::string("6.bmp"));
     speed->SetPosition(3);
     emit speed->valueChanged(3);
     QVERIFY(app.Idle());
     QCOMPARE(app.Param(model::kParamSpeed), uint8_t{1});
-    QCOMPARE(app.Panel().PictureOf(ids::kSpeed), std::string("8.bmp"));
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kSpeed), std::string("8.bmp"));
   }
 
   void WhirlpoolDirectionPictures() {
@@ -286,12 +298,15 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.Reread());
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(18));
-    QCOMPARE(app.Panel().PictureOf(ids::kDirectionFirst), std::string("kuosandown.bmp"));
-    QVERIFY(app.Visible(ids::kDirectionSecond) && !app.Visible(ids::kSpeed));
-    QTest::mouseClick(app.Panel().Control(ids::kDirectionSecond), Qt::LeftButton);
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kDirectionFirst),
+             std::string("kuosandown.bmp"));
+    QVERIFY(app.Visible(LightingControl::kDirectionSecond) &&
+            !app.Visible(LightingControl::kSpeed));
+    QTest::mouseClick(app.Panel().Control(LightingControl::kDirectionSecond), Qt::LeftButton);
     QVERIFY(app.Idle());
-    QCOMPARE(app.Panel().PictureOf(ids::kDirectionSecond), std::string("julongdown.bmp"));
-    QCOMPARE(app.Panel().PictureOf(ids::kDirectionFirst), std::string("kuosan.bmp"));
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kDirectionSecond),
+             std::string("julongdown.bmp"));
+    QCOMPARE(app.Panel().PictureOf(LightingControl::kDirectionFirst), std::string("kuosan.bmp"));
     QCOMPARE(app.Param(model::kParamDirection), uint8_t{0});
   }
 
@@ -308,17 +323,19 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(20));
-    QVERIFY(app.Visible(ids::kColourSetSelector) && app.Visible(ids::kTools[1]));
-    QCOMPARE(static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector))->count(),
-             model::kColourSetCount);
-    auto colour_button = [&](uint16_t id) {
+    QVERIFY(app.Visible(LightingControl::kColourSetSelector) && app.Visible(kToolControls[1]));
+    QCOMPARE(
+        static_cast<QComboBox*>(app.Panel().Control(LightingControl::kColourSetSelector))->count(),
+        model::kColourSetCount);
+    auto colour_button = [&](LightingControl id) {
       return static_cast<ui::ColourPickerButton*>(app.Panel().Control(id));
     };
-    colour_button(ids::kPaintColour)->ChooseColor(QColor(12, 34, 56));
-    colour_button(ids::kBaseColour)->ChooseColor(QColor(1, 2, 3));
+    colour_button(LightingControl::kPaintColour)->ChooseColor(QColor(12, 34, 56));
+    colour_button(LightingControl::kBaseColour)->ChooseColor(QColor(1, 2, 3));
     QVERIFY(app.Idle());
-    QTest::mouseClick(app.Panel().Control(ids::kTools[static_cast<size_t>(tool)]), Qt::LeftButton);
-    QCOMPARE(app.Panel().Tool(), tool);
+    QTest::mouseClick(app.Panel().Control(kToolControls[static_cast<size_t>(tool)]),
+                      Qt::LeftButton);
+    QCOMPARE(app.Panel().ColourSets()->Tool(), tool);
     const model::KeyButton key = model::OrdinaryKeyButtons()[0];
     QTest::mouseClick(app.Window().KeyButton(key.button_id), Qt::LeftButton);
     QVERIFY(app.Idle());
@@ -330,7 +347,7 @@ class LightingPanelTest : public QObject {
     QCOMPARE(key_colour(), tool == 1 ? QColor(1, 2, 3) : QColor(12, 34, 56));
     QVERIFY(app.Window().KeyButton(key.button_id)->IsFrameMode());
 
-    colour_button(ids::kBaseColour)->ChooseColor(QColor(200, 100, 50));
+    colour_button(LightingControl::kBaseColour)->ChooseColor(QColor(200, 100, 50));
     QVERIFY(app.Idle());
     QCOMPARE(key_colour(), recoloured ? QColor(200, 100, 50) : QColor(12, 34, 56));
     QCOMPARE(app.Window().KeyButton(key.button_id)->FrameColor(), key_colour());
@@ -341,7 +358,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.started && app.Settled());
     const auto fields = [&] {
       QStringList shown;
-      for (uint16_t id : ids::kRgbFields) {
+      for (LightingControl id : kRgbFieldControls) {
         shown << static_cast<QLineEdit*>(app.Panel().Control(id))->text();
       }
       return shown.join(QLatin1Char(' '));
@@ -354,22 +371,22 @@ class LightingPanelTest : public QObject {
     QCOMPARE(fields(), keyboard_colour);
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(1));
-    auto colour_button = [&](uint16_t id) {
+    auto colour_button = [&](LightingControl id) {
       return static_cast<ui::ColourPickerButton*>(app.Panel().Control(id));
     };
-    colour_button(ids::kEffectColour)->ChooseColor(QColor(10, 20, 30));
+    colour_button(LightingControl::kEffectColour)->ChooseColor(QColor(10, 20, 30));
     QVERIFY(app.Idle());
     QCOMPARE(fields(), QStringLiteral("10 20 30"));
     // User colours: the colour of the chosen tool.
     QVERIFY(app.ChooseEffect(20));
-    colour_button(ids::kPaintColour)->ChooseColor(QColor(12, 34, 56));
-    colour_button(ids::kBaseColour)->ChooseColor(QColor(1, 2, 3));
+    colour_button(LightingControl::kPaintColour)->ChooseColor(QColor(12, 34, 56));
+    colour_button(LightingControl::kBaseColour)->ChooseColor(QColor(1, 2, 3));
     QVERIFY(app.Idle());
-    QTest::mouseClick(app.Panel().Control(ids::kTools[0]), Qt::LeftButton);
+    QTest::mouseClick(app.Panel().Control(kToolControls[0]), Qt::LeftButton);
     QCOMPARE(fields(), QStringLiteral("12 34 56"));
-    QTest::mouseClick(app.Panel().Control(ids::kTools[1]), Qt::LeftButton);
+    QTest::mouseClick(app.Panel().Control(kToolControls[1]), Qt::LeftButton);
     QCOMPARE(fields(), QStringLiteral("1 2 3"));
-    QTest::mouseClick(app.Panel().Control(ids::kSwitch), Qt::LeftButton);
+    QTest::mouseClick(app.Panel().Control(LightingControl::kSwitch), Qt::LeftButton);
     QVERIFY(app.Idle() && !app.Panel().IsOn());
     QCOMPARE(fields(), QStringLiteral("10 20 30"));
   }
@@ -378,7 +395,7 @@ class LightingPanelTest : public QObject {
     App app;
     QVERIFY(app.started && app.Settled());
     app.Keyboard().ResetStats();
-    auto* green = static_cast<QLineEdit*>(app.Panel().Control(ids::kRgbFields[1]));
+    auto* green = static_cast<QLineEdit*>(app.Panel().Control(LightingControl::kGreenField));
     QTest::keyClicks(green, QStringLiteral("999"));
     QCOMPARE(green->text(), QStringLiteral("255"));
     QTest::keyClicks(green, QStringLiteral("x"));
@@ -396,7 +413,8 @@ class LightingPanelTest : public QObject {
     App app;
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
-    auto* brightness = static_cast<ui::PictureSlider*>(app.Panel().Control(ids::kBrightness));
+    auto* brightness =
+        static_cast<ui::PictureSlider*>(app.Panel().Control(LightingControl::kBrightness));
     const int held = app.Param(model::kParamBrightness);
     const int wanted = held == 0 ? 1 : 0;
     QVERIFY(!app.NoticeShown());
@@ -425,7 +443,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(20));
-    static_cast<ui::ColourPickerButton*>(app.Panel().Control(ids::kPaintColour))
+    static_cast<ui::ColourPickerButton*>(app.Panel().Control(LightingControl::kPaintColour))
         ->ChooseColor(QColor(12, 34, 56));
     const model::KeyButton key = model::OrdinaryKeyButtons()[0];
     QTest::mouseClick(app.Window().KeyButton(key.button_id), Qt::LeftButton);
@@ -447,12 +465,15 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Param(model::kParamBrightness), uint8_t{3});
     QCOMPARE(app.Param(model::kParamSpeed), uint8_t{2});
     QCOMPARE(app.Param(model::kParamReportRate), uint8_t{0});
-    QCOMPARE(static_cast<ui::PictureSlider*>(app.Panel().Control(ids::kBrightness))->Position(), 3);
+    QCOMPARE(static_cast<ui::PictureSlider*>(app.Panel().Control(LightingControl::kBrightness))
+                 ->Position(),
+             3);
     QVERIFY(app.Window().Control(mc::kReportRateButtons[0])->IsActive());
     // The profile switch that follows turns the panel off.
     QVERIFY(!app.Panel().IsOn());
-    QCOMPARE(static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector))->count(),
-             model::kColourSetCount);
+    QCOMPARE(
+        static_cast<QComboBox*>(app.Panel().Control(LightingControl::kColourSetSelector))->count(),
+        model::kColourSetCount);
     // Nothing failed, so nothing was said.
     QVERIFY(app.prompter.Messages().empty());
   }
@@ -462,7 +483,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.started && app.Settled());
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(20));
-    auto* sets = static_cast<QComboBox*>(app.Panel().Control(ids::kColourSetSelector));
+    auto* sets = static_cast<QComboBox*>(app.Panel().Control(LightingControl::kColourSetSelector));
     sets->lineEdit()->selectAll();
     QTest::keyClicks(sets->lineEdit(), QStringLiteral("Evening"));
     QCOMPARE(sets->itemText(sets->currentIndex()), QStringLiteral("Evening"));

@@ -29,8 +29,8 @@
 
 using namespace kelvoran;
 using kelvoran::ui::testing::WaitFor;
-namespace cc = ui::composite_controls;
 using model::AssignmentType;
+using ui::KeyEditorControl;
 
 namespace {
 
@@ -96,28 +96,28 @@ struct App : ui::testing::WholeApp {
       data.profiles[static_cast<size_t>(profile)][record] = assignment;
     });
   }
-  void Click(uint16_t id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
+  void Click(KeyEditorControl id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
   template <typename Widget>
-  Widget* Control(uint16_t id) {
+  Widget* Control(KeyEditorControl id) {
     return qobject_cast<Widget*>(Dialog().Control(id));
   }
   // Opens the editor for key A on the macro page.
   void OpenMacroPage() {
     Window().KeyButtonClicked(ButtonOfKey(kRecordA));
-    Click(cc::kMacroPage);
+    Click(KeyEditorControl::kMacroPage);
   }
   void Key(QEvent::Type type, uint16_t evdev_code, uint64_t at, bool repeat = false) {
     now = at;
-    SendKey(Control<QTableWidget>(cc::kActionList), type, evdev_code, repeat);
+    SendKey(Control<QTableWidget>(KeyEditorControl::kActionList), type, evdev_code, repeat);
   }
-  void TypeInto(uint16_t id, const QString& text) {
+  void TypeInto(KeyEditorControl id, const QString& text) {
     auto* field = Control<QLineEdit>(id);
     field->selectAll();
     QTest::keyClicks(field, text);
   }
   void Reset() {
     if (Editor().IsOpen()) {
-      Click(cc::kCancel);
+      Click(KeyEditorControl::kCancel);
     }
     Store().Edit([](model::StoreData& data) { data.macros.clear(); });
     Put(kRecordA, {});
@@ -147,13 +147,13 @@ class MacroPageTest : public QObject {
 
   void AddGivesTheDefaultNameAndApplyStoresIt() {
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    auto* list = app_.Control<QComboBox>(cc::kMacroList);
+    app_.Click(KeyEditorControl::kAddMacro);
+    auto* list = app_.Control<QComboBox>(KeyEditorControl::kMacroList);
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->itemText(0), QStringLiteral("Macro 1"));
     QCOMPARE(app_.Page().Macros()[0].Id(), 1);
-    QCOMPARE(app_.Control<QLineEdit>(cc::kCycles)->text(), QStringLiteral("1"));
-    app_.Click(cc::kOk);
+    QCOMPARE(app_.Control<QLineEdit>(KeyEditorControl::kCycles)->text(), QStringLiteral("1"));
+    app_.Click(KeyEditorControl::kOk);
     QCOMPARE(app_.Store().Macros().size(), size_t{1});
     QCOMPARE(app_.Store().Macros()[0].NewFlag(), uint16_t{0});
     QCOMPARE(app_.Stored(kRecordA).type, AssignmentType::kPlayMacro);
@@ -162,7 +162,7 @@ class MacroPageTest : public QObject {
 
   void ControlsShowTheirLanguageTexts() {
     app_.OpenMacroPage();
-    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    auto* rows = app_.Control<QTableWidget>(KeyEditorControl::kActionList);
     QCOMPARE(rows->horizontalHeaderItem(0)->text(), QStringLiteral("Key"));
     QCOMPARE(rows->horizontalHeaderItem(2)->text(), QStringLiteral("Delay (ms)"));
     // Every heading fits its column, which keeps its width.
@@ -171,9 +171,11 @@ class MacroPageTest : public QObject {
       QVERIFY2(rows->horizontalHeader()->sectionSizeHint(column) <= 63,
                qPrintable(rows->horizontalHeaderItem(column)->text()));
     }
-    QCOMPARE(app_.Dialog().Button(cc::kDeleteAction)->text(), QStringLiteral("Delete"));
-    QCOMPARE(app_.Dialog().Button(cc::kMoveBottom)->text(), QStringLiteral("Bottom"));
-    QCOMPARE(app_.Control<QLabel>(cc::kRecordDelayLabel)->text(), QStringLiteral("Record delays"));
+    QCOMPARE(app_.Dialog().Button(KeyEditorControl::kDeleteAction)->text(),
+             QStringLiteral("Delete"));
+    QCOMPARE(app_.Dialog().Button(KeyEditorControl::kMoveBottom)->text(), QStringLiteral("Bottom"));
+    QCOMPARE(app_.Control<QLabel>(KeyEditorControl::kRecordDelayLabel)->text(),
+             QStringLiteral("Record delays"));
   }
 
   void CycleCountIsCorrected_data() {
@@ -190,9 +192,9 @@ class MacroPageTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    app_.TypeInto(cc::kCycles, typed);
-    QCOMPARE(app_.Control<QLineEdit>(cc::kCycles)->text(), shown);
+    app_.Click(KeyEditorControl::kAddMacro);
+    app_.TypeInto(KeyEditorControl::kCycles, typed);
+    QCOMPARE(app_.Control<QLineEdit>(KeyEditorControl::kCycles)->text(), shown);
     QCOMPARE(app_.Page().CycleCount(), shown.toInt());
   }
 
@@ -206,26 +208,26 @@ class MacroPageTest : public QObject {
     QFETCH(bool, record_delay);
     QFETCH(uint32_t, first_delay);
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    auto* option = app_.Control<QAbstractButton>(cc::kRecordDelay);
+    app_.Click(KeyEditorControl::kAddMacro);
+    auto* option = app_.Control<QAbstractButton>(KeyEditorControl::kRecordDelay);
     if (option->isChecked() != record_delay) {
       QTest::mouseClick(option, Qt::LeftButton);
     }
     app_.now = 1000;
-    app_.Click(cc::kRecord);
+    app_.Click(KeyEditorControl::kRecord);
     QVERIFY(app_.Dialog().RecorderInstalled());
-    QVERIFY(!app_.Dialog().Button(cc::kAddMacro)->isEnabled());
-    QVERIFY(!app_.Control<QComboBox>(cc::kMacroList)->isEnabled());
+    QVERIFY(!app_.Dialog().Button(KeyEditorControl::kAddMacro)->isEnabled());
+    QVERIFY(!app_.Control<QComboBox>(KeyEditorControl::kMacroList)->isEnabled());
     app_.Key(QEvent::KeyPress, KEY_A, 1000);
     app_.Key(QEvent::KeyPress, KEY_A, 1040, /*repeat=*/true);
     app_.Key(QEvent::KeyRelease, KEY_A, 1080);
-    app_.Click(cc::kRecord);
+    app_.Click(KeyEditorControl::kRecord);
     QVERIFY(!app_.Dialog().RecorderInstalled());
     const std::vector<model::MacroAction> expected = {
         Act(kRecordA, model::MacroAction::kPress, first_delay),
         Act(kRecordA, model::MacroAction::kRelease, 0)};
     QVERIFY(app_.Page().Rows() == expected);
-    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    auto* rows = app_.Control<QTableWidget>(KeyEditorControl::kActionList);
     QCOMPARE(rows->rowCount(), 2);
     QCOMPARE(rows->item(0, 2)->text(), QString::number(first_delay));
     QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("  \u2191"));
@@ -243,7 +245,7 @@ class MacroPageTest : public QObject {
     }
     std::filesystem::create_directories(file);
     app_.OpenMacroPage();
-    auto* option = app_.Control<QAbstractButton>(cc::kRecordDelay);
+    auto* option = app_.Control<QAbstractButton>(KeyEditorControl::kRecordDelay);
     const bool was = option->isChecked();
     const size_t messages = app_.prompter.Messages().size();
     QTest::mouseClick(option, Qt::LeftButton);
@@ -272,11 +274,11 @@ class MacroPageTest : public QObject {
     QFETCH(uint32_t, stored);
     QFETCH(bool, told);
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    app_.Click(cc::kRecord);
+    app_.Click(KeyEditorControl::kAddMacro);
+    app_.Click(KeyEditorControl::kRecord);
     app_.Key(QEvent::KeyPress, KEY_A, 10);
     app_.Key(QEvent::KeyRelease, KEY_A, 20);
-    auto* rows = app_.Control<QTableWidget>(cc::kActionList);
+    auto* rows = app_.Control<QTableWidget>(KeyEditorControl::kActionList);
     emit rows->cellDoubleClicked(0, 2);
     QVERIFY(!app_.Page().Recording());
     auto* editor = qobject_cast<QLineEdit*>(rows->cellWidget(0, 2));
@@ -291,17 +293,17 @@ class MacroPageTest : public QObject {
 
   void TypeTextInsertsKeysAfterTheSelectedRow() {
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
+    app_.Click(KeyEditorControl::kAddMacro);
     app_.text_to_type = ui::KeyEditorParts::TextToType{QStringLiteral("b!"), 30};
-    QTest::mouseClick(app_.Control<QPushButton>(cc::kTypeText), Qt::LeftButton);
+    QTest::mouseClick(app_.Control<QPushButton>(KeyEditorControl::kTypeText), Qt::LeftButton);
     QCOMPARE(app_.Page().Rows().size(), size_t{6});
     QCOMPARE(app_.Page().Rows()[0].key, model::KeyCode{kRecordB});
     QCOMPARE(app_.Page().Rows()[0].delay_ms, 30u);
-    QCOMPARE(app_.Control<QTableWidget>(cc::kActionList)->rowCount(), 6);
+    QCOMPARE(app_.Control<QTableWidget>(KeyEditorControl::kActionList)->rowCount(), 6);
 
     const size_t messages = app_.prompter.Messages().size();
     app_.text_to_type = ui::KeyEditorParts::TextToType{QStringLiteral("a\u00e9"), 30};
-    QTest::mouseClick(app_.Control<QPushButton>(cc::kTypeText), Qt::LeftButton);
+    QTest::mouseClick(app_.Control<QPushButton>(KeyEditorControl::kTypeText), Qt::LeftButton);
     QCOMPARE(app_.prompter.Messages().size(), messages + 1);
     QVERIFY(app_.prompter.Messages().back().contains(QStringLiteral("\u00e9")));
     QCOMPARE(app_.Page().Rows().size(), size_t{6});
@@ -309,10 +311,10 @@ class MacroPageTest : public QObject {
 
   void PrintScreenGetsAnExtraPress() {
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    app_.Click(cc::kRecord);
+    app_.Click(KeyEditorControl::kAddMacro);
+    app_.Click(KeyEditorControl::kRecord);
     app_.Key(QEvent::KeyPress, KEY_SYSRQ, 10);
-    app_.Click(cc::kRecord);
+    app_.Click(KeyEditorControl::kRecord);
     QCOMPARE(app_.Page().Rows().size(), size_t{2});
     QCOMPARE(app_.Page().Rows()[0].key, model::KeyCode{311});
     QCOMPARE(app_.Page().Rows()[1].state, model::MacroAction::kPress);
@@ -320,9 +322,9 @@ class MacroPageTest : public QObject {
 
   void LeavingThePageStopsARecording() {
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    app_.Click(cc::kRecord);
-    app_.Click(cc::kMediaPage);
+    app_.Click(KeyEditorControl::kAddMacro);
+    app_.Click(KeyEditorControl::kRecord);
+    app_.Click(KeyEditorControl::kMediaPage);
     QVERIFY(!app_.Page().Recording());
     QVERIFY(!app_.Dialog().RecorderInstalled());
   }
@@ -333,17 +335,17 @@ class MacroPageTest : public QObject {
     });
     app_.Put(kRecordB, {.type = AssignmentType::kPlayMacro, .parameter = 1, .value = 2});
     app_.OpenMacroPage();
-    app_.Control<QComboBox>(cc::kMacroList)->setCurrentIndex(1);
-    emit app_.Control<QComboBox>(cc::kMacroList)->activated(1);
+    app_.Control<QComboBox>(KeyEditorControl::kMacroList)->setCurrentIndex(1);
+    emit app_.Control<QComboBox>(KeyEditorControl::kMacroList)->activated(1);
     QCOMPARE(app_.Page().Current(), std::optional<size_t>(1));
     const size_t questions = app_.prompter.Questions().size();
     app_.prompter.QueueAnswer(true);
-    app_.Click(cc::kDeleteMacro);
+    app_.Click(KeyEditorControl::kDeleteMacro);
     QCOMPARE(app_.prompter.Questions().size(), questions + 1);
     QVERIFY(app_.Store().AllProfilesRequested());
-    app_.Click(cc::kAddMacro);
+    app_.Click(KeyEditorControl::kAddMacro);
     QCOMPARE(app_.Page().Macros().back().Id(), 2);
-    app_.Click(cc::kOk);
+    app_.Click(KeyEditorControl::kOk);
     QCOMPARE(app_.Stored(kRecordB).type, AssignmentType::kDefault);
     QCOMPARE(app_.Store().Macros().size(), size_t{3});
   }
@@ -352,9 +354,9 @@ class MacroPageTest : public QObject {
     app_.Store().Edit([](model::StoreData& data) { data.macros = {MacroOf(u"one", 1, 4)}; });
     const model::MacroList before = app_.Store().Macros();
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    app_.Click(cc::kClearActions);
-    app_.Click(cc::kCancel);
+    app_.Click(KeyEditorControl::kAddMacro);
+    app_.Click(KeyEditorControl::kClearActions);
+    app_.Click(KeyEditorControl::kCancel);
     QVERIFY(app_.Store().Macros() == before);
   }
 
@@ -362,17 +364,17 @@ class MacroPageTest : public QObject {
     app_.Store().Edit([](model::StoreData& data) { data.macros = {MacroOf(u"one", 1, 4)}; });
     app_.OpenMacroPage();
     const size_t size = model::EncodeMacroArea(app_.Page().Saved(), true)->size();
-    auto* meter = qobject_cast<QLabel*>(app_.Dialog().Control(cc::kMacroMeter));
+    auto* meter = qobject_cast<QLabel*>(app_.Dialog().Control(KeyEditorControl::kMacroMeter));
     QVERIFY(meter->isVisible());
     QVERIFY2(meter->text().contains(QString::number(size)), qPrintable(meter->text()));
-    app_.Click(cc::kCancel);
+    app_.Click(KeyEditorControl::kCancel);
 
     // More than the simulated keyboard's 4,096 bytes.
     app_.Store().Edit([](model::StoreData& data) { data.macros = {MacroOf(u"big", 1, 1100)}; });
     const model::MacroList before = app_.Store().Macros();
     app_.OpenMacroPage();
     const size_t messages = app_.prompter.Messages().size();
-    app_.Click(cc::kApply);
+    app_.Click(KeyEditorControl::kApply);
     QCOMPARE(app_.prompter.Messages().size(), messages + 1);
     QVERIFY(app_.Store().Macros() == before);
     QVERIFY(app_.Stored(kRecordA).type != AssignmentType::kPlayMacro);
@@ -380,12 +382,12 @@ class MacroPageTest : public QObject {
 
   void MainWindowApplySendsTheMacros() {
     app_.OpenMacroPage();
-    app_.Click(cc::kAddMacro);
-    app_.Click(cc::kRecord);
+    app_.Click(KeyEditorControl::kAddMacro);
+    app_.Click(KeyEditorControl::kRecord);
     app_.Key(QEvent::KeyPress, KEY_B, 100);
     app_.Key(QEvent::KeyRelease, KEY_B, 180);
-    app_.Click(cc::kRecord);
-    app_.Click(cc::kOk);
+    app_.Click(KeyEditorControl::kRecord);
+    app_.Click(KeyEditorControl::kOk);
     QVERIFY(app_.Window().ApplyPending());
     QTest::mouseClick(app_.Window().Control(ui::main_controls::MainControl::kApply),
                       Qt::LeftButton);

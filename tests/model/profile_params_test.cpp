@@ -106,9 +106,11 @@ TEST(ParamAreaTest, OffsetsAndDefaultBlock) {
                                             0, 0, 0, 0, 0,   0,   0,   0,   0, 0, 0};
   EXPECT_EQ(kDefaultParamsPrefix, expected);
   LightingState state;
-  ProfileParams block{};
-  std::copy(kDefaultParamsPrefix.begin(), kDefaultParamsPrefix.end(), block.begin());
-  DecodeLightingState(block, state);
+  DecodeLightingState(DefaultProfileParams(), state);
+  EXPECT_EQ(state.effect, 1);
+  EXPECT_EQ(state.brightness, 3);
+  EXPECT_EQ(state.speed, 2);  // the device value; the slider shows 4 - 2
+  EXPECT_EQ(state.direction, kDirectionRight);
   EXPECT_EQ(state.colour, MakeRgb(255, 255, 255));
   EXPECT_EQ(state.report_rate, 0);
 }

@@ -32,13 +32,14 @@
 #include "model/key_buttons.h"
 #include "model/macro_page.h"
 #include "ui/editors/key_editor.h"
+#include "ui/lighting/colour_set_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
 #include "ui/skin/colour_picker_button.h"
 
 namespace {
 
 using namespace kelvoran;
-namespace cc = ui::composite_controls;
+using ui::KeyEditorControl;
 
 // Runs events until `done` or the bound passes; false on the bound.
 bool RunUntil(const std::function<bool()>& done) {
@@ -139,12 +140,12 @@ bool ShootPanel(Scene& scene, const QString& out) {
   }
   ui::lighting::LightingPanelView& panel = scene.Panel();
   // A base colour for every key, then a row in the paint colour.
-  static_cast<ui::ColourPickerButton*>(panel.Control(ui::lighting::ids::kBaseColour))
+  static_cast<ui::ColourPickerButton*>(panel.Control(ui::lighting::LightingControl::kBaseColour))
       ->ChooseColor(QColor(0x20, 0x60, 0xff));
   RunUntil([&] { return scene.Idle(); });
-  static_cast<ui::ColourPickerButton*>(panel.Control(ui::lighting::ids::kPaintColour))
+  static_cast<ui::ColourPickerButton*>(panel.Control(ui::lighting::LightingControl::kPaintColour))
       ->ChooseColor(QColor(0xff, 0x90, 0x10));
-  panel.SelectTool(0);
+  panel.ColourSets()->SelectTool(0);
   const auto keys = model::OrdinaryKeyButtons();
   for (size_t i = 0; i < keys.size(); i += 7) {
     scene.Window().KeyButtonClicked(keys[i].button_id);
@@ -212,11 +213,11 @@ bool ShootMacroRecording(Scene& scene, const QString& out) {
   if (dialog == nullptr || !dialog->isVisible()) {
     return Fail("the key editor did not open");
   }
-  dialog->Button(cc::kMacroPage)->click();
-  auto* rows = qobject_cast<QTableWidget*>(dialog->Control(cc::kActionList));
+  dialog->Button(KeyEditorControl::kMacroPage)->click();
+  auto* rows = qobject_cast<QTableWidget*>(dialog->Control(KeyEditorControl::kActionList));
   rows->setCurrentCell(rows->rowCount() - 1, 0);
   scene.SetNow(1000);
-  dialog->Button(cc::kRecord)->click();
+  dialog->Button(KeyEditorControl::kRecord)->click();
   if (!dialog->RecorderInstalled()) {
     return Fail("the recorder did not start");
   }

@@ -1,22 +1,18 @@
 #include "ui/editors/key_editor_dialog.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTableWidget>
 
 #include <array>
 
 #include "model/macro_editing.h"
 #include "ui/editors/key_capture.h"
-#include "ui/editors/macro_recorder.h"
+#include "ui/editors/macro_page_view.h"
 #include "ui/skin/colour_swatch.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_list.h"
@@ -25,7 +21,7 @@
 namespace kelvoran::ui {
 
 namespace catalog = skin_catalog;
-namespace cc = composite_controls;
+using enum KeyEditorControl;
 using model::EditorPage;
 
 namespace {
@@ -35,66 +31,62 @@ QString FromView(std::string_view text) {
 }
 
 struct ImageButtonRow {
-  uint16_t id;
-  std::string_view layout_key;
+  KeyEditorControl control;
   std::string_view caption_key;  // "" for none
   std::string_view tooltip_key;  // "" for none
 };
 
 // clang-format off
 constexpr std::array<ImageButtonRow, 10> kImageButtons = {{
-    {cc::kSingleKeyPage, "CONTROL_KEY",      "SINGLE_KEY",    ""},
-    {cc::kMacroPage,     "CONTROL_MACRO",    "MACRO_SETTING", "MACRO_SETTING"},
-    {cc::kMediaPage,     "CONTROL_MEDIA",    "MULTI_MEDIA",   ""},
-    {cc::kFunctionPage,  "CONTROL_FUNCTION", "FUNCTION_KEY",  ""},
-    {cc::kClear,         "CONTROL_CLEAR",    "",              ""},
-    {cc::kPagePicture,   "CONTROL_MASK",     "",              ""},
-    {cc::kTitlePicture,  "CONTROL_TITLE",    "",              ""},
-    {cc::kOnScreenKeys,  "CONTROL_OSK",      "",              "COMPOSITE_PROMPT_OSK"},
-    {cc::kOk,            "CONTROL_OK",       "MACRO_OK",      ""},
-    {cc::kCancel,        "CONTROL_CANCEL",   "MACRO_CANCLE",  ""},
+    {kSingleKeyPage, "SINGLE_KEY",    ""},
+    {kMacroPage,     "MACRO_SETTING", "MACRO_SETTING"},
+    {kMediaPage,     "MULTI_MEDIA",   ""},
+    {kFunctionPage,  "FUNCTION_KEY",  ""},
+    {kClear,         "",              ""},
+    {kPagePicture,   "",              ""},
+    {kTitlePicture,  "",              ""},
+    {kOnScreenKeys,  "",              "COMPOSITE_PROMPT_OSK"},
+    {kOk,            "MACRO_OK",      ""},
+    {kCancel,        "MACRO_CANCLE",  ""},
 }};
 
 // Labels and their texts; the hint labels belong to one page each.
 struct LabelRow {
-  uint16_t id;
-  std::string_view layout_key;
+  KeyEditorControl control;
   std::string_view text_key;
 };
 constexpr std::array<LabelRow, 8> kLabels = {{
-    {cc::kHeading,        "KEY_SETTING",                "KEY_SETTING_TISHI"},
-    {cc::kSingleHint,     "TISHI_SINGLE_STATIC",        "SINGLE_STATIC"},
-    {cc::kKeyboardLabel,  "FUNC_KEY_RADIO_KB_STATIC",   "IDS_MACRO_KB_KEY"},
-    {cc::kMouseLabel,     "FUNC_KEY_RADIO_MOU_STATIC",  "IDS_MACRO_MOU_KEY"},
-    {cc::kMediaLabel,     "MEDIA_SETTING_TISHI",        "MEDIA_EDIT_TISHI"},
-    {cc::kFunctionLabel,  "FUNCTION_KEY_SETTING_TISHI", "FUNCTION_TISHI"},
-    {cc::kMacroLabel,     "MARCO_NAME_SETTING",         "MACRO_NAME_SETTING"},
-    {cc::kCyclesLabel,    "FUNC_MACRO_CYCLES_PROMPT",   "MACRO_CYCLES"},
+    {kHeading,       "KEY_SETTING_TISHI"},
+    {kSingleHint,    "SINGLE_STATIC"},
+    {kKeyboardLabel, "IDS_MACRO_KB_KEY"},
+    {kMouseLabel,    "IDS_MACRO_MOU_KEY"},
+    {kMediaLabel,    "MEDIA_EDIT_TISHI"},
+    {kFunctionLabel, "FUNCTION_TISHI"},
+    {kMacroLabel,    "MACRO_NAME_SETTING"},
+    {kCyclesLabel,   "MACRO_CYCLES"},
 }};
 // clang-format on
 
 // The controls each page shows; all others of these are hidden.
-constexpr std::array<uint16_t, 7> kSingleKeyControls = {
-    cc::kSingleHint, cc::kKeyField,   cc::kKeyboardRadio, cc::kKeyboardLabel,
-    cc::kMouseRadio, cc::kMouseLabel, cc::kMouseList};
-constexpr std::array<uint16_t, 2> kMediaControls = {cc::kMediaLabel, cc::kMediaList};
-constexpr std::array<uint16_t, 2> kFunctionControls = {cc::kFunctionLabel, cc::kFunctionList};
-constexpr std::array<uint16_t, 18> kMacroControls = {
-    cc::kTypeText,     cc::kMacroLabel,       cc::kMacroList,  cc::kCyclesLabel, cc::kCycles,
-    cc::kAddMacro,     cc::kDeleteMacro,      cc::kActionList, cc::kRecord,      cc::kDeleteAction,
-    cc::kClearActions, cc::kMoveTop,          cc::kMoveUp,     cc::kMoveDown,    cc::kMoveBottom,
-    cc::kRecordDelay,  cc::kRecordDelayLabel, cc::kMacroMeter};
+constexpr std::array<KeyEditorControl, 7> kSingleKeyControls = {
+    kSingleHint, kKeyField, kKeyboardRadio, kKeyboardLabel, kMouseRadio, kMouseLabel, kMouseList};
+constexpr std::array<KeyEditorControl, 2> kMediaControls = {kMediaLabel, kMediaList};
+constexpr std::array<KeyEditorControl, 2> kFunctionControls = {kFunctionLabel, kFunctionList};
+constexpr std::array<KeyEditorControl, 18> kMacroControls = {
+    kTypeText,    kMacroLabel, kMacroList,  kCyclesLabel,  kCycles,           kAddMacro,
+    kDeleteMacro, kActionList, kRecord,     kDeleteAction, kClearActions,     kMoveTop,
+    kMoveUp,      kMoveDown,   kMoveBottom, kRecordDelay,  kRecordDelayLabel, kMacroMeter};
 
 // The mouse list and Apply have no place in the layout file.
 constexpr QRect kMouseListRect(352, 214, 310, 122);
 constexpr QRect kApplyRect(362, 426, 100, 32);
 
-constexpr std::array<uint16_t, 4> kPageButtons = {cc::kSingleKeyPage, cc::kMacroPage,
-                                                  cc::kMediaPage, cc::kFunctionPage};
+constexpr std::array<KeyEditorControl, 4> kPageButtons = {kSingleKeyPage, kMacroPage, kMediaPage,
+                                                          kFunctionPage};
 // Page buttons, Clear and the title turn to the second macro set in
 // macro-only mode.
-constexpr std::array<uint16_t, 5> kMacroOnlyButtons = {
-    cc::kSingleKeyPage, cc::kMediaPage, cc::kFunctionPage, cc::kClear, cc::kTitlePicture};
+constexpr std::array<KeyEditorControl, 5> kMacroOnlyButtons = {
+    kSingleKeyPage, kMediaPage, kFunctionPage, kClear, kTitlePicture};
 
 int PictureSetOf(EditorPage page) {
   switch (page) {
@@ -110,7 +102,7 @@ int PictureSetOf(EditorPage page) {
   return catalog::kCompositeKeySet;
 }
 
-uint16_t PageButtonOf(EditorPage page) {
+KeyEditorControl PageButtonOf(EditorPage page) {
   return kPageButtons[static_cast<size_t>(page)];
 }
 
@@ -138,30 +130,39 @@ KeyEditorDialog::KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store,
 
 KeyEditorDialog::~KeyEditorDialog() {
   capture_->SetInstalled(false);
-  if (recorder_ != nullptr) {
-    recorder_->SetInstalled(false);
-  }
 }
 
 QString KeyEditorDialog::Text(std::string_view key) const {
   return QString::fromStdString(parts_.text(key));
 }
 
-SkinButton* KeyEditorDialog::Button(uint16_t id) const {
-  const auto found = buttons_.find(id);
+SkinButton* KeyEditorDialog::Button(KeyEditorControl control) const {
+  const auto found = buttons_.find(control);
   return found == buttons_.end() ? nullptr : found->second;
 }
 
-QWidget* KeyEditorDialog::Control(uint16_t id) const {
-  if (SkinButton* button = Button(id)) {
+QWidget* KeyEditorDialog::Control(KeyEditorControl control) const {
+  if (SkinButton* button = Button(control)) {
     return button;
   }
-  const auto found = controls_.find(id);
-  return found == controls_.end() ? nullptr : found->second;
+  const auto found = controls_.find(control);
+  if (found != controls_.end()) {
+    return found->second;
+  }
+  return macro_page_ != nullptr ? macro_page_->Control(control) : nullptr;
 }
 
 bool KeyEditorDialog::CaptureInstalled() const {
   return capture_->Installed();
+}
+
+bool KeyEditorDialog::RecorderInstalled() const {
+  return macro_page_ != nullptr && macro_page_->RecorderInstalled();
+}
+
+const model::MacroPageState& KeyEditorDialog::MacroPage() const {
+  static const model::MacroPageState kNone;
+  return macro_page_ != nullptr ? macro_page_->State() : kNone;
 }
 
 // ---- Set-up ----
@@ -187,21 +188,22 @@ DeferredFaces KeyEditorDialog::FacesOfSet(int picture_set, const catalog::FaceOr
                            order);
 }
 
-void KeyEditorDialog::SetFaces(uint16_t id, int picture_set) {
-  SkinButton* button = buttons_.at(id);
+void KeyEditorDialog::SetFaces(KeyEditorControl control, int picture_set) {
+  SkinButton* button = buttons_.at(control);
   const catalog::FaceOrder& order =
-      id == cc::kPagePicture ? catalog::kCompositeMaskFaces : catalog::kCompositeButtonFaces;
-  button->SetFaces(sources_.at(id), ButtonFaces{});
+      control == kPagePicture ? catalog::kCompositeMaskFaces : catalog::kCompositeButtonFaces;
+  button->SetFaces(sources_.at(control), ButtonFaces{});
   button->SetDeferredFaces(FacesOfSet(picture_set, order));
 }
 
-SkinButton* KeyEditorDialog::AddImageButton(uint16_t id, std::string_view key, int picture_set) {
+SkinButton* KeyEditorDialog::AddImageButton(KeyEditorControl control, int picture_set) {
+  const std::string_view key = LayoutKeyOf(control);
   auto* button = new SkinButton(this);
   button->setObjectName(FromView(key));
   const ControlRect rect = PlaceImageButton(Layout(), key, *button, ButtonFaces{});
   button->SetDeferredFaces(FacesOfSet(picture_set, catalog::kCompositeButtonFaces));
-  buttons_[id] = button;
-  sources_[id] = rect.Position();
+  buttons_[control] = button;
+  sources_[control] = rect.Position();
   return button;
 }
 
@@ -213,23 +215,16 @@ void KeyEditorDialog::ReleasePictures() {
 }
 
 template <typename Widget>
-Widget* KeyEditorDialog::AddControl(uint16_t id, std::string_view key) {
+Widget* KeyEditorDialog::AddControl(KeyEditorControl control) {
   auto* widget = new Widget(this);
+  const std::string_view key = LayoutKeyOf(control);
   widget->setObjectName(FromView(key.empty() ? std::string_view("control") : key));
   if (!key.empty()) {
     PlaceControl(Layout(), key, *widget);
   }
-  controls_[id] = widget;
+  controls_[control] = widget;
   return widget;
 }
-
-// The macro page's controls are built in key_editor_macro_page.cpp.
-template QComboBox* KeyEditorDialog::AddControl<QComboBox>(uint16_t, std::string_view);
-template QLineEdit* KeyEditorDialog::AddControl<QLineEdit>(uint16_t, std::string_view);
-template QTableWidget* KeyEditorDialog::AddControl<QTableWidget>(uint16_t, std::string_view);
-template QCheckBox* KeyEditorDialog::AddControl<QCheckBox>(uint16_t, std::string_view);
-template QPushButton* KeyEditorDialog::AddControl<QPushButton>(uint16_t, std::string_view);
-template ColourSwatch* KeyEditorDialog::AddControl<ColourSwatch>(uint16_t, std::string_view);
 
 void KeyEditorDialog::BuildControls() {
   ButtonTextStyle caption;
@@ -238,40 +233,51 @@ void KeyEditorDialog::BuildControls() {
   caption.face_name = QStringLiteral("Arial Unicode MS");
   caption.colors = {Qt::white, Qt::white, Qt::white, QColor(0x70, 0x74, 0x7c), Qt::white};
   for (const ImageButtonRow& row : kImageButtons) {
-    SkinButton* button = AddImageButton(row.id, row.layout_key, catalog::kCompositeKeySet);
+    SkinButton* button = AddImageButton(row.control, catalog::kCompositeKeySet);
     if (!row.caption_key.empty()) {
       button->SetTextStyle(caption);
     }
   }
-  buttons_.at(cc::kPagePicture)->setEnabled(false);
-  buttons_.at(cc::kTitlePicture)->setEnabled(false);
+  buttons_.at(kPagePicture)->setEnabled(false);
+  buttons_.at(kTitlePicture)->setEnabled(false);
   // Apply has no place of its own: a plain plate beside OK, cut from Cancel's.
   auto* apply = new SkinButton(this);
   apply->setObjectName(QStringLiteral("CONTROL_APPLY"));
   apply->setGeometry(kApplyRect);
-  sources_[cc::kApply] = sources_.at(cc::kCancel);
-  buttons_[cc::kApply] = apply;
+  sources_[kApply] = sources_.at(kCancel);
+  buttons_[kApply] = apply;
   apply->SetTextStyle(caption);
-  SetFaces(cc::kApply, catalog::kCompositeKeySet);
+  SetFaces(kApply, catalog::kCompositeKeySet);
 
   for (const LabelRow& row : kLabels) {
-    auto* label = AddControl<ColourSwatch>(row.id, row.layout_key);
-    label->setWordWrap(row.id == cc::kSingleHint);
+    auto* label = AddControl<ColourSwatch>(row.control);
+    label->setWordWrap(row.control == kSingleHint);
   }
-  key_field_ = AddControl<QLineEdit>(cc::kKeyField, "FUNC_KEY_INPUT");
+  key_field_ = AddControl<QLineEdit>(kKeyField);
   key_field_->setReadOnly(true);
   key_field_->setFocusPolicy(Qt::NoFocus);
-  keyboard_radio_ = AddControl<QRadioButton>(cc::kKeyboardRadio, "FUNC_KEY_RADIO_KB");
-  mouse_radio_ = AddControl<QRadioButton>(cc::kMouseRadio, "FUNC_KEY_RADIO_MOU");
-  mouse_list_ = AddControl<QListWidget>(cc::kMouseList, "");
+  keyboard_radio_ = AddControl<QRadioButton>(kKeyboardRadio);
+  mouse_radio_ = AddControl<QRadioButton>(kMouseRadio);
+  mouse_list_ = AddControl<QListWidget>(kMouseList);
   mouse_list_->setObjectName(QStringLiteral("MOUSE_LIST"));
   mouse_list_->setGeometry(kMouseListRect);
-  media_list_ = AddControl<QListWidget>(cc::kMediaList, "FUNC_MEDIA_SELECT");
-  function_list_ = AddControl<QListWidget>(cc::kFunctionList, "FUNC_FUNCTION_SELECT");
+  media_list_ = AddControl<QListWidget>(kMediaList);
+  function_list_ = AddControl<QListWidget>(kFunctionList);
   for (QListWidget* list : {mouse_list_, media_list_, function_list_}) {
     UseSkinListColours(*list);
   }
-  BuildMacroControls();
+  BuildMacroPage();
+}
+
+void KeyEditorDialog::BuildMacroPage() {
+  MacroPageView::Host host;
+  host.add_image_button = [this](KeyEditorControl control, int picture_set) {
+    return AddImageButton(control, picture_set);
+  };
+  host.sync = [this] { Sync(); };
+  host.open = [this] { return open_; };
+  host.enable_apply = [this] { buttons_.at(kApply)->setEnabled(true); };
+  macro_page_ = new MacroPageView(*this, parts_, store_, prompter_, state_, std::move(host));
 }
 
 void KeyEditorDialog::FillLists() {
@@ -302,7 +308,7 @@ void KeyEditorDialog::ConnectActions() {
       Sync();
     });
   }
-  connect(buttons_.at(cc::kClear), &QAbstractButton::clicked, this, [this] {
+  connect(buttons_.at(kClear), &QAbstractButton::clicked, this, [this] {
     state_.Clear();
     Sync();
   });
@@ -332,15 +338,14 @@ void KeyEditorDialog::ConnectActions() {
       Sync();
     }
   });
-  ConnectMacroActions();
-  connect(buttons_.at(cc::kApply), &QAbstractButton::clicked, this, [this] { Apply(); });
-  connect(buttons_.at(cc::kOk), &QAbstractButton::clicked, this, [this] {
+  connect(buttons_.at(kApply), &QAbstractButton::clicked, this, [this] { Apply(); });
+  connect(buttons_.at(kOk), &QAbstractButton::clicked, this, [this] {
     if (Apply()) {
       accept();
     }
   });
-  connect(buttons_.at(cc::kCancel), &QAbstractButton::clicked, this, [this] { reject(); });
-  connect(buttons_.at(cc::kOnScreenKeys), &QAbstractButton::clicked, this,
+  connect(buttons_.at(kCancel), &QAbstractButton::clicked, this, [this] { reject(); });
+  connect(buttons_.at(kOnScreenKeys), &QAbstractButton::clicked, this,
           [this] { StartOnScreenKeyboard(); });
 }
 
@@ -352,7 +357,7 @@ bool KeyEditorDialog::OpenFor(const model::EditorTarget& target, std::optional<Q
   }
   open_ = true;
   macros_ = store_.Macros();
-  LoadMacroPage();
+  macro_page_->Load(macros_);
   const int profile = store_.CurrentProfile();
   const model::KeyAssignment stored = profile >= 0 ? store_.Assignment(profile, target.record)
                                                    : model::DefaultAssignment(target.record);
@@ -360,9 +365,9 @@ bool KeyEditorDialog::OpenFor(const model::EditorTarget& target, std::optional<Q
 
   const int button_set =
       target.macro_only ? catalog::kCompositeMacro2Set : catalog::kCompositeKeySet;
-  for (uint16_t id : kMacroOnlyButtons) {
+  for (KeyEditorControl id : kMacroOnlyButtons) {
     SetFaces(id, button_set);
-    buttons_.at(id)->setEnabled(!target.macro_only && id != cc::kTitlePicture);
+    buttons_.at(id)->setEnabled(!target.macro_only && id != kTitlePicture);
   }
   ApplyLanguage();
   Sync();
@@ -381,7 +386,7 @@ void KeyEditorDialog::done(int result) {
   open_ = false;
   capture_->SetInstalled(false);
   // Nothing of this opening reaches the store unless Apply ran.
-  CloseMacroPage();
+  macro_page_->Close();
   macros_.clear();
   state_.SetApplyEnabled(false);
   SkinnedDialog::done(result);
@@ -436,10 +441,10 @@ void KeyEditorDialog::Sync() {
        {EditorPage::kSingleKey, EditorPage::kMacro, EditorPage::kMedia, EditorPage::kFunction}) {
     buttons_.at(PageButtonOf(each))->SetActive(each == page);
   }
-  SetFaces(cc::kPagePicture, PictureSetOf(page));
+  SetFaces(kPagePicture, PictureSetOf(page));
 
-  auto show_all = [this](std::span<const uint16_t> ids, bool visible) {
-    for (uint16_t id : ids) {
+  auto show_all = [this](std::span<const KeyEditorControl> ids, bool visible) {
+    for (KeyEditorControl id : ids) {
       Control(id)->setVisible(visible);
     }
   };
@@ -448,7 +453,7 @@ void KeyEditorDialog::Sync() {
   show_all(kFunctionControls, page == EditorPage::kFunction);
   show_all(kMacroControls, page == EditorPage::kMacro);
   if (macro_only) {
-    for (uint16_t id : {cc::kSingleHint, cc::kMediaLabel, cc::kFunctionLabel}) {
+    for (KeyEditorControl id : {kSingleHint, kMediaLabel, kFunctionLabel}) {
       controls_.at(id)->hide();
     }
   }
@@ -472,10 +477,10 @@ void KeyEditorDialog::Sync() {
   SelectRow(*function_list_, state_.FunctionRow());
   if (page != EditorPage::kMacro) {
     // Leaving the macro page ends a recording.
-    SetRecording(false);
+    macro_page_->SetRecording(false);
   }
-  SyncMacroPage();
-  buttons_.at(cc::kApply)->setEnabled(state_.ApplyEnabled());
+  macro_page_->Sync();
+  buttons_.at(kApply)->setEnabled(state_.ApplyEnabled());
   capture_->SetInstalled(open_ && page == EditorPage::kSingleKey);
 }
 
@@ -484,7 +489,7 @@ void KeyEditorDialog::ApplyLanguage() {
     return;
   }
   for (const ImageButtonRow& row : kImageButtons) {
-    SkinButton* button = buttons_.at(row.id);
+    SkinButton* button = buttons_.at(row.control);
     if (!row.caption_key.empty()) {
       button->setText(Text(row.caption_key));
     }
@@ -492,21 +497,21 @@ void KeyEditorDialog::ApplyLanguage() {
       button->SetTooltip(Text(row.tooltip_key), true);
     }
   }
-  buttons_.at(cc::kApply)->setText(Text("PROFILE_APPLY"));
+  buttons_.at(kApply)->setText(Text("PROFILE_APPLY"));
   for (const LabelRow& row : kLabels) {
-    auto* label = static_cast<QLabel*>(controls_.at(row.id));
+    auto* label = static_cast<QLabel*>(controls_.at(row.control));
     label->setText(Text(row.text_key));
   }
-  ApplyMacroLanguage();
-  auto* heading = static_cast<QLabel*>(controls_.at(cc::kHeading));
+  macro_page_->ApplyLanguage();
+  auto* heading = static_cast<QLabel*>(controls_.at(kHeading));
   heading->setText(Text(state_.Target().macro_only ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
   if (parts_.desktop_keeps_super) {
-    auto* hint = static_cast<QLabel*>(controls_.at(cc::kSingleHint));
+    auto* hint = static_cast<QLabel*>(controls_.at(kSingleHint));
     hint->setText(hint->text() + QLatin1Char(' ') + Text("SINGLE_STATIC_SUPER"));
   }
   FillLists();
   // The on-screen keyboard button works or says why it cannot.
-  SkinButton* osk = buttons_.at(cc::kOnScreenKeys);
+  SkinButton* osk = buttons_.at(kOnScreenKeys);
   const bool installed =
       parts_.on_screen_keyboard.find && !parts_.on_screen_keyboard.find().isEmpty();
   osk->setEnabled(installed);
@@ -540,10 +545,10 @@ bool KeyEditorDialog::Apply() {
     prompter_.Warn(this, Text("APPLY_PROMPT"));
     return false;
   }
-  if (!StoreMacros()) {
+  if (!macro_page_->StoreMacros()) {
     return false;
   }
-  macros_ = macro_page_.Macros();
+  macros_ = macro_page_->State().Macros();
   const std::optional<model::AssignmentChoice> choice = state_.Choice(macros_);
   if (choice) {
     const model::AssignmentParse parsed =

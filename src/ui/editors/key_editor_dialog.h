@@ -2,7 +2,8 @@
 // key) that choose what one key of the current profile does, skinned from
 // "Composite.ini". The rules live in model::KeyEditorState; this window shows
 // that state, forwards the user's actions to it and stores its choice through
-// a KeyEditorStore. Window thread only.
+// a KeyEditorStore. The macro page is a view of its own (macro_page_view.h)
+// that the dialog owns and shows and hides with the page. Window thread only.
 #pragma once
 
 #include <QImage>
@@ -24,73 +25,21 @@
 #include "model/macro_page.h"
 #include "model/profile_file.h"
 #include "text/atomic_file.h"
+#include "ui/editors/key_editor_controls.h"
 #include "ui/editors/on_screen_keyboard.h"
 #include "ui/main/main_prompter.h"
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skinned_dialog.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
-class QTableWidget;
 
 namespace kelvoran::ui {
 
-class ColourSwatch;
 class KeyCaptureFilter;
-class MacroRecorderFilter;
-
-// Control numbers of the dialog.
-namespace composite_controls {
-// clang-format off
-inline constexpr uint16_t kOk             = 1;
-inline constexpr uint16_t kCancel         = 2;
-inline constexpr uint16_t kApply          = 1015;
-inline constexpr uint16_t kSingleKeyPage  = 1028;
-inline constexpr uint16_t kMacroPage      = 1029;
-inline constexpr uint16_t kMediaPage      = 1030;
-inline constexpr uint16_t kFunctionPage   = 1031;
-inline constexpr uint16_t kClear          = 1032;
-inline constexpr uint16_t kPagePicture    = 1033;
-inline constexpr uint16_t kTitlePicture   = 1131;
-inline constexpr uint16_t kOnScreenKeys   = 1132;
-inline constexpr uint16_t kHeading        = 1199;
-inline constexpr uint16_t kSingleHint     = 1201;
-inline constexpr uint16_t kKeyField       = 1127;
-inline constexpr uint16_t kKeyboardRadio  = 1185;
-inline constexpr uint16_t kKeyboardLabel  = 1134;
-inline constexpr uint16_t kMouseRadio     = 1186;
-inline constexpr uint16_t kMouseLabel     = 1135;
-inline constexpr uint16_t kMouseList      = 1187;
-inline constexpr uint16_t kMediaLabel     = 1202;
-inline constexpr uint16_t kMediaList      = 1128;
-inline constexpr uint16_t kFunctionLabel  = 1203;
-inline constexpr uint16_t kFunctionList   = 1129;
-inline constexpr uint16_t kMacroLabel     = 1200;
-inline constexpr uint16_t kMacroList      = 1126;
-inline constexpr uint16_t kCyclesLabel    = 1130;
-inline constexpr uint16_t kCycles         = 1125;
-inline constexpr uint16_t kAddMacro       = 1017;
-inline constexpr uint16_t kDeleteMacro    = 1018;
-inline constexpr uint16_t kActionList     = 1019;
-inline constexpr uint16_t kRecord         = 1020;
-inline constexpr uint16_t kDeleteAction   = 1021;
-inline constexpr uint16_t kClearActions   = 1022;
-inline constexpr uint16_t kMoveTop        = 1023;
-inline constexpr uint16_t kMoveUp         = 1024;
-inline constexpr uint16_t kMoveDown       = 1025;
-inline constexpr uint16_t kMoveBottom     = 1026;
-inline constexpr uint16_t kRecordDelay    = 1027;
-inline constexpr uint16_t kRecordDelayLabel = 1133;
-// The storage meter has no resource number of its own.
-inline constexpr uint16_t kMacroMeter     = 2001;
-inline constexpr uint16_t kTypeText       = 2002;
-// clang-format on
-}  // namespace composite_controls
+class MacroPageView;
 
 // What the editor needs of the profile store. Quick calls only: the window
 // thread never waits for the keyboard.
@@ -162,11 +111,11 @@ class KeyEditorDialog : public SkinnedDialog {
 
   // ---- For the launcher and tests ----
   const model::KeyEditorState& State() const { return state_; }
-  SkinButton* Button(uint16_t id) const;
-  QWidget* Control(uint16_t id) const;
+  SkinButton* Button(KeyEditorControl control) const;
+  QWidget* Control(KeyEditorControl control) const;
   bool CaptureInstalled() const;
   bool RecorderInstalled() const;
-  const model::MacroPageState& MacroPage() const { return macro_page_; }
+  const model::MacroPageState& MacroPage() const;
 
  signals:
   // The dialog closed (OK, Cancel, Esc never).
@@ -179,11 +128,12 @@ class KeyEditorDialog : public SkinnedDialog {
 
  private:
   void BuildControls();
-  SkinButton* AddImageButton(uint16_t id, std::string_view key, int picture_set);
+  SkinButton* AddImageButton(KeyEditorControl control, int picture_set);
   template <typename Widget>
-  Widget* AddControl(uint16_t id, std::string_view key);
+  Widget* AddControl(KeyEditorControl control);
+  void BuildMacroPage();
   void FillLists();
-  void SetFaces(uint16_t id, int picture_set);
+  void SetFaces(KeyEditorControl control, int picture_set);
   DeferredFaces FacesOfSet(int picture_set, const skin_catalog::FaceOrder& order) const;
   void ReleasePictures();
   void ConnectActions();
@@ -195,40 +145,6 @@ class KeyEditorDialog : public SkinnedDialog {
   void Captured(model::KeyCode code);
   QString Text(std::string_view key) const;
 
-  // ---- The macro page (key_editor_macro_page.cpp) ----
-  void BuildMacroControls();
-  void ConnectMacroActions();
-  // Button captions, column headings and the record-delay label.
-  void ApplyMacroLanguage();
-  void LoadMacroPage();
-  // Shows the macro list, the current macro's rows, its cycle count, the
-  // buttons' states and the meter.
-  void SyncMacroPage();
-  void FillActionRows();
-  void SetActionRow(int row);
-  void UpdateMeter();
-  // A language text of the macro page. Each lookup reads the language file,
-  // so the page keeps what it read until the opening ends or the language
-  // changes; a macro of 4,000 rows would otherwise read it 4,000 times.
-  std::string PageText(std::string_view key);
-  void MacroChanged();
-  void AddMacro();
-  void DeleteMacro();
-  void RenameMacro(const QString& text);
-  void SetRecording(bool on);
-  void MoveAction(model::MoveTarget target);
-  void EditActionCell(int row, int column);
-  void CommitDelay(int row, const QString& text);
-  void ToggleRecordDelay(bool on);
-  // Saves the record-delay option; a failure is told, never silent.
-  void SaveRecordDelay(std::string_view value);
-  void TypeText();
-  model::RecordVerdict RecordKey(model::KeyCode code, model::KeyPhase phase, uint64_t now);
-  // Stores the macros and repairs the keys; false (after telling the user)
-  // when the keyboard could not take them.
-  bool StoreMacros();
-  void CloseMacroPage();
-
   KeyEditorParts parts_;
   KeyEditorStore& store_;
   MainPrompter& prompter_;
@@ -238,25 +154,17 @@ class KeyEditorDialog : public SkinnedDialog {
   // Loaded when first drawn and released at every closing: a closed editor
   // would otherwise keep some 30 MB of pictures for the program's life.
   std::vector<std::shared_ptr<DeferredSurface>> pictures_;
-  std::map<uint16_t, SkinButton*> buttons_;
-  std::map<uint16_t, QWidget*> controls_;
-  std::map<uint16_t, QPoint> sources_;
+  std::map<KeyEditorControl, SkinButton*> buttons_;
+  std::map<KeyEditorControl, QWidget*> controls_;
+  std::map<KeyEditorControl, QPoint> sources_;
   QLineEdit* key_field_ = nullptr;
   QRadioButton* keyboard_radio_ = nullptr;
   QRadioButton* mouse_radio_ = nullptr;
   QListWidget* mouse_list_ = nullptr;
   QListWidget* media_list_ = nullptr;
   QListWidget* function_list_ = nullptr;
-  QComboBox* macro_list_ = nullptr;
-  QLineEdit* cycles_ = nullptr;
-  QTableWidget* actions_ = nullptr;
-  QCheckBox* record_delay_ = nullptr;
-  QLabel* meter_ = nullptr;
   KeyCaptureFilter* capture_ = nullptr;
-  MacroRecorderFilter* recorder_ = nullptr;
-  model::MacroPageState macro_page_;
-  std::map<std::string, std::string, std::less<>> page_texts_;
-  bool name_cut_told_ = false;
+  MacroPageView* macro_page_ = nullptr;  // a child of the dialog, built with the controls
   bool set_up_ = false;
   bool open_ = false;
 };

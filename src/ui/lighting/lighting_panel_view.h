@@ -3,7 +3,8 @@
 // on the main window, placed by the window's layout file; every change goes
 // to the keyboard at once, as single field writes on the device worker (in
 // order, merged while a slider is dragged). What to show and what to write is
-// decided in lighting_panel_model.h; this class owns the widgets.
+// decided in lighting_panel_model.h; this class owns the widgets, and the
+// per-key colours are edited by its ColourSetEditor (colour_set_editor.h).
 //
 // A failed write is not shown as done: the panel reads the keyboard's
 // parameter blocks again, shows what it holds, and says so once in its notice
@@ -24,58 +25,22 @@
 
 #include "model/colour_map.h"
 #include "model/lighting_files.h"
+#include "ui/lighting/lighting_controls.h"
 #include "ui/lighting/lighting_panel_model.h"
 #include "ui/lighting/preview_painter.h"
 #include "ui/main/lighting_panel.h"
 
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QWidget;
 
 namespace kelvoran::ui {
-
-class PictureSlider;
-class ColourPickerButton;
-class ColourSwatch;
 
 namespace lighting {
 
 // A picture that can be clicked: the panel's switch, direction, multicolour,
 // four-colour and tool pictures.
 class BitmapPicture;
-
-// Control ids of the panel (dialog 102).
-namespace ids {
-inline constexpr uint16_t kSwitchLabel = 1171;
-inline constexpr uint16_t kSwitch = 1167;
-inline constexpr uint16_t kEffectSelector = 1146;
-inline constexpr uint16_t kBrightnessLabel = 1172;
-inline constexpr uint16_t kBrightness = 1178;
-inline constexpr uint16_t kSpeedLabel = 1166;
-inline constexpr uint16_t kSpeed = 1179;
-inline constexpr uint16_t kDirectionLabel = 1148;
-inline constexpr uint16_t kDirectionFirst = 1149;
-inline constexpr uint16_t kDirectionSecond = 1150;
-inline constexpr uint16_t kEffectColourLabel = 1154;
-inline constexpr uint16_t kEffectColour = 1155;
-inline constexpr uint16_t kEffectMultiLabel = 1173;
-inline constexpr uint16_t kEffectMulti = 1156;
-inline constexpr uint16_t kReactiveColourLabel = 1151;
-inline constexpr uint16_t kReactiveColour = 1152;
-inline constexpr uint16_t kReactiveMultiLabel = 1176;
-inline constexpr uint16_t kReactiveMulti = 1175;
-inline constexpr std::array<uint16_t, 4> kFourColours = {1194, 1195, 1196, 1197};
-inline constexpr uint16_t kPaintColourLabel = 1159;
-inline constexpr uint16_t kPaintColour = 1160;
-inline constexpr uint16_t kBaseColourLabel = 1161;
-inline constexpr uint16_t kBaseColour = 1162;
-inline constexpr uint16_t kToolLabel = 1163;
-inline constexpr std::array<uint16_t, 2> kTools = {1164, 1165};
-inline constexpr uint16_t kColourSetSelector = 1198;
-inline constexpr uint16_t kReportRateLabel = 1204;
-inline constexpr std::array<uint16_t, 3> kRgbFields = {1208, 1209, 1210};
-}  // namespace ids
+class ColourSetEditor;
 
 class LightingPanelView final : public QObject, public LightingPanel {
   Q_OBJECT
@@ -108,12 +73,12 @@ class LightingPanelView final : public QObject, public LightingPanel {
   PreviewPainter* Preview() const { return preview_.get(); }
 
   // ---- For tests and the screenshot tool ----
-  QWidget* Control(uint16_t id) const;
+  QWidget* Control(LightingControl control) const;
   // The bitmap a picture or slider shows now ("" for none).
-  std::string PictureOf(uint16_t id) const;
+  std::string PictureOf(LightingControl control) const;
   QLabel* Notice() const { return notice_; }
-  int Tool() const { return tool_; }
-  const model::ColourMap& Colours() const { return colour_map_; }
+  // Null before SetUp.
+  ColourSetEditor* ColourSets() const { return colour_sets_.get(); }
   // Writes queued or out.
   bool Writing() const { return !queue_.Idle(); }
 
@@ -127,20 +92,20 @@ class LightingPanelView final : public QObject, public LightingPanel {
   void SetEffectColour(model::RgbWord colour);
   void SelectPreset(int preset);
   void SelectReportRate(int rate);
-  void SetPaintColour(model::RgbWord colour);
-  void SetBaseColour(model::RgbWord colour);
-  void SelectTool(int tool);
-  void SelectColourSet(int set);
-  void RenameColourSet(const QString& name);
-  void RgbFieldEdited(size_t field);
 
  private:
   void LoadBitmaps();
-  // The chosen colour's red, green and blue in the RGB fields.
-  void ShowRgbFields();
   void BuildControls();
+  QWidget* MakeControl(const LightingControlRow& row);
+  void ConnectControls();
+  void BuildColourSetEditor();
+  void BuildHiddenControls();
+  template <typename Widget>
+  Widget* ControlAs(LightingControl control) const {
+    return static_cast<Widget*>(controls_.at(control));
+  }
   QImage Bitmap(std::string_view name) const;
-  void ShowPicture(uint16_t id, std::string_view name);
+  void ShowPicture(LightingControl control, std::string_view name);
   void PlaceDirectionControls(int effect);
   void ShowDirection(int effect, int direction);
   void ShowSwitch(bool on);
@@ -148,9 +113,8 @@ class LightingPanelView final : public QObject, public LightingPanel {
   void ShowPreset(int preset);
   void ShowReportRate(int rate);
   void ShowGroups();
-  void ShowTools();
+  void ShowEffectColour(model::RgbWord colour);
   void FillEffectSelector();
-  void FillColourSetSelector(int profile, int count);
   void SelectEffectNumber(int effect);
 
   // Queues a field write of the shown profile; `before` is the state the
@@ -158,35 +122,18 @@ class LightingPanelView final : public QObject, public LightingPanel {
   void Write(const model::LightingChange& change, const model::LightingState& before);
   void SendNext();
   void WriteDone(bool succeeded);
-  // Runs a colour job: key colours, whole sets.
-  void RunColourJob(DeviceJob job);
-  // Sends and stores one key's colour.
-  void ColourSend(int profile, uint8_t key_number, model::RgbWord colour);
+  // A write or key colour send ended: the notice line says when they fail.
+  void SendResult(bool succeeded);
   bool CanSend() const;
   // The notice line: a write (kWriteFailed) or a file save failed.
   void ShowNotice(std::string_view text_key);
 
-  // Per-key colours.
-  void LoadColourSet(int profile);
-  DeviceJob SendSetJob(int profile) const;
-  void ShowColourMap();
-  void ClearKeyColours();
-  void PaintButton(uint16_t button_id, model::RgbWord colour);
-  model::ColourSetTools ToolsNow() const;
-  void SaveTools();
-
   model::LightingFiles files_;
   LightingPanelHost* host_ = nullptr;
   std::map<std::string, QImage, std::less<>> bitmaps_;
-  std::map<uint16_t, QWidget*> controls_;
-  std::map<uint16_t, std::string> shown_pictures_;
+  std::map<LightingControl, QWidget*> controls_;
+  std::map<LightingControl, std::string> shown_pictures_;
   std::vector<QWidget*> always_hidden_;
-  PictureSlider* brightness_ = nullptr;
-  PictureSlider* speed_ = nullptr;
-  QComboBox* effect_selector_ = nullptr;
-  QComboBox* set_selector_ = nullptr;
-  std::array<ColourPickerButton*, 4> colour_buttons_{};
-  std::array<QLineEdit*, 3> rgb_fields_{};
   QLabel* notice_ = nullptr;
   std::string notice_key_;
 
@@ -194,20 +141,12 @@ class LightingPanelView final : public QObject, public LightingPanel {
   std::vector<std::pair<int, int>> effect_table_;
   EffectChangedHook effect_changed_;
   std::unique_ptr<PreviewPainter> preview_;
-
-  int tool_ = 0;
-  int selected_set_ = 0;
-  model::RgbWord paint_colour_ = 0;
-  model::RgbWord base_colour_ = 0;
-  model::ColourMap colour_map_;
-  model::BaseFlags base_flags_{};
+  std::unique_ptr<ColourSetEditor> colour_sets_;
 
   WriteQueue queue_;
   FailureNotice failure_;
-  int colour_jobs_ = 0;  // colour sends out
   bool reread_after_writes_ = false;
   bool interactive_ = true;
-  bool rgb_rewriting_ = false;
 };
 
 }  // namespace lighting

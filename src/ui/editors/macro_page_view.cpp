@@ -1,5 +1,5 @@
-// The key editor's macro page: the macro list, its actions, the recorder and
-// the storage meter. The rules live in model::MacroPageState.
+#include "ui/editors/macro_page_view.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -17,6 +17,7 @@
 #include "text/language.h"
 #include "ui/editors/key_editor_dialog.h"
 #include "ui/editors/macro_recorder.h"
+#include "ui/main/main_prompter.h"
 #include "ui/skin/colour_swatch.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
@@ -24,26 +25,25 @@
 namespace kelvoran::ui {
 
 namespace catalog = skin_catalog;
-namespace cc = composite_controls;
+using enum KeyEditorControl;
 
 namespace {
 
 struct MacroButtonRow {
-  uint16_t id;
-  std::string_view layout_key;
+  KeyEditorControl control;
   std::string_view caption_key;  // "" for none
 };
 // clang-format off
 constexpr std::array<MacroButtonRow, 9> kMacroButtons = {{
-    {cc::kAddMacro,      "FUNC_MACRO_ADD",         ""},
-    {cc::kDeleteMacro,   "FUNC_MACRO_DELETE",      ""},
-    {cc::kRecord,        "FUNC_MACRO_RECORD",      "A_RECORD"},
-    {cc::kDeleteAction,  "FUNC_MACRO_DELETE2",     "A_DELETE"},
-    {cc::kClearActions,  "FUNC_MACRO_CLEAR",       "A_CLEAR"},
-    {cc::kMoveTop,       "FUNC_MACRO_UP_TOP",      "A_TOP"},
-    {cc::kMoveUp,        "FUNC_MACRO_UP",          "A_UP"},
-    {cc::kMoveDown,      "FUNC_MACRO_DOWN",        "A_DOWN"},
-    {cc::kMoveBottom,    "FUNC_MACRO_DOWN_BOTTOM", "A_BOTTOM"},
+    {kAddMacro,     ""},
+    {kDeleteMacro,  ""},
+    {kRecord,       "A_RECORD"},
+    {kDeleteAction, "A_DELETE"},
+    {kClearActions, "A_CLEAR"},
+    {kMoveTop,      "A_TOP"},
+    {kMoveUp,       "A_UP"},
+    {kMoveDown,     "A_DOWN"},
+    {kMoveBottom,   "A_BOTTOM"},
 }};
 // clang-format on
 
@@ -92,32 +92,76 @@ std::u16string U16(const QString& text) {
   return text.toStdU16String();
 }
 
-}  // namespace
-
-bool KeyEditorDialog::RecorderInstalled() const {
-  return recorder_ != nullptr && recorder_->Installed();
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void KeyEditorDialog::BuildMacroControls() {
+}  // namespace
+
+MacroPageView::MacroPageView(SkinnedDialog& dialog, const KeyEditorParts& parts,
+                             KeyEditorStore& store, MainPrompter& prompter,
+                             model::KeyEditorState& state, Host host)
+    : QObject(&dialog),
+      dialog_(dialog),
+      parts_(parts),
+      store_(store),
+      prompter_(prompter),
+      state_(state),
+      host_(std::move(host)) {
+  BuildControls();
+  ConnectActions();
+}
+
+MacroPageView::~MacroPageView() {
+  recorder_->SetInstalled(false);
+}
+
+QWidget* MacroPageView::Control(KeyEditorControl control) const {
+  const auto found = controls_.find(control);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+bool MacroPageView::RecorderInstalled() const {
+  return recorder_->Installed();
+}
+
+QString MacroPageView::Text(std::string_view key) const {
+  return QString::fromStdString(parts_.text(key));
+}
+
+template <typename Widget>
+Widget* MacroPageView::AddControl(KeyEditorControl control) {
+  auto* widget = new Widget(&dialog_);
+  const std::string_view key = LayoutKeyOf(control);
+  widget->setObjectName(FromView(key.empty() ? std::string_view("control") : key));
+  if (!key.empty()) {
+    PlaceControl(dialog_.Layout(), key, *widget);
+  }
+  controls_[control] = widget;
+  return widget;
+}
+
+void MacroPageView::BuildControls() {
   ButtonTextStyle caption;
   caption.draw_text = true;
   caption.points = 9;
   caption.face_name = QStringLiteral("Arial Unicode MS");
   caption.colors = {Qt::white, Qt::white, Qt::white, QColor(0x70, 0x74, 0x7c), Qt::white};
   for (const MacroButtonRow& row : kMacroButtons) {
-    SkinButton* button = AddImageButton(row.id, row.layout_key, catalog::kCompositeMacroSet);
+    SkinButton* button = host_.add_image_button(row.control, catalog::kCompositeMacroSet);
+    buttons_[row.control] = button;
     if (!row.caption_key.empty()) {
       button->SetTextStyle(caption);
     }
   }
-  macro_list_ = AddControl<QComboBox>(cc::kMacroList, "FUNC_MACRO_LIST");
+  macro_list_ = AddControl<QComboBox>(kMacroList);
   macro_list_->setEditable(true);
   macro_list_->setInsertPolicy(QComboBox::NoInsert);
   macro_list_->setMaxVisibleItems(20);
   macro_list_->setGeometry(macro_list_->x(), macro_list_->y(), macro_list_->width(),
                            kNameFieldHeight);
-  cycles_ = AddControl<QLineEdit>(cc::kCycles, "FUNC_MACRO_CYCLES");
-  actions_ = AddControl<QTableWidget>(cc::kActionList, "FUNC_MACRO_LIST2");
+  cycles_ = AddControl<QLineEdit>(kCycles);
+  actions_ = AddControl<QTableWidget>(kActionList);
   actions_->setColumnCount(3);
   actions_->setSelectionBehavior(QAbstractItemView::SelectRows);
   actions_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -127,15 +171,15 @@ void KeyEditorDialog::BuildMacroControls() {
     actions_->setColumnWidth(column, kActionColumnWidth);
   }
   actions_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
-  record_delay_ = AddControl<QCheckBox>(cc::kRecordDelay, "FUNC_MACRO_RECORD_DELAY");
-  AddControl<ColourSwatch>(cc::kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2");
-  meter_ = AddControl<ColourSwatch>(cc::kMacroMeter, "");
+  record_delay_ = AddControl<QCheckBox>(kRecordDelay);
+  AddControl<ColourSwatch>(kRecordDelayLabel);
+  meter_ = AddControl<ColourSwatch>(kMacroMeter);
   meter_->setObjectName(QStringLiteral("MACRO_METER"));
   meter_->setGeometry(kMeterRect);
   meter_->setWordWrap(true);
   meter_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* type_text = AddControl<QPushButton>(cc::kTypeText, "");
+  auto* type_text = AddControl<QPushButton>(kTypeText);
   type_text->setObjectName(QStringLiteral("MACRO_TYPE_TEXT"));
   type_text->setGeometry(kTypeTextRect);
 
@@ -143,83 +187,80 @@ void KeyEditorDialog::BuildMacroControls() {
       [this](model::KeyCode code, model::KeyPhase phase, uint64_t now) {
         return RecordKey(code, phase, now);
       },
-      parts_.clock ? parts_.clock : std::function<uint64_t()>(MonotonicMilliseconds), this);
+      parts_.clock ? parts_.clock : std::function<uint64_t()>(MonotonicMilliseconds), &dialog_);
 }
 
-void KeyEditorDialog::ConnectMacroActions() {
+void MacroPageView::ConnectActions() {
   connect(macro_list_, &QComboBox::activated, this, [this](int index) {
     if (index >= 0) {
-      macro_page_.Select(static_cast<size_t>(index));
+      page_.Select(static_cast<size_t>(index));
       MacroChanged();
     }
   });
   connect(macro_list_->lineEdit(), &QLineEdit::textEdited, this,
           [this](const QString& text) { RenameMacro(text); });
   connect(cycles_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const int corrected = macro_page_.SetCycleText(text.toStdString());
+    const int corrected = page_.SetCycleText(text.toStdString());
     if (QString::number(corrected) != text) {
       cycles_->setText(QString::number(corrected));
     }
     state_.SetCycles(corrected);
     MacroChanged();
   });
-  connect(buttons_.at(cc::kAddMacro), &QAbstractButton::clicked, this, [this] { AddMacro(); });
-  connect(buttons_.at(cc::kDeleteMacro), &QAbstractButton::clicked, this,
-          [this] { DeleteMacro(); });
-  connect(buttons_.at(cc::kRecord), &QAbstractButton::clicked, this,
-          [this] { SetRecording(!macro_page_.Recording()); });
-  connect(buttons_.at(cc::kDeleteAction), &QAbstractButton::clicked, this, [this] {
-    if (macro_page_.DeleteSelectedRow()) {
+  connect(buttons_.at(kAddMacro), &QAbstractButton::clicked, this, [this] { AddMacro(); });
+  connect(buttons_.at(kDeleteMacro), &QAbstractButton::clicked, this, [this] { DeleteMacro(); });
+  connect(buttons_.at(kRecord), &QAbstractButton::clicked, this,
+          [this] { SetRecording(!page_.Recording()); });
+  connect(buttons_.at(kDeleteAction), &QAbstractButton::clicked, this, [this] {
+    if (page_.DeleteSelectedRow()) {
       MacroChanged();
     }
   });
-  connect(buttons_.at(cc::kClearActions), &QAbstractButton::clicked, this, [this] {
-    if (!macro_page_.Rows().empty() &&
-        prompter_.AskYesNo(this, Text("MACRO_ACTION_CLEAR_CONFIRM"))) {
-      macro_page_.ClearRows();
+  connect(buttons_.at(kClearActions), &QAbstractButton::clicked, this, [this] {
+    if (!page_.Rows().empty() && prompter_.AskYesNo(&dialog_, Text("MACRO_ACTION_CLEAR_CONFIRM"))) {
+      page_.ClearRows();
       MacroChanged();
     }
   });
-  const std::array<std::pair<uint16_t, model::MoveTarget>, 4> moves = {{
-      {cc::kMoveTop, model::MoveTarget::kTop},
-      {cc::kMoveUp, model::MoveTarget::kUp},
-      {cc::kMoveDown, model::MoveTarget::kDown},
-      {cc::kMoveBottom, model::MoveTarget::kBottom},
+  const std::array<std::pair<KeyEditorControl, model::MoveTarget>, 4> moves = {{
+      {kMoveTop, model::MoveTarget::kTop},
+      {kMoveUp, model::MoveTarget::kUp},
+      {kMoveDown, model::MoveTarget::kDown},
+      {kMoveBottom, model::MoveTarget::kBottom},
   }};
   for (const auto& [id, target] : moves) {
     connect(buttons_.at(id), &QAbstractButton::clicked, this,
             [this, target = target] { MoveAction(target); });
   }
   connect(actions_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-    macro_page_.SelectRow(row >= 0 ? std::optional<size_t>(static_cast<size_t>(row))
-                                   : std::nullopt);
+    page_.SelectRow(row >= 0 ? std::optional<size_t>(static_cast<size_t>(row)) : std::nullopt);
   });
   connect(actions_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int column) { EditActionCell(row, column); });
   connect(record_delay_, &QCheckBox::clicked, this, [this](bool on) { ToggleRecordDelay(on); });
-  connect(static_cast<QPushButton*>(controls_.at(cc::kTypeText)), &QPushButton::clicked, this,
+  connect(static_cast<QPushButton*>(controls_.at(kTypeText)), &QPushButton::clicked, this,
           [this] { TypeText(); });
 }
 
-void KeyEditorDialog::ApplyMacroLanguage() {
+void MacroPageView::ApplyLanguage() {
   page_texts_.clear();
   for (const MacroButtonRow& row : kMacroButtons) {
     if (!row.caption_key.empty()) {
-      buttons_.at(row.id)->setText(Text(row.caption_key));
+      buttons_.at(row.control)->setText(Text(row.caption_key));
     }
   }
   const QStringList headings = {Text("MACRO_KEYS_TISHI"), Text("MACRO_ACTION_TISHI"),
                                 Text("MACRO_DELAY_MS")};
   actions_->setHorizontalHeaderLabels(headings);
   actions_->horizontalHeader()->setFont(HeadingFont(*actions_->horizontalHeader(), headings));
-  static_cast<QLabel*>(controls_.at(cc::kRecordDelayLabel))->setText(Text("RECORD_DELAY"));
+  static_cast<QLabel*>(controls_.at(kRecordDelayLabel))->setText(Text("RECORD_DELAY"));
 }
 
 // ---- Opening and closing ----
 
-void KeyEditorDialog::LoadMacroPage() {
+void MacroPageView::Load(const model::MacroList& macros) {
   page_texts_.clear();
-  macro_page_.Load(macros_);
+  page_.Load(macros);
   name_cut_told_ = false;
   bool on = false;
   if (parts_.read_profiles_setting) {
@@ -231,14 +272,14 @@ void KeyEditorDialog::LoadMacroPage() {
       SaveRecordDelay("0");
     }
   }
-  macro_page_.SetRecordDelay(on);
+  page_.SetRecordDelay(on);
   const QSignalBlocker block(record_delay_);
   record_delay_->setChecked(on);
 }
 
-void KeyEditorDialog::CloseMacroPage() {
+void MacroPageView::Close() {
   SetRecording(false);
-  macro_page_.Close();
+  page_.Close();
   const QSignalBlocker block(macro_list_);
   macro_list_->clear();
   actions_->setRowCount(0);
@@ -246,8 +287,8 @@ void KeyEditorDialog::CloseMacroPage() {
 
 // ---- Showing ----
 
-void KeyEditorDialog::SetActionRow(int row) {
-  const model::MacroAction& action = macro_page_.Rows()[static_cast<size_t>(row)];
+void MacroPageView::SetActionRow(int row) {
+  const model::MacroAction& action = page_.Rows()[static_cast<size_t>(row)];
   const std::array<QString, 3> texts = {
       QString::fromStdString(
           model::KeyName(action.key, [this](std::string_view key) { return PageText(key); })),
@@ -262,16 +303,16 @@ void KeyEditorDialog::SetActionRow(int row) {
   }
 }
 
-void KeyEditorDialog::FillActionRows() {
+void MacroPageView::FillActionRows() {
   const QSignalBlocker block(actions_);
   actions_->setUpdatesEnabled(false);
-  const int count = static_cast<int>(macro_page_.Rows().size());
+  const int count = static_cast<int>(page_.Rows().size());
   actions_->setRowCount(count);
   for (int row = 0; row < count; ++row) {
     SetActionRow(row);
   }
-  if (macro_page_.SelectedRow()) {
-    const int selected = static_cast<int>(*macro_page_.SelectedRow());
+  if (page_.SelectedRow()) {
+    const int selected = static_cast<int>(*page_.SelectedRow());
     actions_->setCurrentCell(selected, 0);
     actions_->scrollToItem(actions_->item(selected, 0));
   } else {
@@ -280,16 +321,16 @@ void KeyEditorDialog::FillActionRows() {
   actions_->setUpdatesEnabled(true);
 }
 
-void KeyEditorDialog::SyncMacroPage() {
+void MacroPageView::Sync() {
   // The key's choice follows the page's current macro.
   const std::optional<size_t> wanted = state_.MacroIndex();
-  if (wanted && wanted != macro_page_.Current() && *wanted < macro_page_.Macros().size() &&
-      !macro_page_.Recording()) {
-    macro_page_.Select(*wanted);
+  if (wanted && wanted != page_.Current() && *wanted < page_.Macros().size() &&
+      !page_.Recording()) {
+    page_.Select(*wanted);
   }
   {
     const QSignalBlocker block(macro_list_);
-    const model::MacroList& macros = macro_page_.Macros();
+    const model::MacroList& macros = page_.Macros();
     const QString edited = macro_list_->currentText();
     if (macro_list_->count() != static_cast<int>(macros.size())) {
       macro_list_->clear();
@@ -301,7 +342,7 @@ void KeyEditorDialog::SyncMacroPage() {
         macro_list_->setItemText(static_cast<int>(i), QString::fromStdU16String(macros[i].Name()));
       }
     }
-    const int current = macro_page_.Current() ? static_cast<int>(*macro_page_.Current()) : -1;
+    const int current = page_.Current() ? static_cast<int>(*page_.Current()) : -1;
     if (macro_list_->currentIndex() != current) {
       macro_list_->setCurrentIndex(current);
     } else if (macro_list_->lineEdit()->hasFocus()) {
@@ -313,34 +354,33 @@ void KeyEditorDialog::SyncMacroPage() {
   }
   {
     const QSignalBlocker block(cycles_);
-    if (cycles_->text() != QString::number(macro_page_.CycleCount())) {
-      cycles_->setText(QString::number(macro_page_.CycleCount()));
+    if (cycles_->text() != QString::number(page_.CycleCount())) {
+      cycles_->setText(QString::number(page_.CycleCount()));
     }
   }
   FillActionRows();
 
-  const bool has_macro = macro_page_.Current().has_value();
-  const bool recording = macro_page_.Recording();
-  for (uint16_t id : {cc::kRecord, cc::kDeleteAction, cc::kClearActions, cc::kMoveTop, cc::kMoveUp,
-                      cc::kMoveDown, cc::kMoveBottom}) {
+  const bool has_macro = page_.Current().has_value();
+  const bool recording = page_.Recording();
+  for (KeyEditorControl id :
+       {kRecord, kDeleteAction, kClearActions, kMoveTop, kMoveUp, kMoveDown, kMoveBottom}) {
     buttons_.at(id)->setEnabled(has_macro);
   }
-  buttons_.at(cc::kAddMacro)->setEnabled(!recording);
-  buttons_.at(cc::kDeleteMacro)->setEnabled(!recording && has_macro);
+  buttons_.at(kAddMacro)->setEnabled(!recording);
+  buttons_.at(kDeleteMacro)->setEnabled(!recording && has_macro);
   macro_list_->setEnabled(!recording);
-  auto* type_text = static_cast<QPushButton*>(controls_.at(cc::kTypeText));
+  auto* type_text = static_cast<QPushButton*>(controls_.at(kTypeText));
   type_text->setEnabled(has_macro && !recording);
   type_text->setText(QString::fromStdString(PageText("MACRO_TYPE_TEXT")));
   cycles_->setEnabled(has_macro);
-  buttons_.at(cc::kRecord)
-      ->setText(QString::fromStdString(
-          PageText(recording ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD")));
-  buttons_.at(cc::kRecord)->SetActive(recording);
+  buttons_.at(kRecord)->setText(QString::fromStdString(
+      PageText(recording ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD")));
+  buttons_.at(kRecord)->SetActive(recording);
   UpdateMeter();
 }
 
-void KeyEditorDialog::UpdateMeter() {
-  const model::MacroMeter meter = model::MeasureMacros(macro_page_.Saved(), store_.MacroCapacity());
+void MacroPageView::UpdateMeter() {
+  const model::MacroMeter meter = model::MeasureMacros(page_.Saved(), store_.MacroCapacity());
   const std::string used = std::to_string(meter.used_bytes);
   std::string text;
   if (meter.capacity == 0) {
@@ -357,7 +397,7 @@ void KeyEditorDialog::UpdateMeter() {
   meter_->setText(QString::fromStdString(text));
 }
 
-std::string KeyEditorDialog::PageText(std::string_view key) {
+std::string MacroPageView::PageText(std::string_view key) {
   auto found = page_texts_.find(key);
   if (found == page_texts_.end()) {
     found = page_texts_.emplace(std::string(key), parts_.text(key)).first;
@@ -367,73 +407,74 @@ std::string KeyEditorDialog::PageText(std::string_view key) {
 
 // ---- The user's actions ----
 
-void KeyEditorDialog::MacroChanged() {
-  state_.SetMacros(macro_page_.Macros(), macro_page_.Current(), macro_page_.CycleCount());
+void MacroPageView::MacroChanged() {
+  state_.SetMacros(page_.Macros(), page_.Current(), page_.CycleCount());
   state_.SetApplyEnabled(true);
-  Sync();
+  host_.sync();
 }
 
-void KeyEditorDialog::AddMacro() {
-  if (!macro_page_.Add(U16(Text("MACRO_NEW_PREFIX")))) {
-    prompter_.Warn(this, QString::fromStdString(
-                             text::FormatNumber(parts_.text("MACRO_ERR_MAX"), model::kMaxMacros)));
+void MacroPageView::AddMacro() {
+  if (!page_.Add(U16(Text("MACRO_NEW_PREFIX")))) {
+    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_ERR_MAX"),
+                                                                       model::kMaxMacros)));
     return;
   }
   MacroChanged();
 }
 
-void KeyEditorDialog::DeleteMacro() {
-  if (!macro_page_.Current() || macro_page_.Recording()) {
+void MacroPageView::DeleteMacro() {
+  if (!page_.Current() || page_.Recording()) {
     return;
   }
-  if (const std::optional<uint16_t> id = macro_page_.IdToCheckBeforeDelete()) {
-    if (store_.MacroInUse(*id) && !prompter_.AskYesNo(this, Text("MACRO_DELETE_CONFIRM_OF_KEYS"))) {
+  if (const std::optional<uint16_t> id = page_.IdToCheckBeforeDelete()) {
+    if (store_.MacroInUse(*id) &&
+        !prompter_.AskYesNo(&dialog_, Text("MACRO_DELETE_CONFIRM_OF_KEYS"))) {
       return;
     }
   }
-  macro_page_.DeleteCurrent();
+  page_.DeleteCurrent();
   MacroChanged();
 }
 
-void KeyEditorDialog::RenameMacro(const QString& text) {
+void MacroPageView::RenameMacro(const QString& text) {
   const model::MacroPageState::Renamed renamed =
-      macro_page_.Rename(U16(text), U16(Text("MACRO_NEW_PREFIX")));
+      page_.Rename(U16(text), U16(Text("MACRO_NEW_PREFIX")));
   if (renamed.cut && !name_cut_told_) {
     name_cut_told_ = true;
-    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_NAME_CUT"),
-                                                                   model::kMaxMacroNameUnits)));
+    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatNumber(
+                                 parts_.text("MACRO_NAME_CUT"), model::kMaxMacroNameUnits)));
   }
   MacroChanged();
 }
 
-void KeyEditorDialog::SetRecording(bool on) {
-  if (on == macro_page_.Recording()) {
+void MacroPageView::SetRecording(bool on) {
+  if (on == page_.Recording()) {
     return;
   }
   if (on) {
     const uint64_t now = parts_.clock ? parts_.clock() : MonotonicMilliseconds();
-    if (!macro_page_.StartRecording(now)) {
+    if (!page_.StartRecording(now)) {
       return;
     }
   } else {
-    macro_page_.StopRecording();
+    page_.StopRecording();
   }
   recorder_->SetInstalled(on);
-  if (open_) {
-    Sync();
+  if (host_.open()) {
+    host_.sync();
   }
 }
 
-model::RecordVerdict KeyEditorDialog::RecordKey(model::KeyCode code, model::KeyPhase phase,
-                                                uint64_t now) {
-  const size_t rows = macro_page_.Rows().size();
-  const model::RecordVerdict verdict = macro_page_.RecordKeyEvent(code, phase, now);
-  if (verdict == model::RecordVerdict::kRecorded && macro_page_.Rows().size() != rows) {
+model::RecordVerdict MacroPageView::RecordKey(model::KeyCode code, model::KeyPhase phase,
+                                              uint64_t now) {
+  const size_t rows = page_.Rows().size();
+  const model::RecordVerdict verdict = page_.RecordKeyEvent(code, phase, now);
+  if (verdict == model::RecordVerdict::kRecorded && page_.Rows().size() != rows) {
     state_.SetApplyEnabled(true);
     // Only the rows around the insertion change; the rest stay as shown.
     const QSignalBlocker block(actions_);
-    const int selected = static_cast<int>(*macro_page_.SelectedRow());
-    const int inserted = static_cast<int>(macro_page_.Rows().size() - rows);
+    const int selected = static_cast<int>(*page_.SelectedRow());
+    const int inserted = static_cast<int>(page_.Rows().size() - rows);
     for (int i = 0; i < inserted; ++i) {
       actions_->insertRow(selected - inserted + 1);
     }
@@ -442,25 +483,25 @@ model::RecordVerdict KeyEditorDialog::RecordKey(model::KeyCode code, model::KeyP
     }
     actions_->setCurrentCell(selected, 0);
     actions_->scrollToItem(actions_->item(selected, 0));
-    buttons_.at(cc::kApply)->setEnabled(true);
+    host_.enable_apply();
     UpdateMeter();
   }
   return verdict;
 }
 
-void KeyEditorDialog::MoveAction(model::MoveTarget target) {
-  if (!macro_page_.MoveSelectedRow(target)) {
+void MacroPageView::MoveAction(model::MoveTarget target) {
+  if (!page_.MoveSelectedRow(target)) {
     return;
   }
   MacroChanged();
   actions_->setFocus();
 }
 
-void KeyEditorDialog::EditActionCell(int row, int column) {
-  if (row < 0 || static_cast<size_t>(row) >= macro_page_.Rows().size()) {
+void MacroPageView::EditActionCell(int row, int column) {
+  if (row < 0 || static_cast<size_t>(row) >= page_.Rows().size()) {
     return;
   }
-  const model::MacroAction action = macro_page_.Rows()[static_cast<size_t>(row)];
+  const model::MacroAction action = page_.Rows()[static_cast<size_t>(row)];
   const auto finish = [this](QWidget* editor) {
     editor->deleteLater();
     MacroChanged();
@@ -475,7 +516,7 @@ void KeyEditorDialog::EditActionCell(int row, int column) {
       actions_->setCellWidget(row, column, keys);
       connect(keys, &QComboBox::activated, this, [this, row, keys, finish](int index) {
         actions_->removeCellWidget(row, 0);
-        macro_page_.SetRowKey(static_cast<size_t>(row), static_cast<uint16_t>(index));
+        page_.SetRowKey(static_cast<size_t>(row), static_cast<uint16_t>(index));
         finish(keys);
       });
       keys->showPopup();
@@ -488,7 +529,7 @@ void KeyEditorDialog::EditActionCell(int row, int column) {
       actions_->setCellWidget(row, column, states);
       connect(states, &QComboBox::activated, this, [this, row, states, finish](int index) {
         actions_->removeCellWidget(row, 1);
-        macro_page_.SetRowState(static_cast<size_t>(row), static_cast<uint16_t>(index));
+        page_.SetRowState(static_cast<size_t>(row), static_cast<uint16_t>(index));
         finish(states);
       });
       states->showPopup();
@@ -515,56 +556,56 @@ void KeyEditorDialog::EditActionCell(int row, int column) {
       return;
     }
   }
-  prompter_.Warn(this, Text("MACRO_ACTION_ERR_MODIFY"));
+  prompter_.Warn(&dialog_, Text("MACRO_ACTION_ERR_MODIFY"));
 }
 
-void KeyEditorDialog::CommitDelay(int row, const QString& text) {
-  const model::TypedDelay typed =
-      macro_page_.SetRowDelay(static_cast<size_t>(row), text.toStdString());
+void MacroPageView::CommitDelay(int row, const QString& text) {
+  const model::TypedDelay typed = page_.SetRowDelay(static_cast<size_t>(row), text.toStdString());
   if (typed.message == model::DelayMessage::kTooLong) {
-    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(
-                             parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs)));
+    prompter_.Warn(&dialog_,
+                   QString::fromStdString(text::FormatNumber(
+                       parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs)));
   } else if (typed.message == model::DelayMessage::kNegative) {
-    prompter_.Warn(this, QString::fromStdString(
-                             text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
+    prompter_.Warn(&dialog_, QString::fromStdString(
+                                 text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
   }
   MacroChanged();
 }
 
-void KeyEditorDialog::ToggleRecordDelay(bool on) {
-  macro_page_.SetRecordDelay(on);
+void MacroPageView::ToggleRecordDelay(bool on) {
+  page_.SetRecordDelay(on);
   SaveRecordDelay(on ? "1" : "0");
 }
 
-void KeyEditorDialog::SaveRecordDelay(std::string_view value) {
+void MacroPageView::SaveRecordDelay(std::string_view value) {
   if (!parts_.write_profiles_setting) {
     return;
   }
   const text::FileStatus saved =
       parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), value);
   if (!saved) {
-    prompter_.Warn(this, QString::fromStdString(text::FormatText(
-                             parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
+    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatText(
+                                 parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
   }
 }
 
-void KeyEditorDialog::TypeText() {
-  if (!macro_page_.Current() || macro_page_.Recording()) {
+void MacroPageView::TypeText() {
+  if (!page_.Current() || page_.Recording()) {
     return;
   }
   std::optional<KeyEditorParts::TextToType> wanted;
   if (parts_.ask_text_to_type) {
-    wanted = parts_.ask_text_to_type(this);
+    wanted = parts_.ask_text_to_type(&dialog_);
   } else {
     bool ok = false;
     KeyEditorParts::TextToType asked;
     asked.text =
-        QInputDialog::getText(this, Text("MACRO_TYPE_TEXT"), Text("MACRO_TYPE_TEXT_PROMPT"),
+        QInputDialog::getText(&dialog_, Text("MACRO_TYPE_TEXT"), Text("MACRO_TYPE_TEXT_PROMPT"),
                               QLineEdit::Normal, QString(), &ok);
     if (ok) {
       asked.delay_ms =
-          QInputDialog::getInt(this, Text("MACRO_TYPE_TEXT"), Text("MACRO_TYPE_TEXT_DELAY"), 20, 0,
-                               static_cast<int>(model::kMaxTypedDelayMs), 10, &ok);
+          QInputDialog::getInt(&dialog_, Text("MACRO_TYPE_TEXT"), Text("MACRO_TYPE_TEXT_DELAY"), 20,
+                               0, static_cast<int>(model::kMaxTypedDelayMs), 10, &ok);
     }
     if (ok) {
       wanted = asked;
@@ -576,21 +617,22 @@ void KeyEditorDialog::TypeText() {
   const model::TypedText typed = model::TypeTextActions(
       U16(wanted->text), static_cast<uint32_t>(std::max(0, wanted->delay_ms)));
   if (!typed.untypeable.empty()) {
-    prompter_.Warn(this, QString::fromStdString(text::FormatText(
-                             parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
-                             QString::fromStdU16String(typed.untypeable).toStdString())));
+    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatText(
+                                 parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
+                                 QString::fromStdU16String(typed.untypeable).toStdString())));
     return;
   }
-  if (macro_page_.Rows().size() + typed.actions.size() > model::kMaxMacroActions) {
-    prompter_.Warn(this, QString::fromStdString(text::FormatNumber(
-                             parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions)));
+  if (page_.Rows().size() + typed.actions.size() > model::kMaxMacroActions) {
+    prompter_.Warn(
+        &dialog_, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_TYPE_TEXT_TOO_LONG"),
+                                                            model::kMaxMacroActions)));
     return;
   }
-  macro_page_.InsertRows(typed.actions);
+  page_.InsertRows(typed.actions);
   MacroChanged();
 }
 
-bool KeyEditorDialog::StoreMacros() {
+bool MacroPageView::StoreMacros() {
   // An open delay editor is accepted first.
   for (int row = 0; row < actions_->rowCount(); ++row) {
     if (auto* delay = qobject_cast<QLineEdit*>(actions_->cellWidget(row, 2))) {
@@ -601,17 +643,17 @@ bool KeyEditorDialog::StoreMacros() {
     }
   }
   SetRecording(false);
-  const model::MacroMeter meter = model::MeasureMacros(macro_page_.Saved(), store_.MacroCapacity());
+  const model::MacroMeter meter = model::MeasureMacros(page_.Saved(), store_.MacroCapacity());
   if (!meter.fits) {
-    prompter_.Warn(this, Text("EXTRA_MACRO_TOO_LONG"));
+    prompter_.Warn(&dialog_, Text("EXTRA_MACRO_TOO_LONG"));
     return false;
   }
   // The store may run the edit more than once, so it works on a copy.
-  store_.EditMacros([page = macro_page_](model::StoreData& store) {
+  store_.EditMacros([page = page_](model::StoreData& store) {
     model::MacroPageState copy = page;
     copy.StoreInto(store);
   });
-  macro_page_.MarkStored();
+  page_.MarkStored();
   return true;
 }
 
