@@ -134,7 +134,7 @@ void ColourSetEditor::ShowColourMap() {
 
 void ColourSetEditor::ClearKeyColours() {
   for (const model::KeyButton& key : model::PaintableButtons()) {
-    if (SkinButton* button = host_.Button(key.button_id)) {
+    if (SkinButton* button = host_.KeyButton(key.button_id)) {
       button->SetFrame(QColor(0, 0, 0), false);
       button->SetActive(false);
     }
@@ -142,7 +142,7 @@ void ColourSetEditor::ClearKeyColours() {
 }
 
 void ColourSetEditor::PaintButton(uint16_t button_id, model::RgbWord colour) {
-  if (SkinButton* button = host_.Button(button_id)) {
+  if (SkinButton* button = host_.KeyButton(button_id)) {
     button->SetFrame(ToColor(colour), true);
   }
 }
