@@ -49,7 +49,7 @@ void DeviceEventBridge::Queue(std::function<void()> call) {
       Qt::QueuedConnection);
 }
 
-void DeviceEventBridge::ShowDefaultMatrixPrompt(std::stop_token stop) {
+void DeviceEventBridge::DefaultMatrixUnreadable(std::stop_token stop) {
   ui::CallOnThreadOf(&shell_, stop, [this] {
     if (!shell_.IsExiting() && inform_) {
       inform_(window_.TextFor("MAIN_DEFAULT_MATRIX_PROMPT"));
@@ -92,8 +92,8 @@ void DeviceEventBridge::PostOpen() {
   shell_.PostMessage(MakeMessage(kUmOpen));
 }
 
-void DeviceEventBridge::SetTrayIcon(int icon) {
-  shell_.Tray().PostConnection(icon == device::kTrayIconConnected);
+void DeviceEventBridge::ShowConnection(bool connected) {
+  shell_.Tray().PostConnection(connected);
 }
 
 void DeviceEventBridge::TrayNotificationOverride(bool on) {

@@ -22,12 +22,12 @@ class DeviceEventBridge final : public device::DeviceLinkEvents {
   DeviceEventBridge(AppShell& shell, MainWindowController& controller, ui::MainWindow& window,
                     std::function<void(const QString& text)> inform);
 
-  void ShowDefaultMatrixPrompt(std::stop_token stop) override;
+  void DefaultMatrixUnreadable(std::stop_token stop) override;
   void ReloadProfileStore(std::stop_token stop) override;
   void CloseEditors(std::stop_token stop) override;
   void HideMainWindow() override;
   void PostOpen() override;
-  void SetTrayIcon(int icon) override;
+  void ShowConnection(bool connected) override;
   void TrayNotificationOverride(bool on) override;
   void LightingChanged() override;
   void KeyboardReset() override;

@@ -49,9 +49,7 @@ void DeviceLink::OnConnectionChange(bool connected, std::stop_token stop) {
   if (!(connected ? OnArrival(stop) : OnRemoval(stop))) {
     return;
   }
-  const int icon = connected ? kTrayIconConnected : kTrayIconDisconnected;
-  tray_state_icon_.store(icon);
-  events_.SetTrayIcon(icon);
+  events_.ShowConnection(connected);
   last_state_.store(connected);
   if (!auto_show_done_.exchange(true) && connected) {
     events_.PostOpen();
@@ -91,7 +89,7 @@ void DeviceLink::ReadKeyboardFacts(std::stop_token stop) {
   const KeyboardFacts facts = device::ReadKeyboardFacts(protocol_);
   facts_.Take(facts);
   if (!facts.default_matrix && !stop.stop_requested()) {
-    events_.ShowDefaultMatrixPrompt(stop);
+    events_.DefaultMatrixUnreadable(stop);
   }
 }
 

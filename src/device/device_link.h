@@ -1,7 +1,7 @@
 // The device link: the keyboard's vendor and consumer-control interfaces, the
 // command protocol over the first, and the two threads that watch them. It
 // holds the state that follows the keyboard's presence (default matrix, macro
-// capacity, cached current profile, the tray's state icon) and reaches the
+// capacity, cached current profile, the connection last reported) and reaches the
 // application only through DeviceLinkEvents.
 #pragma once
 
@@ -24,11 +24,6 @@
 
 namespace kelvoran::device {
 
-// Tray icon resources.
-inline constexpr int kTrayIconDisconnected = 128;
-inline constexpr int kTrayIconConnected = 141;
-inline constexpr int kTrayIconOverride = 142;
-
 // What the device threads ask of the application. Calls come from two
 // threads at once (the presence monitor and the notification listener), never
 // from the application's own thread, so an implementation must be safe for
@@ -41,9 +36,9 @@ class DeviceLinkEvents {
   virtual ~DeviceLinkEvents() = default;
 
   // ---- Presence monitor thread ----
-  // Blocking: "MAIN_DEFAULT_MATRIX_PROMPT" in a message box with OK; the
-  // keyboard's factory matrix could not be read and the previous one stays.
-  virtual void ShowDefaultMatrixPrompt(std::stop_token stop) = 0;
+  // Blocking: the keyboard's factory matrix could not be read and the
+  // previous one stays; the user is told and confirms.
+  virtual void DefaultMatrixUnreadable(std::stop_token stop) = 0;
   // Blocking: reload the profile store from the keyboard and show its state
   // (the keyboard has arrived).
   virtual void ReloadProfileStore(std::stop_token stop) = 0;
@@ -54,11 +49,12 @@ class DeviceLinkEvents {
   virtual void HideMainWindow() = 0;
   // The one automatic showing of the main window: run the open command.
   virtual void PostOpen() = 0;
-  // The tray's state icon: kTrayIconConnected or kTrayIconDisconnected.
-  virtual void SetTrayIcon(int icon) = 0;
+  // The keyboard is there (its arrival was handled) or gone.
+  virtual void ShowConnection(bool connected) = 0;
 
   // ---- Notification listener thread, in the order the keyboard sent them ----
-  // true: show kTrayIconOverride; false: show the state icon again.
+  // The keyboard asks the tray to show its notification state (true) or
+  // the connection state again (false).
   virtual void TrayNotificationOverride(bool on) = 0;
   // Re-read the parameter state and redisplay it. Several calls before the
   // application gets to them may be handled once.
@@ -115,7 +111,6 @@ class DeviceLink {
   // The keyboard's active profile as last read or written; -1 when unknown.
   int CachedProfile() const { return cached_profile_.load(); }
   void SetCachedProfile(int profile) { cached_profile_.store(profile); }
-  int TrayStateIcon() const { return tray_state_icon_.load(); }
 
   // `autoShowDone`: moves only from false to true.
   bool AutoShowDone() const { return auto_show_done_.load(); }
@@ -143,7 +138,6 @@ class DeviceLink {
 
   KeyboardFactsHolder facts_;
   std::atomic<int> cached_profile_{-1};
-  std::atomic<int> tray_state_icon_{kTrayIconDisconnected};
   // Written by the presence monitor only.
   std::atomic<bool> last_state_{false};
   std::atomic<bool> auto_show_done_;

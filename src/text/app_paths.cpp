@@ -102,14 +102,7 @@ AppPaths BuildProgramPaths(const fs::path& program_folder, std::string own_file_
   paths.program_folder = program_folder;
   paths.own_file_name = std::move(own_file_name);
   paths.skin_folder = program_folder / "Skins";
-  paths.skin_main_layout = paths.skin_folder / "Main.ini";
   paths.colour_set_template_prefix = paths.skin_folder / kColourSetPrefix;
-  paths.profile_dialog_layout = paths.skin_folder / "Profile.ini";
-  paths.profile_dialog_folder = paths.skin_folder;
-  paths.update_dialog_layout = paths.skin_folder / "UpdateDlg.ini";
-  paths.update_dialog_folder = paths.skin_folder;
-  paths.composite_layout = paths.skin_folder / "Composite.ini";
-  paths.composite_folder = paths.skin_folder;
   paths.package_folder = program_folder / "Package";
   paths.help_folder = program_folder / "Help";
   return paths;

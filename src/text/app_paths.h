@@ -33,17 +33,12 @@ struct AppPaths {
   std::vector<std::filesystem::path> program_folder_candidates;
   std::string own_file_name;  // the executable's file name, without folder
 
-  std::filesystem::path skin_main_layout;            // Skins/Main.ini
+  // The windows' layout files in it are the windows' own business
+  // (ui/skin/skin_catalog.h).
   std::filesystem::path skin_folder;                 // Skins
   std::filesystem::path colour_set_template_prefix;  // Skins/UserDengColor_
-  std::filesystem::path profile_dialog_layout;       // Skins/Profile.ini
-  std::filesystem::path profile_dialog_folder;
-  std::filesystem::path update_dialog_layout;  // Skins/UpdateDlg.ini
-  std::filesystem::path update_dialog_folder;
-  std::filesystem::path composite_layout;  // Skins/Composite.ini
-  std::filesystem::path composite_folder;
-  std::filesystem::path package_folder;  // Package
-  std::filesystem::path help_folder;     // Help
+  std::filesystem::path package_folder;              // Package
+  std::filesystem::path help_folder;                 // Help
 
   // Empty until BuildUserPaths.
   std::filesystem::path user_folder;             // $XDG_DATA_HOME/Brannox

@@ -131,7 +131,7 @@ TEST_P(StartTest, ReportsTheConnectionOnceAndShowsTheWindowOnlyWhenDue) {
     EXPECT_EQ(events_.Calls(), Calls{});
     sim_.Plug();
   }
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
   LetMonitorRun();
 
   EXPECT_EQ(events_.Calls(), c.expected_calls);
@@ -139,7 +139,7 @@ TEST_P(StartTest, ReportsTheConnectionOnceAndShowsTheWindowOnlyWhenDue) {
   EXPECT_TRUE(link_->IsConnected());
   EXPECT_TRUE(link_->LastState());
   EXPECT_TRUE(link_->AutoShowDone());
-  EXPECT_EQ(link_->TrayStateIcon(), kTrayIconConnected);
+  EXPECT_TRUE(link_->LastState());
   EXPECT_EQ(link_->DefaultMatrix(), KeyboardDefaultMatrix());
   EXPECT_EQ(link_->MacroCapacity(), sim_.Keyboard().MacroCapacity());
   const MatrixSizes sizes = link_->Protocol().GetMatrixSizes();
@@ -160,9 +160,9 @@ std::vector<uint8_t> Commands(bool probe) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Starts, StartTest, ::testing::Values(
-    StartCase{"PresentAtStart",       true,  false, {"reload", "icon 141", "open"}, Commands(true)},
-    StartCase{"PresentAtStartInTray", true,  true,  {"reload", "icon 141"},         Commands(true)},
-    StartCase{"PluggedInLater",       false, false, {"reload", "icon 141"},         Commands(false)}),
+    StartCase{"PresentAtStart",       true,  false, {"reload", "connected", "open"}, Commands(true)},
+    StartCase{"PresentAtStartInTray", true,  true,  {"reload", "connected"},         Commands(true)},
+    StartCase{"PluggedInLater",       false, false, {"reload", "connected"},         Commands(false)}),
     [](const auto& row) { return row.param.name; });
 // clang-format on
 
@@ -182,20 +182,20 @@ TEST_F(DeviceLinkTest, UnplugClosesEditorsAndReplugIsReportedOnce) {
   events_.Clear();
 
   sim_.Unplug();
-  ASSERT_TRUE(events_.WaitForCount("icon 128", 1));
-  EXPECT_EQ(events_.Calls(), (Calls{"close-editors", "hide", "icon 128"}));
+  ASSERT_TRUE(events_.WaitForCount("disconnected", 1));
+  EXPECT_EQ(events_.Calls(), (Calls{"close-editors", "hide", "disconnected"}));
   EXPECT_EQ(link_->CachedProfile(), -1);
   EXPECT_FALSE(link_->IsConnected());
-  EXPECT_EQ(link_->TrayStateIcon(), kTrayIconDisconnected);
+  EXPECT_FALSE(link_->LastState());
   // Both threads let go of the dead interfaces.
   EXPECT_TRUE(Eventually([&] { return sim_.OpenConnectionCount() == 0; }));
 
   events_.Clear();
   sim_.Plug();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
   LetMonitorRun();
   // The window showed itself once per run; a replug does not show it again.
-  EXPECT_EQ(events_.Calls(), (Calls{"reload", "icon 141"}));
+  EXPECT_EQ(events_.Calls(), (Calls{"reload", "connected"}));
   EXPECT_TRUE(link_->IsConnected());
 
   // The listener found the interface again.
@@ -221,10 +221,10 @@ TEST_F(DeviceLinkTest, AWatchingBackendWakesBothThreadsOnlyForChanges) {
 
   events_.Clear();
   sim_.Unplug();
-  ASSERT_TRUE(events_.WaitForCount("icon 128", 1));
+  ASSERT_TRUE(events_.WaitForCount("disconnected", 1));
   EXPECT_EQ(ExistenceChecks(), 1u);
   sim_.Plug();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
   EXPECT_TRUE(link_->IsConnected());
   EXPECT_GT(recorder_.ListingCount(), listings);
 
@@ -236,12 +236,12 @@ TEST_F(DeviceLinkTest, AWatchingBackendWakesBothThreadsOnlyForChanges) {
 
 TEST_F(DeviceLinkTest, EverySearchOpensRejectsAndClosesTheDecoy) {
   Start();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
   for (size_t replugs = 1; replugs <= 2; ++replugs) {
     sim_.Unplug();
-    ASSERT_TRUE(events_.WaitForCount("icon 128", replugs));
+    ASSERT_TRUE(events_.WaitForCount("disconnected", replugs));
     sim_.Plug();
-    ASSERT_TRUE(events_.WaitForCount("icon 141", replugs + 1));
+    ASSERT_TRUE(events_.WaitForCount("connected", replugs + 1));
   }
 
   // The probe and three connecting searches, each trying the interfaces in
@@ -322,19 +322,19 @@ TEST_F(DeviceLinkTest, FailedDefaultMatrixReadPromptsAndKeepsThePreviousMatrix) 
   MarkKeyboardDefaultMatrix(0x11);
   const model::KeyMatrix first = KeyboardDefaultMatrix();
   Start();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
   ASSERT_EQ(link_->DefaultMatrix(), first);
 
   sim_.Unplug();
-  ASSERT_TRUE(events_.WaitForCount("icon 128", 1));
+  ASSERT_TRUE(events_.WaitForCount("disconnected", 1));
   MarkKeyboardDefaultMatrix(0x22);
   events_.Clear();
   // The first request after the replug is the matrix read.
   sim_.AnswerWithStatus(1, sim::kStatusOutOfRange);
   sim_.Plug();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
 
-  EXPECT_EQ(events_.Calls(), (Calls{"prompt", "reload", "icon 141"}));
+  EXPECT_EQ(events_.Calls(), (Calls{"prompt", "reload", "connected"}));
   EXPECT_EQ(link_->DefaultMatrix(), first);
   // The connection went on: the information block was still read.
   EXPECT_EQ(link_->MacroCapacity(), sim_.Keyboard().MacroCapacity());
@@ -348,9 +348,9 @@ TEST_F(DeviceLinkTest, FailedReadsOnTheFirstArrivalLeaveNoMatrixAndNoCapacity) {
   // The first matrix report and the information read are refused.
   sim_.AnswerWithStatus(2, sim::kStatusOutOfRange);
   sim_.Plug();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
 
-  EXPECT_EQ(events_.Calls(), (Calls{"prompt", "reload", "icon 141"}));
+  EXPECT_EQ(events_.Calls(), (Calls{"prompt", "reload", "connected"}));
   // The store falls back to the built-in matrix (LinkKeyboardAccess).
   EXPECT_EQ(link_->DefaultMatrix(), std::nullopt);
   EXPECT_EQ(link_->MacroCapacity(), 0u);
@@ -370,7 +370,7 @@ TEST_F(DeviceLinkTest, ListingFailureAtStartEndsBothThreads) {
 
 TEST_F(DeviceLinkTest, ListingFailureLaterLeavesTheLastStateAndStartResumes) {
   Start();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
   sim_.SetListingFails(true);
   sim_.Unplug();
   ASSERT_TRUE(Eventually([&] {
@@ -378,13 +378,13 @@ TEST_F(DeviceLinkTest, ListingFailureLaterLeavesTheLastStateAndStartResumes) {
            link_->ListenerState() == WorkerState::kEnumerationFailed;
   }));
   EXPECT_FALSE(link_->LastState());
-  EXPECT_EQ(events_.Count("icon 128"), 1u);
+  EXPECT_EQ(events_.Count("disconnected"), 1u);
 
   // Threads that ended by themselves can be started again.
   sim_.SetListingFails(false);
   sim_.Plug();
   link_->Start();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 2));
+  ASSERT_TRUE(events_.WaitForCount("connected", 2));
   EXPECT_EQ(link_->MonitorState(), WorkerState::kRunning);
   WaitForListenerReading();
   EXPECT_EQ(link_->ListenerState(), WorkerState::kRunning);
@@ -397,13 +397,13 @@ TEST_F(DeviceLinkTest, StopEndsAWaitingBlockingCallAndTheNextStartRedoesTheArriv
   MustReturnWithin([&] { link_->Stop(); }, "Stop during a blocking call");
   EXPECT_FALSE(link_->LastState());
   EXPECT_FALSE(link_->IsConnected());
-  EXPECT_EQ(events_.Count("icon 141"), 0u);
+  EXPECT_EQ(events_.Count("connected"), 0u);
   EXPECT_EQ(link_->MonitorState(), WorkerState::kStopped);
   EXPECT_EQ(sim_.OpenConnectionCount(), 0u);
 
   events_.SetBlockReload(false);
   link_->Start();
-  ASSERT_TRUE(events_.WaitForCount("icon 141", 1));
+  ASSERT_TRUE(events_.WaitForCount("connected", 1));
   EXPECT_EQ(events_.Count("reload"), 2u);
 }
 
@@ -431,8 +431,8 @@ TEST_F(DeviceLinkTest, StartsAndStopsManyTimesWithoutHangingOrLeaking) {
     ASSERT_EQ(sim_.OpenConnectionCount(), 0u);
   }
   // The keyboard never went away, so its arrival was reported once at most.
-  EXPECT_LE(events_.Count("icon 141"), 1u);
-  EXPECT_EQ(events_.Count("icon 128"), 0u);
+  EXPECT_LE(events_.Count("connected"), 1u);
+  EXPECT_EQ(events_.Count("disconnected"), 0u);
   EXPECT_LE(events_.Count("open"), 1u);
 }
 

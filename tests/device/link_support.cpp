@@ -74,7 +74,7 @@ size_t RecordingBackend::ListingCount() const {
   return listings_;
 }
 
-void RecordingEvents::ShowDefaultMatrixPrompt(std::stop_token /*stop*/) {
+void RecordingEvents::DefaultMatrixUnreadable(std::stop_token /*stop*/) {
   Record("prompt");
 }
 
@@ -110,8 +110,8 @@ void RecordingEvents::PostOpen() {
   Record("open");
 }
 
-void RecordingEvents::SetTrayIcon(int icon) {
-  Record("icon " + std::to_string(icon));
+void RecordingEvents::ShowConnection(bool connected) {
+  Record(connected ? "connected" : "disconnected");
 }
 
 void RecordingEvents::TrayNotificationOverride(bool on) {

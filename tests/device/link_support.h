@@ -62,17 +62,17 @@ class RecordingBackend final : public HidBackend {
 };
 
 // Records each call as a short word: "prompt", "reload", "close-editors",
-// "hide", "open", "icon 128", "icon 141", "override on", "override off",
+// "hide", "open", "connected", "disconnected", "override on", "override off",
 // "lighting", "reset". Blocking calls can be made to wait until the link is
 // stopped, to show that a stop does not hang on them.
 class RecordingEvents final : public DeviceLinkEvents {
  public:
-  void ShowDefaultMatrixPrompt(std::stop_token stop) override;
+  void DefaultMatrixUnreadable(std::stop_token stop) override;
   void ReloadProfileStore(std::stop_token stop) override;
   void CloseEditors(std::stop_token stop) override;
   void HideMainWindow() override;
   void PostOpen() override;
-  void SetTrayIcon(int icon) override;
+  void ShowConnection(bool connected) override;
   void TrayNotificationOverride(bool on) override;
   void LightingChanged() override;
   void KeyboardReset() override;

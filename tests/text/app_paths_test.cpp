@@ -21,14 +21,9 @@ using testing::WriteBytes;
 TEST(AppPathsTest, ProgramPathsHangOffTheProgramFolder) {
   AppPaths paths = BuildProgramPaths("/opt/k", "kelvoran");
   EXPECT_EQ(paths.own_file_name, "kelvoran");
-  EXPECT_EQ(paths.skin_main_layout, "/opt/k/Skins/Main.ini");
   EXPECT_EQ(paths.skin_folder, "/opt/k/Skins");
   EXPECT_EQ(paths.colour_set_template_prefix, "/opt/k/Skins/UserDengColor_");
   EXPECT_EQ(paths.ColourSetTemplate(), "/opt/k/Skins/UserDengColor_3.userd");
-  EXPECT_EQ(paths.profile_dialog_layout, "/opt/k/Skins/Profile.ini");
-  EXPECT_EQ(paths.update_dialog_layout, "/opt/k/Skins/UpdateDlg.ini");
-  EXPECT_EQ(paths.composite_layout, "/opt/k/Skins/Composite.ini");
-  EXPECT_EQ(paths.profile_dialog_folder, "/opt/k/Skins");
   EXPECT_EQ(paths.package_folder, "/opt/k/Package");
   EXPECT_EQ(paths.HelpPage(), "/opt/k/Help/index.html");
   EXPECT_EQ(paths.LanguageFile(0x0409), "/opt/k/Lang0409.ini");
