@@ -3,6 +3,7 @@
 // read never write it, and a working file that cannot be written does not
 // stop reading or a write to the keyboard.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,6 +55,23 @@ struct Memory {
 Memory ReadMemory(const CliSandbox& box) {
   return {box.Dump("matrix1"), box.Dump("matrix2"), box.Dump("matrix3"), box.Dump("macros")};
 }
+
+// Takes the write permission away from a folder for the life of the object.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  ~ReadOnlyFolder() {
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, ignored);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+ private:
+  fs::path folder_;
+};
 
 // A sandbox whose keyboard holds a macro "Copy", with a backup and an export
 // of it beside the per-user folder, for the commands to read and write.
@@ -150,6 +168,19 @@ TEST_P(ReadingCommandTest, WorksWhenTheWorkingFileCannotBeWritten) {
   MustRun(box_, Args());
 }
 
+// A real read-only folder; root writes there anyway, so root skips this and
+// relies on the folder-in-place rows above.
+TEST_P(ReadingCommandTest, WorksInAReadOnlyUserFolder) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root writes into read-only folders";
+  }
+  MarkTrayEdit();
+  const std::string before = ReadBytes(WorkingFile());
+  const ReadOnlyFolder read_only(UserFolder());
+  MustRun(box_, Args());
+  EXPECT_EQ(ReadBytes(WorkingFile()), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, ReadingCommandTest, ::testing::ValuesIn(kReadingCommands),
                          [](const auto& param_info) { return param_info.param.name; });
 
@@ -201,6 +232,20 @@ TEST_F(WorkingFileTest, WriteThatCannotUpdateTheWorkingFileWarnsAndSucceeds) {
   EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("it is a folder"), std::string::npos) << result.err;
   EXPECT_NE(MustRun(box_, {"keys"}).out.find("Caps Lock: key:LCTRL"), std::string::npos);
+}
+
+TEST_F(WorkingFileTest, WriteInAReadOnlyUserFolderWarnsAndSucceeds) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root writes into read-only folders";
+  }
+  const Memory before = ReadMemory(box_);
+  const ReadOnlyFolder read_only(UserFolder());
+  const RunResult result = box_.Run({"assign", "CAPS", "key:LCTRL"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(ReadMemory(box_), before);
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
 }
 
 // Without the tray's mark, a write leaves the working file as the keyboard
