@@ -39,7 +39,7 @@ void RunExport(const Args& args, Context& ctx) {
   const std::string file = OneFileOperand(parsed, "export [--profile N] FILE.json|-");
   const auto profile = ProfileOption(parsed);
 
-  StoreSession store(ctx);
+  StoreSession store(ctx, StoreAccess::kReads);
   store.Load();
   exchange::ExchangeSetup setup = Setup(store, ctx);
   std::string json;
@@ -65,7 +65,7 @@ void RunImport(const Args& args, Context& ctx) {
   const auto parsed = SplitCommandArgs(args, {}, {});
   const std::string file = OneFileOperand(parsed, "import FILE.json");
 
-  StoreSession store(ctx);
+  StoreSession store(ctx, StoreAccess::kWrites);
   exchange::ExchangeSetup setup = Setup(store, ctx);
   exchange::ExchangeResult result = exchange::ImportKeyboard(setup, file);
   if (result.refusal) {
@@ -81,6 +81,7 @@ void RunImport(const Args& args, Context& ctx) {
   for (auto& message : store.TakeMessages()) {
     ctx.warnings.push_back(std::move(message));
   }
+  store.UpdateWorkingFile();
   ctx.out +=
       FormatDone("imported " + Counted(result.profiles, "profile") + " and " +
                      Counted(result.macros, "macro") + " from " + file +

@@ -52,7 +52,7 @@ model::StoreStatus ResetColours(Context& ctx, device::CommandProtocol& protocol,
 
 void RunBackup(const Args& args, Context& ctx) {
   const std::filesystem::path file = OneFile(args, "backup", "FILE|-");
-  StoreSession store(ctx);
+  StoreSession store(ctx, StoreAccess::kReads);
   store.Load();
   if (file == kStandardOutput) {
     ctx.out += store.Store().EncodeStore();
@@ -69,7 +69,7 @@ void RunBackup(const Args& args, Context& ctx) {
 
 void RunRestore(const Args& args, Context& ctx) {
   const std::filesystem::path file = OneFile(args, "restore");
-  StoreSession store(ctx);
+  StoreSession store(ctx, StoreAccess::kWrites);
   // The working file gets the restored store only when it exists, as it does
   // once the keyboard has been read.
   if (const auto folder = store.Store().EnsureUserFolder(); !folder) {
@@ -85,6 +85,7 @@ void RunRestore(const Args& args, Context& ctx) {
     throw Failure("restore refused, nothing was changed: " + restored.reason());
   }
   TakeWarnings(store, ctx);
+  store.UpdateWorkingFile();
   ctx.out += FormatDone("restored all three profiles and the macros from " + file.string(),
                         ctx.globals.json);
 }
@@ -99,7 +100,7 @@ void RunReset(const Args& args, Context& ctx) {
         "reset needs --yes: it returns the key assignments and lighting of all three profiles "
         "to factory settings");
   }
-  StoreSession store(ctx);
+  StoreSession store(ctx, StoreAccess::kWrites);
   store.Load();
   model::DeviceInfo info;
   Check(ctx.session.Protocol().ReadDeviceInfo(info.bytes), "reading the information block");
@@ -113,6 +114,7 @@ void RunReset(const Args& args, Context& ctx) {
     store.Fail(reset.reason());
   }
   TakeWarnings(store, ctx);
+  store.UpdateWorkingFile();
   ctx.out += FormatDone("all three profiles are back to factory settings; profile 1 is active",
                         ctx.globals.json);
 }

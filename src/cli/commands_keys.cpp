@@ -34,7 +34,7 @@ void RunKeys(const Args& args, Context& ctx) {
     throw UsageError("keys takes no arguments besides --profile");
   }
   const auto profile_option = ProfileOption(parsed);
-  StoreSession store(ctx);
+  StoreSession store(ctx, StoreAccess::kReads);
   store.Load();
   const int profile = ProfileOrActive(profile_option, store);
   const model::StoreData data = store.Store().Data();
@@ -69,7 +69,7 @@ void RunAssign(const Args& args, Context& ctx) {
     throw UsageError(DescribeAssignmentError(syntax));
   }
 
-  StoreSession store(ctx);
+  StoreSession store(ctx, StoreAccess::kWrites);
   store.Load();
   const int active = store.ActiveProfile();
   const int profile = profile_option.value_or(active);

@@ -207,7 +207,8 @@ void RunMacro(const Args& args, Context& ctx) {
   AddRequest request = sub == "add" ? ParseAdd(parsed, ctx) : AddRequest{};
   request.drop_names = drop_names;
 
-  StoreSession store(ctx);
+  const bool reads = sub == "list" || sub == "show";
+  StoreSession store(ctx, reads ? StoreAccess::kReads : StoreAccess::kWrites);
   store.Load();
   if (sub == "list") {
     List(store, ctx);

@@ -3,6 +3,7 @@
 #include "cli/cli_error.h"
 #include "model/lighting_files.h"
 #include "model/macros.h"
+#include "model/profile_file.h"
 #include "model/write_check.h"
 
 namespace kelvoran::cli {
@@ -19,10 +20,15 @@ class StoreSession::Prompt final : public model::StorePrompt {
 
 namespace {
 
-text::AppPaths UserPaths(const Context& ctx) {
+// A command that only reads creates nothing: a missing folder is read as
+// missing, and a read-only disk does not stop it.
+text::AppPaths UserPaths(const Context& ctx, StoreAccess access) {
   text::AppPaths paths = ctx.program_paths;
   if (const text::FileStatus found = text::BuildUserPaths(paths, ctx.env); !found) {
     throw Failure(found.message());
+  }
+  if (access == StoreAccess::kReads) {
+    return paths;
   }
   if (const model::UserFolderResult folder = model::EnsureUserFolder(paths); !folder.status) {
     throw Failure(folder.status.message());
@@ -30,17 +36,33 @@ text::AppPaths UserPaths(const Context& ctx) {
   return paths;
 }
 
+// Checked before anything is sent: the tray's edits are not this run's to
+// overwrite or to apply.
+void RefuseOverTrayEdits(const text::AppPaths& paths) {
+  const model::ProfileFileRead read =
+      model::ReadProfileFile(paths.user_folder / model::kWorkingFileName);
+  if (read.check == model::ProfileFileCheck::kValid && model::MarksEditsPending(read.bytes)) {
+    throw Failure(std::string(kTrayEditsRefusal));
+  }
+}
+
 }  // namespace
 
-StoreSession::StoreSession(Context& ctx)
-    : keyboard_(ctx.session.Protocol()),
+StoreSession::StoreSession(Context& ctx, StoreAccess access)
+    : ctx_(ctx),
+      keyboard_(ctx.session.Protocol()),
       prompt_(std::make_unique<Prompt>()),
       lookup_([&texts = ctx.texts](std::string_view key) { return texts.Text(key); }) {
+  text::AppPaths paths = UserPaths(ctx, access);
+  if (access == StoreAccess::kWrites) {
+    RefuseOverTrayEdits(paths);
+  }
   Check(keyboard_.ReadKeyboardFacts(), "reading the factory key matrix and the macro capacity");
-  store_ = std::make_unique<model::ProfileStore>(keyboard_, UserPaths(ctx), ctx.texts, *prompt_);
+  store_ = std::make_unique<model::ProfileStore>(keyboard_, std::move(paths), ctx.texts, *prompt_);
   // One run reads, changes and writes; a refused change must not linger in
   // the working file for the next run (or the tray program) to pick up.
   store_->SetKeepsEditsInWorkingFile(false);
+  store_->SetWritesWorkingFile(false);
   store_->SetVerifiesWrites(!ctx.globals.no_verify);
   operations_ = std::make_unique<model::KeyboardOperations>(*store_, keyboard_);
 }
@@ -66,6 +88,23 @@ void StoreSession::SaveAndWrite(bool all_profiles) {
   const model::StoreStatus applied = operations_->Apply(all_profiles);
   if (!applied) {
     Fail(applied.reason());
+  }
+  UpdateWorkingFile();
+}
+
+void StoreSession::UpdateWorkingFile() {
+  // A store never read, or one the keyboard has not taken, is not what the
+  // keyboard holds.
+  if (!store_->KeyboardStateKnown() || store_->ApplyPending()) {
+    return;
+  }
+  store_->SetWritesWorkingFile(true);
+  const model::StoreStatus written = store_->WriteWorkingFile(false);
+  store_->SetWritesWorkingFile(false);
+  if (!written) {
+    ctx_.warnings.push_back("the keyboard has the change, but the working profile file " +
+                            store_->WorkingFile().string() +
+                            " could not be updated: " + written.reason());
   }
 }
 

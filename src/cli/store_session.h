@@ -17,11 +17,23 @@
 
 namespace kelvoran::cli {
 
+// What a command does with the store. Neither kind writes the working file
+// while it runs: a command that only reads leaves it alone, one that writes
+// updates it once the keyboard has taken the change (UpdateWorkingFile).
+enum class StoreAccess { kReads, kWrites };
+
+// The one line a writing command is refused with while the working file holds
+// the tray program's unapplied edits.
+inline constexpr std::string_view kTrayEditsRefusal =
+    "the working profile file holds edits the tray has not applied yet; apply them in the "
+    "window (Apply) or discard them there first";
+
 class StoreSession {
  public:
   // Connects and reads the factory key matrix and the macro capacity; a
-  // Failure when the keyboard is absent or does not answer.
-  explicit StoreSession(Context& ctx);
+  // Failure when the keyboard is absent or does not answer. kWrites refuses
+  // (kTrayEditsRefusal) before connecting while the working file is marked.
+  StoreSession(Context& ctx, StoreAccess access);
   ~StoreSession();
   StoreSession(const StoreSession&) = delete;
   StoreSession& operator=(const StoreSession&) = delete;
@@ -41,6 +53,11 @@ class StoreSession {
   // keyboard are refused before anything is saved or sent.
   void SaveAndWrite(bool all_profiles);
 
+  // After a writing command succeeded: the working file becomes the store
+  // the keyboard now holds. A file that cannot be written is the disk's
+  // trouble, not the command's: a warning naming the file and the reason.
+  void UpdateWorkingFile();
+
   // Messages of successful steps, for stderr.
   std::vector<std::string> TakeMessages();
   // A Failure made of the last message the store gave, or of `reason`.
@@ -49,6 +66,7 @@ class StoreSession {
  private:
   class Prompt;
 
+  Context& ctx_;
   model::DirectKeyboard keyboard_;
   std::unique_ptr<Prompt> prompt_;
   std::unique_ptr<model::ProfileStore> store_;

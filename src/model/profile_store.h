@@ -51,6 +51,7 @@ class ProfileStore {
   // writes in one run says false: its edits live only as long as the run.
   // Set before use.
   void SetKeepsEditsInWorkingFile(bool keeps) { working_.SetKeepsEditsInWorkingFile(keeps); }
+  void SetWritesWorkingFile(bool writes) { working_.SetWritesWorkingFile(writes); }
 
   // Whether every write of key matrices and macros is read back and compared
   // (the default). Without it success means only that the keyboard answered
@@ -139,6 +140,8 @@ class ProfileStore {
   // SaveStoreToFile to the working profile file, but only when that file
   // exists; without it there is nothing to do (success).
   StoreStatus SaveWorkingFile() { return working_.SaveWorkingFile(); }
+  // Writes the working file, creating it (see WorkingStore).
+  StoreStatus WriteWorkingFile(bool marked) { return working_.WriteWorkingFile(marked); }
   // Creates the per-user folder when it is missing and copies the colour-set
   // template to the colour-set file of each profile. An existing folder is
   // left alone, even when files are missing from it.

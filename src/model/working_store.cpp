@@ -59,6 +59,13 @@ bool ClearMarkInPlace(const fs::path& path, const Saved& saved) {
          static_cast<ssize_t>(kEditMarkBytes);
 }
 
+// Only a store that keeps its edits in the file ever marks it, so a marked
+// file seen by one that does not is another program's.
+bool HoldsOtherEdits(const fs::path& file) {
+  const ProfileFileRead read = ReadProfileFile(file);
+  return read.check == ProfileFileCheck::kValid && MarksEditsPending(read.bytes);
+}
+
 }  // namespace
 
 StoreStatus StoreStatus::Failure(std::string reason) {
@@ -227,7 +234,11 @@ StoreStatus WorkingStore::SaveWorkingFileMarked(bool edits_pending) {
 
 StoreStatus WorkingStore::WriteWorkingFile(bool marked) {
   auto lock = LockStore();
+  if (!writes_file_)
+    return {};
   const fs::path file = WorkingFile();
+  if (!keeps_edits_in_file_ && HoldsOtherEdits(file))
+    return StoreStatus::Failure(file.string() + " holds edits not applied to the keyboard yet");
   saved_file_.reset();
   if (text::FileStatus written =
           text::WriteFileAtomically(file, EncodeProfileFile(working_, marked));
@@ -281,6 +292,8 @@ bool WorkingStore::TakeMarkedWorkingFile() {
 }
 
 StoreStatus WorkingStore::EnsureUserFolder() {
+  if (!writes_file_)
+    return {};
   return FromFileStatus(model::EnsureUserFolder(paths_).status);
 }
 

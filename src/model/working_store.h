@@ -82,6 +82,10 @@ class WorkingStore {
   // See ProfileStore. Set before use; not guarded.
   void SetKeepsEditsInWorkingFile(bool keeps) { keeps_edits_in_file_ = keeps; }
   bool KeepsEditsInWorkingFile() const { return keeps_edits_in_file_; }
+  // false: the working file and the per-user folder are left as they are
+  // (a run that only reads, or one that updates the file itself at the end).
+  void SetWritesWorkingFile(bool writes) { writes_file_ = writes; }
+  bool WritesWorkingFile() const { return writes_file_; }
   void SetObserver(StoreObserver* observer) { observer_ = observer; }
   StoreObserver& Observer() const;
 
@@ -128,7 +132,9 @@ class WorkingStore {
   StoreStatus SaveWorkingFile();
   // The same with the mark given (and only while edits are kept in the file).
   StoreStatus SaveWorkingFileMarked(bool edits_pending);
-  // Writes the working file, creating it; remembers what it holds.
+  // Writes the working file, creating it; remembers what it holds. A store
+  // that does not keep its edits there refuses to replace a file marked as
+  // holding another program's edits.
   StoreStatus WriteWorkingFile(bool marked);
   // The working file still holds the store as it is now, with this mark, as
   // this store saved it.
@@ -171,6 +177,7 @@ class WorkingStore {
   StorePrompt& prompt_;
   StoreObserver* observer_ = nullptr;
   bool keeps_edits_in_file_ = true;
+  bool writes_file_ = true;
 
   mutable std::recursive_mutex store_mutex_;
   StoreData working_;        // store_mutex_

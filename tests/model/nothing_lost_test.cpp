@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "model/keyboard_operations.h"
@@ -198,6 +199,52 @@ TEST(NothingLostTest, MacrosThatCannotFitAreRefusedBeforeAnythingIsSaved) {
   EXPECT_TRUE(rig.rig.Requests().empty());
   EXPECT_TRUE(rig.store.ApplyPending());
 }
+
+// A one-shot program (a store that does not keep edits in the working file)
+// beside the tray program that holds unapplied edits there: whatever it does,
+// the tray's marked file stays byte for byte, and nothing it would overwrite
+// is sent.
+struct OneShotCase {
+  const char* name;
+  std::function<void(ProfileStore&)> run;
+  friend void PrintTo(const OneShotCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OneShotBesideTrayEditsTest : public ::testing::TestWithParam<OneShotCase> {};
+
+TEST_P(OneShotBesideTrayEditsTest, LeavesTheMarkedFileAlone) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  EditOneKey(rig.store);
+  const Bytes tray_file = ReadBytes(rig.store.WorkingFile());
+  ASSERT_TRUE(MarksEditsPending(tray_file));
+
+  testing::ScriptedPrompt prompt;
+  ProfileStore one_shot(rig.access, rig.folders.paths, rig.folders.texts, prompt);
+  one_shot.SetKeepsEditsInWorkingFile(false);
+  (void)one_shot.ReloadFromDevice(false);
+  rig.rig.protocol.SetTrace([](bool sent, std::span<const uint8_t, device::kReportSize> r) {
+    EXPECT_FALSE(sent && r[3] == kWriteMatrix) << "a key matrix was sent";
+  });
+  GetParam().run(one_shot);
+
+  EXPECT_EQ(ReadBytes(rig.store.WorkingFile()), tray_file);
+  EXPECT_FALSE(KeyboardHoldsTheEdit(rig));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OneShotBesideTrayEditsTest,
+                         ::testing::Values(OneShotCase{"ReadsOnly", [](ProfileStore&) {}},
+                                           OneShotCase{"SavesTheWorkingFile",
+                                                       [](ProfileStore& store) {
+                                                         EXPECT_FALSE(
+                                                             store.WriteWorkingFile(false));
+                                                       }},
+                                           OneShotCase{"EditsAndApplies",
+                                                       [](ProfileStore& store) {
+                                                         EditOneKey(store);
+                                                         EXPECT_FALSE(store.Apply());
+                                                       }}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kelvoran::model

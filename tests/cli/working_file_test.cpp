@@ -1,0 +1,263 @@
+// The working profile file as kelvoranctl leaves it: the tray program's
+// unapplied edits (the file marked) are never overwritten, commands that only
+// read never write it, and a working file that cannot be written does not
+// stop reading or a write to the keyboard.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/cli_support.h"
+#include "model/profile_file.h"
+#include "model/working_store.h"
+#include "text/app_paths.h"
+
+namespace kelvoran::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRefusal =
+    "the working profile file holds edits the tray has not applied";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+size_t LineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
+  RunResult result = box.Run(args);
+  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
+  return result;
+}
+
+struct Memory {
+  std::vector<uint8_t> matrix1, matrix2, matrix3, macros;
+  bool operator==(const Memory&) const = default;
+};
+Memory ReadMemory(const CliSandbox& box) {
+  return {box.Dump("matrix1"), box.Dump("matrix2"), box.Dump("matrix3"), box.Dump("macros")};
+}
+
+// Takes the write permission away from a folder for the life of the object.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  ~ReadOnlyFolder() {
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, ignored);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+ private:
+  fs::path folder_;
+};
+
+// A sandbox whose keyboard holds a macro "Copy", with a backup and an export
+// of it beside the per-user folder, for the commands to read and write.
+class WorkingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MustRun(box_, {"macro", "add", "Copy", "LCTRL down 100, C down, C up, LCTRL up"});
+    MustRun(box_, {"backup", Backup().string()});
+    MustRun(box_, {"export", Exported().string()});
+  }
+  fs::path UserFolder() const {
+    return box_.Dir() / "home" / ".local" / "share" / text::kUserFolderName;
+  }
+  fs::path WorkingFile() const { return UserFolder() / model::kWorkingFileName; }
+  fs::path Backup() const { return box_.Dir() / "all.fwc"; }
+  fs::path Exported() const { return box_.Dir() / "all.json"; }
+
+  // The working file as the tray leaves it after an edit it has not applied:
+  // the keyboard's store with one key changed, marked.
+  void MarkTrayEdit() {
+    const model::ProfileFileRead read = model::ReadProfileFile(Backup());
+    ASSERT_EQ(read.check, model::ProfileFileCheck::kValid);
+    std::optional<model::StoreData> data = model::DecodeProfileFile(read.bytes);
+    ASSERT_TRUE(data);
+    data->profiles[0][5].value ^= 1;
+    WriteBytes(WorkingFile(), model::EncodeProfileFile(*data, /*edits_pending=*/true));
+    const std::string bytes = ReadBytes(WorkingFile());
+    ASSERT_TRUE(model::MarksEditsPending(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+  }
+
+  CliSandbox box_;
+};
+
+// Each run's words; "%B", "%E" and "%O" stand for the backup, the export and
+// a fresh output file.
+struct CommandCase {
+  std::string name;
+  std::vector<std::string> args;
+  friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<std::string> Expand(const std::vector<std::string>& args, const fs::path& backup,
+                                const fs::path& exported, const fs::path& output) {
+  std::vector<std::string> words;
+  for (const std::string& word : args) {
+    words.push_back(word == "%B"   ? backup.string()
+                    : word == "%E" ? exported.string()
+                    : word == "%O" ? output.string()
+                                   : word);
+  }
+  return words;
+}
+
+class ReadingCommandTest : public WorkingFileTest,
+                           public ::testing::WithParamInterface<CommandCase> {
+ protected:
+  std::vector<std::string> Args() const {
+    return Expand(GetParam().args, Backup(), Exported(), box_.Dir() / "out.file");
+  }
+};
+
+const std::vector<CommandCase> kReadingCommands = {
+    {"Keys", {"keys"}},
+    {"KeysOfProfileTwo", {"keys", "--profile", "2"}},
+    {"MacroList", {"macro", "list"}},
+    {"MacroShow", {"macro", "show", "Copy"}},
+    {"ExportToFile", {"export", "%O"}},
+    {"ExportToStdout", {"export", "-"}},
+    {"BackupToFile", {"backup", "%O"}},
+    {"BackupToStdout", {"backup", "-"}},
+    {"Info", {"info"}},
+};
+
+TEST_P(ReadingCommandTest, LeavesTheTraysEditsByteForByte) {
+  MarkTrayEdit();
+  const std::string before = ReadBytes(WorkingFile());
+  MustRun(box_, Args());
+  EXPECT_EQ(ReadBytes(WorkingFile()), before);
+}
+
+// As the tray's next start finds it: none there yet.
+TEST_P(ReadingCommandTest, CreatesNoWorkingFile) {
+  fs::remove(WorkingFile());
+  MustRun(box_, Args());
+  EXPECT_FALSE(fs::exists(WorkingFile()));
+}
+
+// A working file that cannot be replaced (a folder in its place stands in for
+// a read-only or full disk, which root does not get).
+TEST_P(ReadingCommandTest, WorksWhenTheWorkingFileCannotBeWritten) {
+  fs::remove(WorkingFile());
+  fs::create_directories(WorkingFile() / "inside");
+  MustRun(box_, Args());
+}
+
+// A real read-only folder; root writes there anyway, so root skips this and
+// relies on the folder-in-place rows above.
+TEST_P(ReadingCommandTest, WorksInAReadOnlyUserFolder) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root writes into read-only folders";
+  }
+  MarkTrayEdit();
+  const std::string before = ReadBytes(WorkingFile());
+  const ReadOnlyFolder read_only(UserFolder());
+  MustRun(box_, Args());
+  EXPECT_EQ(ReadBytes(WorkingFile()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ReadingCommandTest, ::testing::ValuesIn(kReadingCommands),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+class WritingCommandTest : public WorkingFileTest,
+                           public ::testing::WithParamInterface<CommandCase> {
+ protected:
+  std::vector<std::string> Args() const {
+    return Expand(GetParam().args, Backup(), Exported(), box_.Dir() / "out.file");
+  }
+};
+
+const std::vector<CommandCase> kWritingCommands = {
+    {"Assign", {"assign", "CAPS", "key:LCTRL"}},
+    {"AssignOtherProfile", {"assign", "--profile", "3", "ESC", "disabled"}},
+    {"MacroAdd", {"macro", "add", "Undo", "LCTRL down, Z down, Z up, LCTRL up"}},
+    {"MacroDelete", {"macro", "delete", "Copy"}},
+    {"MacroRename", {"macro", "rename", "Copy", "Paste"}},
+    {"Import", {"import", "%E"}},
+    {"Restore", {"restore", "%B"}},
+    {"RestoreOfAMissingFile", {"restore", "%O"}},
+    {"Reset", {"reset", "--yes"}},
+};
+
+TEST_P(WritingCommandTest, RefusesOverTheTraysEditsAndSendsNothing) {
+  MarkTrayEdit();
+  const std::string before = ReadBytes(WorkingFile());
+  const Memory memory = ReadMemory(box_);
+  const RunResult result = box_.Run(Args());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find(kRefusal), std::string::npos) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+  EXPECT_EQ(ReadBytes(WorkingFile()), before);
+  EXPECT_EQ(ReadMemory(box_), memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WritingCommandTest, ::testing::ValuesIn(kWritingCommands),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// The working file's disk trouble is a warning: the keyboard has the change.
+TEST_F(WorkingFileTest, WriteThatCannotUpdateTheWorkingFileWarnsAndSucceeds) {
+  fs::remove(WorkingFile());
+  fs::create_directories(WorkingFile() / "inside");
+  const Memory before = ReadMemory(box_);
+  const RunResult result = box_.Run({"assign", "CAPS", "key:LCTRL"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(ReadMemory(box_), before);
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("it is a folder"), std::string::npos) << result.err;
+  EXPECT_NE(MustRun(box_, {"keys"}).out.find("Caps Lock: key:LCTRL"), std::string::npos);
+}
+
+TEST_F(WorkingFileTest, WriteInAReadOnlyUserFolderWarnsAndSucceeds) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root writes into read-only folders";
+  }
+  const Memory before = ReadMemory(box_);
+  const ReadOnlyFolder read_only(UserFolder());
+  const RunResult result = box_.Run({"assign", "CAPS", "key:LCTRL"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(ReadMemory(box_), before);
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+}
+
+// Without the tray's mark, a write leaves the working file as the keyboard
+// now is, unmarked, for the tray's next start.
+TEST_F(WorkingFileTest, WriteLeavesTheWorkingFileAsTheKeyboardIs) {
+  MustRun(box_, {"assign", "CAPS", "key:LCTRL"});
+  MustRun(box_, {"backup", (box_.Dir() / "after.fwc").string()});
+  const std::string file = ReadBytes(WorkingFile());
+  EXPECT_EQ(file, ReadBytes(box_.Dir() / "after.fwc"));
+  EXPECT_FALSE(model::MarksEditsPending(
+      std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size())));
+}
+
+}  // namespace
+}  // namespace kelvoran::cli::testing
