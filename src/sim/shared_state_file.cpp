@@ -164,9 +164,13 @@ StateFileResult SharedStateFile::Access(const std::function<void()>& action,
         action();
         return StateFileResult{true, {}};
       }
-      case device::NodeLockResult::kUnsupported:
-        return StateFileResult{
-            false, "cannot lock the simulated keyboard's state file " + LockPath().string()};
+      case device::NodeLockResult::kUnsupported: {
+        // The reason TryLock met (a missing folder, say) is the useful part.
+        std::lock_guard lock(mutex_);
+        std::string reason = error_.empty() ? "cannot lock " + LockPath().string() : error_;
+        error_.clear();
+        return StateFileResult{false, "cannot lock the simulated keyboard's state file: " + reason};
+      }
       case device::NodeLockResult::kBusy:
         break;
     }

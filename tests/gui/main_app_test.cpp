@@ -2,6 +2,7 @@
 // profile store, skinned window and shell, each test in its own home folder.
 // Timings of the device threads are shortened; every wait has a generous
 // bound and none is a speed check.
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -92,7 +93,9 @@ constexpr size_t kEscRecord = 1;
 class Ctl {
  public:
   explicit Ctl(const QTemporaryDir& home)
-      : home_(home.filePath("ctl")), state_(home.filePath("ctl/kb.state")) {}
+      : home_(home.filePath("ctl")), state_(home.filePath("ctl/kb.state")) {
+    QDir().mkpath(home_);
+  }
 
   // The tool's standard output; a failed run fails the test.
   QByteArray Run(QStringList args) {
