@@ -11,6 +11,7 @@
 #include <array>
 
 #include "model/macro_editing.h"
+#include "ui/editors/editor_control.h"
 #include "ui/editors/key_capture.h"
 #include "ui/editors/macro_page_view.h"
 #include "ui/skin/colour_swatch.h"
@@ -216,12 +217,7 @@ void KeyEditorDialog::ReleasePictures() {
 
 template <typename Widget>
 Widget* KeyEditorDialog::AddControl(KeyEditorControl control) {
-  auto* widget = new Widget(this);
-  const std::string_view key = LayoutKeyOf(control);
-  widget->setObjectName(FromView(key.empty() ? std::string_view("control") : key));
-  if (!key.empty()) {
-    PlaceControl(Layout(), key, *widget);
-  }
+  auto* widget = MakeEditorControl<Widget>(*this, control);
   controls_[control] = widget;
   return widget;
 }

@@ -15,6 +15,7 @@
 
 #include "model/macro_editing.h"
 #include "text/language.h"
+#include "ui/editors/editor_control.h"
 #include "ui/editors/key_editor_dialog.h"
 #include "ui/editors/macro_recorder.h"
 #include "ui/main/main_prompter.h"
@@ -92,10 +93,6 @@ std::u16string U16(const QString& text) {
   return text.toStdU16String();
 }
 
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 MacroPageView::MacroPageView(SkinnedDialog& dialog, const KeyEditorParts& parts,
@@ -131,12 +128,7 @@ QString MacroPageView::Text(std::string_view key) const {
 
 template <typename Widget>
 Widget* MacroPageView::AddControl(KeyEditorControl control) {
-  auto* widget = new Widget(&dialog_);
-  const std::string_view key = LayoutKeyOf(control);
-  widget->setObjectName(FromView(key.empty() ? std::string_view("control") : key));
-  if (!key.empty()) {
-    PlaceControl(dialog_.Layout(), key, *widget);
-  }
+  auto* widget = MakeEditorControl<Widget>(dialog_, control);
   controls_[control] = widget;
   return widget;
 }
