@@ -49,8 +49,9 @@ void DeviceLink::OnConnectionChange(bool connected, std::stop_token stop) {
   if (!(connected ? OnArrival(stop) : OnRemoval(stop))) {
     return;
   }
-  events_.ShowConnection(connected);
+  // Known before it is told: whoever hears of the change sees it in LastState.
   last_state_.store(connected);
+  events_.ShowConnection(connected);
   if (!auto_show_done_.exchange(true) && connected) {
     events_.PostOpen();
   }
