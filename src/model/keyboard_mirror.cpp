@@ -446,13 +446,11 @@ StoreStatus KeyboardMirror::Apply(bool all_profiles) {
     return StoreStatus::Failure("the macros do not fit the keyboard's macro area");
   }
   // The edit saved the file already, marked, as a store that keeps its edits
-  // there does: saving the same bytes again only costs time.
-  if (StoreStatus saved = working_.WorkingFileHolds(working_.KeepsEditsInWorkingFile())
-                              ? StoreStatus()
-                              : working_.SaveWorkingFileMarked(true);
-      !saved) {
-    return StoreStatus::Failure("cannot save the working profile file: " + saved.reason());
-  }
+  // there does: saving the same bytes again only costs time. A disk that
+  // cannot take the file does not keep the edits from the keyboard; the
+  // caller reads WorkingFileNotSaved to say so.
+  if (!working_.WorkingFileHolds(working_.KeepsEditsInWorkingFile()))
+    (void)working_.SaveWorkingFileMarked(true);
   return WriteAll(all_profiles);
 }
 
@@ -475,7 +473,10 @@ StoreStatus KeyboardMirror::DiscardEdits() {
     keyboard_state_known_.store(true);
   }
   working_.SetApplyPending(false);
-  return working_.SaveWorkingFileMarked(false);
+  // The edits are dropped as asked; a disk that cannot take the file leaves
+  // its old copy (marked, offered again at the next start), which loses nothing.
+  (void)working_.SaveWorkingFileMarked(false);
+  return {};
 }
 
 }  // namespace kelvoran::model

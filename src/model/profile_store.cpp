@@ -27,22 +27,22 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
                                                     : read.reason);
   }
 
-  StoreStatus saved;
   {
     auto lock = LockStore();
     working_.Replace([&](StoreData& working) { working = std::move(*data); },
                      /*repaint=*/false);
     // Chosen on purpose: this store may be written to the keyboard.
     mirror_.SetKeyboardStateKnown();
-    saved = working_.SaveWorkingFileMarked(true);
+    // A disk that cannot take it leaves the restore in memory, still sent;
+    // WorkingFileNotSaved says why.
+    (void)working_.SaveWorkingFileMarked(true);
     working_.NotifyKeyButtons();
   }
   working_.SetPendingFlag(true);
   // The store now differs from the keyboard until the keyboard takes it.
   // Whoever restores a backup wants every area sent, whatever is known.
   ForgetKeyboardBytes();
-  StoreStatus written = WriteAll(true);
-  return saved ? written : saved;
+  return WriteAll(true);
 }
 
 void ProfileStore::ResetKeyboardProfileAssignments() {

@@ -140,6 +140,8 @@ class ProfileStore {
   // SaveStoreToFile to the working profile file, but only when that file
   // exists; without it there is nothing to do (success).
   StoreStatus SaveWorkingFile() { return working_.SaveWorkingFile(); }
+  // Why the last save of the working file failed; empty once one succeeded.
+  std::string WorkingFileNotSaved() const { return working_.WorkingFileNotSaved(); }
   // Writes the working file, creating it (see WorkingStore).
   StoreStatus WriteWorkingFile(bool marked) { return working_.WriteWorkingFile(marked); }
   // Creates the per-user folder when it is missing and copies the colour-set
@@ -149,7 +151,8 @@ class ProfileStore {
   // The file side of the backup command: SaveStoreToFile.
   StoreStatus Backup(const std::filesystem::path& path) { return SaveStoreToFile(path); }
   // The file side of the restore command: a valid file replaces the store,
-  // is saved as the working file and written to the keyboard (all profiles);
+  // is saved as the working file (a failed save does not stop the rest; see
+  // WorkingFileNotSaved) and written to the keyboard (all profiles);
   // the key buttons are repainted and Apply stays enabled only when the
   // keyboard did not take it. An invalid file shows "MAIN_PROMPT_INPORT"
   // (after "PROFILE_FORMAT_ERROR" when its header is the problem) and
@@ -199,8 +202,10 @@ class ProfileStore {
   StoreStatus ReloadFromDevice(bool keep_apply) { return mirror_.ReloadFromDevice(keep_apply); }
   // The Apply command: when changes are pending, checks that the macros fit
   // (nothing saved or sent otherwise), saves the working file and writes the
-  // current profile (or all three). Apply is disabled when the keyboard took
-  // it and nothing was edited meanwhile.
+  // current profile (or all three). The result is the keyboard's: a working
+  // file that cannot be saved does not stop the write (WorkingFileNotSaved
+  // tells). Apply is disabled when the keyboard took it and nothing was
+  // edited meanwhile.
   StoreStatus Apply(bool all_profiles = false) { return mirror_.Apply(all_profiles); }
   // Returns `profile`'s (0..3) key buttons and G keys to their factory
   // functions, repaints and enables Apply. False for a profile out of range.

@@ -243,8 +243,10 @@ StoreStatus WorkingStore::WriteWorkingFile(bool marked) {
   if (text::FileStatus written =
           text::WriteFileAtomically(file, EncodeProfileFile(working_, marked));
       !written) {
+    unsaved_reason_ = written.message();
     return FromFileStatus(written);
   }
+  unsaved_reason_.clear();
   struct stat info {};
   if (::stat(file.c_str(), &info) == 0) {
     saved_file_ =
@@ -252,6 +254,11 @@ StoreStatus WorkingStore::WriteWorkingFile(bool marked) {
                   static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_size)};
   }
   return {};
+}
+
+std::string WorkingStore::WorkingFileNotSaved() const {
+  auto lock = LockStore();
+  return unsaved_reason_;
 }
 
 bool WorkingStore::WorkingFileHolds(bool marked) const {

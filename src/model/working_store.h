@@ -139,6 +139,9 @@ class WorkingStore {
   // The working file still holds the store as it is now, with this mark, as
   // this store saved it.
   bool WorkingFileHolds(bool marked) const;
+  // Why the last write of the working file failed; empty once one succeeds.
+  // The edits stay in memory and may still reach the keyboard meanwhile.
+  std::string WorkingFileNotSaved() const;
   // After a restart: the working file still holds edits the keyboard has not
   // got. Loads them with Apply on; false when there are none.
   bool TakeMarkedWorkingFile();
@@ -193,6 +196,7 @@ class WorkingStore {
     uint64_t size = 0;
   };
   std::optional<SavedFile> saved_file_;
+  std::string unsaved_reason_;  // store_mutex_
   std::atomic<bool> apply_pending_{false};
 };
 

@@ -4,10 +4,14 @@
 // is written from the user's side: wrong data on the keyboard or lost edits
 // are the failure.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include "model/keyboard_operations.h"
 #include "model/profile_store.h"
@@ -245,6 +249,106 @@ INSTANTIATE_TEST_SUITE_P(Runs, OneShotBesideTrayEditsTest,
                                                          EXPECT_FALSE(store.Apply());
                                                        }}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A disk that does not take the working file (a read-only folder, or a
+// folder where the file should be, which root cannot write either): the
+// edits stay in memory and still reach the keyboard, and the store says
+// why the file was not saved instead of failing the keyboard's write.
+struct DiskRefusal {
+  const char* name;
+  bool needs_non_root;
+  std::function<void(const std::filesystem::path& working_file)> refuse;
+  friend void PrintTo(const DiskRefusal& c, std::ostream* os) { *os << c.name; }
+};
+
+struct KeyboardStep {
+  const char* name;
+  // Runs the step on a store holding the edit; true when it reported success.
+  std::function<bool(StoreRig&, const std::filesystem::path& backup)> run;
+};
+
+class UnwritableWorkingFileTest
+    : public ::testing::TestWithParam<std::tuple<DiskRefusal, KeyboardStep>> {};
+
+TEST_P(UnwritableWorkingFileTest, TheKeyboardIsWrittenAndTheDiskBlamed) {
+  const auto& [disk, step] = GetParam();
+  if (disk.needs_non_root && ::geteuid() == 0)
+    GTEST_SKIP() << "root writes into read-only folders";
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  const std::filesystem::path backup = rig.folders.temp.path() / "edit.fwc";
+  EditOneKey(rig.store);
+  ASSERT_TRUE(rig.store.Backup(backup));
+  const std::filesystem::path folder = rig.store.WorkingFile().parent_path();
+  disk.refuse(rig.store.WorkingFile());
+  rig.store.Edit([](StoreData& data) { data.macros[0].SetName(u"Kept"); });
+  EXPECT_FALSE(rig.store.WorkingFileNotSaved().empty());
+
+  EXPECT_TRUE(step.run(rig, backup));
+  EXPECT_TRUE(KeyboardHoldsTheEdit(rig));
+  EXPECT_FALSE(rig.store.ApplyPending());
+  EXPECT_EQ(rig.store.Assignment(0, kRecordA), Disabled());
+  EXPECT_TRUE(rig.prompt.informs.empty());
+  EXPECT_NE(rig.store.WorkingFileNotSaved().find(folder.string()), std::string::npos)
+      << rig.store.WorkingFileNotSaved();
+
+  // Once the disk takes the file again, the next save clears the complaint.
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  std::error_code ignored;
+  if (std::filesystem::is_directory(rig.store.WorkingFile()))
+    std::filesystem::remove_all(rig.store.WorkingFile(), ignored);
+  ASSERT_TRUE(rig.store.WriteWorkingFile(false));
+  EXPECT_TRUE(rig.store.WorkingFileNotSaved().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, UnwritableWorkingFileTest,
+    ::testing::Combine(
+        ::testing::Values(DiskRefusal{"ReadOnlyFolder", true,
+                                      [](const std::filesystem::path& file) {
+                                        std::filesystem::permissions(
+                                            file.parent_path(),
+                                            std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::owner_exec);
+                                      }},
+                          DiskRefusal{"FolderInItsPlace", false,
+                                      [](const std::filesystem::path& file) {
+                                        std::filesystem::remove(file);
+                                        std::filesystem::create_directories(file / "inside");
+                                      }}),
+        ::testing::Values(KeyboardStep{"Apply",
+                                       [](StoreRig& rig, const std::filesystem::path&) {
+                                         return rig.store.Apply().ok();
+                                       }},
+                          KeyboardStep{"Restore",
+                                       [](StoreRig& rig, const std::filesystem::path& backup) {
+                                         return rig.store.Restore(backup).ok();
+                                       }},
+                          KeyboardStep{"SwitchAnsweredApplyFirst",
+                                       [](StoreRig& rig, const std::filesystem::path&) {
+                                         rig.prompt.answers = {true};
+                                         return rig.SwitchProfile(1) == ActivateResult::kSwitched &&
+                                                rig.keyboard().ActiveProfile() == 1;
+                                       }})),
+    [](const auto& param_info) {
+      return std::string(std::get<0>(param_info.param).name) + std::get<1>(param_info.param).name;
+    });
+
+// Answered "discard" on such a disk: the switch goes ahead with the
+// keyboard's settings instead of stopping on the file it could not save.
+TEST(UnwritableWorkingFileSwitchTest, DiscardStillSwitches) {
+  StoreRig rig(kFullCapacity);
+  rig.ReadKeyboard();
+  EditOneKey(rig.store);
+  std::filesystem::remove(rig.store.WorkingFile());
+  std::filesystem::create_directories(rig.store.WorkingFile() / "inside");
+  rig.prompt.answers = {false};
+  EXPECT_EQ(rig.SwitchProfile(1), ActivateResult::kSwitched);
+  EXPECT_EQ(rig.keyboard().ActiveProfile(), 1);
+  EXPECT_FALSE(rig.store.ApplyPending());
+  EXPECT_FALSE(KeyboardHoldsTheEdit(rig));
+  EXPECT_TRUE(rig.prompt.informs.empty());
+}
 
 }  // namespace
 }  // namespace kelvoran::model
