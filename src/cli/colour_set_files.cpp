@@ -1,5 +1,8 @@
 #include "cli/colour_set_files.h"
 
+#include <algorithm>
+#include <string>
+
 #include "cli/cli_error.h"
 
 namespace kelvoran::cli {
@@ -40,14 +43,22 @@ SelectedColours ReadSelectedColours(const text::Environment& env,
   return out;
 }
 
-void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
-                    int key_number, model::RgbWord colour) {
+void SavePaintedKeys(const text::Environment& env, const text::AppPaths& program_paths, int profile,
+                     std::span<const PaintedKey> keys) {
   const auto files = UserLightingFiles(env, program_paths);
-  const int set = files.ReadPresentSet(profile);
-  const model::Rgb rgb{model::RedOf(colour), model::GreenOf(colour), model::BlueOf(colour)};
-  const auto saved = files.SaveKeyEntry(profile, set, key_number, rgb, false);
-  if (!saved) {
-    throw Failure(saved.message());
+  model::ColourSetFileContents contents = files.ReadColourSets(profile);
+  const int set = std::clamp(contents.selected, 0, model::kColourSetCount - 1);
+  for (const PaintedKey& key : keys) {
+    if (key.key_number < 0 || key.key_number >= model::kColourSetFileKeyCount) {
+      throw Failure("no colour-set entry for key number " + std::to_string(key.key_number));
+    }
+    contents.sets[static_cast<size_t>(set)].keys[static_cast<size_t>(key.key_number)] = {
+        model::Rgb{model::RedOf(key.colour), model::GreenOf(key.colour), model::BlueOf(key.colour)},
+        false};
+  }
+  if (const auto saved = files.SaveColourSets(profile, contents); !saved) {
+    throw Failure("cannot save the colour-set file " + files.ColourSetFile(profile).string() +
+                  ": " + saved.message());
   }
 }
 

@@ -24,10 +24,16 @@ struct SelectedColours {
 SelectedColours ReadSelectedColours(const text::Environment& env,
                                     const text::AppPaths& program_paths, int profile,
                                     std::span<const int> key_numbers);
-// Stores a painted key in the profile's selected set; it no longer follows the
-// set's base colour.
-void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
-                    int key_number, model::RgbWord colour);
+// A painted key: it no longer follows its set's base colour.
+struct PaintedKey {
+  int key_number = 0;  // 0..169
+  model::RgbWord colour = 0;
+};
+// Stores painted keys in the profile's selected set, all in one replacement
+// of the colour-set file; a Failure naming the file and the reason when the
+// disk does not take it (the file is then as it was).
+void SavePaintedKeys(const text::Environment& env, const text::AppPaths& program_paths, int profile,
+                     std::span<const PaintedKey> keys);
 
 // The per-user lighting files; a Failure when the per-user folder cannot be
 // made.

@@ -1,6 +1,8 @@
 // colour: the per-key colours of the custom effect, kept in the profile's
 // selected colour set and sent key by key.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "cli/cli_error.h"
 #include "cli/colour_set_files.h"
@@ -56,6 +58,7 @@ int KeyNumberOf(std::string_view name, const model::TextLookup& lookup) {
 }
 
 struct ColourChange {
+  std::string key;  // as typed
   int key_number;
   model::RgbWord colour;
 };
@@ -71,7 +74,8 @@ std::vector<ColourChange> ParseColourChanges(const std::vector<std::string>& wor
     if (equals == std::string::npos) {
       throw UsageError("expected KEY=RRGGBB, not '" + word + "'");
     }
-    changes.push_back({KeyNumberOf(std::string_view(word).substr(0, equals), lookup),
+    const std::string_view key = std::string_view(word).substr(0, equals);
+    changes.push_back({std::string(key), KeyNumberOf(key, lookup),
                        ParseColour(std::string_view(word).substr(equals + 1))});
   }
   return changes;
@@ -117,12 +121,27 @@ void RunColour(const Args& args, Context& ctx) {
   const auto changes = ParseColourChanges(rest, lookup);
   auto& protocol = ctx.session.Protocol();
   const int profile = ProfileOrActive(profile_option, ctx);
-  model::ColourMap map;
+  // The file first: a disk that cannot take it stops the command before the
+  // keyboard changes, and a failed send leaves a file that has every colour
+  // (the panel sends the set again).
+  std::vector<PaintedKey> painted;
   for (const auto& change : changes) {
-    Check(model::SetKeyColour(protocol, map, profile, static_cast<size_t>(change.key_number),
-                              change.colour),
-          "sending a key colour");
-    SavePaintedKey(ctx.env, ctx.program_paths, profile, change.key_number, change.colour);
+    painted.push_back({change.key_number, change.colour});
+  }
+  SavePaintedKeys(ctx.env, ctx.program_paths, profile, painted);
+  model::ColourMap map;
+  std::string sent;
+  for (const auto& change : changes) {
+    try {
+      Check(model::SetKeyColour(protocol, map, profile, static_cast<size_t>(change.key_number),
+                                change.colour),
+            "sending the colour of " + change.key);
+    } catch (const Failure& failure) {
+      throw Failure(std::string(failure.what()) + "; the colour-set file has every new colour; " +
+                    (sent.empty() ? "the keyboard took none of them"
+                                  : "the keyboard took only those of " + sent));
+    }
+    sent += (sent.empty() ? "" : ", ") + change.key;
   }
 }
 
