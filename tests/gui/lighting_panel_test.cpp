@@ -118,6 +118,20 @@ struct App : ui::testing::WholeApp {
   ui::MainTexts texts = ui::testing::BuiltTexts();
 };
 
+// The notice is readable where it is drawn: inside the window, over no
+// other shown control, and its whole text fits.
+void NoticeIsReadable(App& app) {
+  QLabel* notice = app.Panel().Notice();
+  const QRect place = notice->geometry();
+  QVERIFY(app.Window().rect().contains(place));
+  for (QWidget* other : app.Window().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (other != notice && other->isVisibleTo(&app.Window())) {
+      QVERIFY2(!other->geometry().intersects(place), qPrintable(other->objectName()));
+    }
+  }
+  QVERIFY(notice->heightForWidth(place.width()) <= place.height());
+}
+
 }  // namespace
 
 class LightingPanelTest : public QObject {
@@ -428,6 +442,7 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Window().LightingStateShown().brightness, held);
     QVERIFY(app.NoticeShown());
     QCOMPARE(app.Panel().Notice()->text(), ui::TextOf(app.texts.light, "WriteFailed"));
+    NoticeIsReadable(app);
     // Unobtrusive: no message box.
     QVERIFY(app.prompter.Messages().empty());
     // A write that goes through ends the notice.

@@ -64,13 +64,22 @@ constexpr ControlKind kBuildOrder[] = {ControlKind::kLabel,        ControlKind::
                                        ControlKind::kSelector,     ControlKind::kSlider,
                                        ControlKind::kColourButton, ControlKind::kRgbField};
 
-// The notice line takes the place of the never shown "RGB" label.
+// The notice sits under the row of the never shown "RGB" label and the RGB
+// fields, as wide as that column (the report-rate buttons above span it):
+// in the row itself the fields would cover it or it them. It grows to the
+// lines its text needs.
 constexpr std::string_view kNoticeKey = "CONTROL_RGBStatic";
+constexpr std::string_view kNoticeColumnEnd = "FUNC_REPORT4";
 constexpr int kNoticeMinWidth = 220;
+constexpr int kNoticeGap = 2;
 constexpr std::string_view kWriteFailed = "WriteFailed";
 constexpr std::string_view kSaveFailed = "SaveFailed";
 constexpr int kNoticeMinHeight = 32;
 constexpr int kSliderPageSize = 10;
+
+void FitNoticeHeight(QLabel& notice) {
+  notice.resize(notice.width(), std::max(kNoticeMinHeight, notice.heightForWidth(notice.width())));
+}
 
 int ClampProfile(int profile) {
   return std::clamp(profile, 0, model::kProfileCount - 1);
@@ -246,9 +255,16 @@ void LightingPanelView::BuildHiddenControls() {
 
   notice_ = new ColourSwatch(&window);
   notice_->setObjectName(QStringLiteral("lighting_notice"));
-  const ControlRect place = layout.ButtonRect(kNoticeKey);
-  notice_->setGeometry(place.x, place.y, std::max(place.width, kNoticeMinWidth),
-                       std::max(place.height, kNoticeMinHeight));
+  QRect row = layout.ButtonRect(kNoticeKey).ToQRect();
+  for (LightingControl field : kRgbFieldControls) {
+    if (const QWidget* control = Control(field)) {
+      row |= control->geometry();
+    }
+  }
+  const QRect column_end = layout.ButtonRect(kNoticeColumnEnd).ToQRect();
+  const int right = std::max(row.right(), column_end.right());
+  notice_->setGeometry(row.left(), row.bottom() + 1 + kNoticeGap,
+                       std::max(right - row.left() + 1, kNoticeMinWidth), kNoticeMinHeight);
   notice_->setWordWrap(true);
   notice_->hide();
 }
@@ -378,6 +394,7 @@ void LightingPanelView::ApplyLanguage(int /*slot*/) {
   SelectEffectNumber(host_->Lighting().effect);
   if (!notice_key_.empty()) {
     notice_->setText(TextOf(texts.light, notice_key_));
+    FitNoticeHeight(*notice_);
   }
 }
 
@@ -520,7 +537,9 @@ void LightingPanelView::ShowNotice(std::string_view text_key) {
   notice_key_ = std::string(text_key);
   notice_->setText(TextOf(host_->Texts().light, text_key));
   notice_->setToolTip(notice_->text());
+  FitNoticeHeight(*notice_);
   notice_->show();
+  notice_->raise();
 }
 
 // ---- Effect and its fields ----
