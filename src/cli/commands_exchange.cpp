@@ -71,11 +71,16 @@ void RunImport(const Args& args, Context& ctx) {
   if (result.refusal) {
     throw Failure("import refused, nothing was changed: " + result.refusal->Describe());
   }
-  if (result.store_failed || result.status.reason().starts_with(model::kNotKeptReason)) {
-    store.Fail(result.status.reason());
-  }
   if (!result.status) {
-    throw Failure(result.status.reason());
+    // The store's own words for its failure, then what the import got done.
+    try {
+      if (result.store_failed || result.status.reason().starts_with(model::kNotKeptReason)) {
+        store.Fail(result.status.reason());
+      }
+      throw Failure(result.status.reason());
+    } catch (const Failure& failure) {
+      throw Failure(failure.what() + result.Progress());
+    }
   }
   TakeWarnings(result.warnings, ctx);
   for (auto& message : store.TakeMessages()) {

@@ -1,6 +1,8 @@
 #include "exchange/keyboard_exchange.h"
 
 #include <array>
+#include <functional>
+#include <utility>
 
 #include "model/colour_map.h"
 #include "model/keyboard_operations.h"
@@ -78,18 +80,36 @@ StoreStatus WriteLighting(device::CommandProtocol& protocol, const KeyboardConte
   return {};
 }
 
-// The per-user colour-set files, and the selected set's colours on the
-// keyboard when it offers the per-key colour effect.
-StoreStatus WriteColourSets(ExchangeSetup& setup, const KeyboardContents& contents, bool send) {
+// The per-user colour-set files, saved before anything is sent: a disk that
+// cannot take them stops the import while the keyboard is still untouched.
+// Files saved before a later one failed get their old contents back.
+StoreStatus SaveColourSets(ExchangeSetup& setup, const KeyboardContents& contents) {
+  std::vector<std::pair<int, model::ColourSetFileContents>> saved;
   for (const auto& profile : contents.profiles) {
     if (!profile.colour_sets)
       continue;
-    if (const auto saved = setup.files.SaveColourSets(profile.profile, *profile.colour_sets);
-        !saved) {
-      return StoreStatus::Failure("cannot write the colour sets of " +
-                                  ProfileName(profile.profile) + ": " + saved.message());
+    model::ColourSetFileContents before = setup.files.ReadColourSets(profile.profile);
+    const auto written = setup.files.SaveColourSets(profile.profile, *profile.colour_sets);
+    if (written) {
+      saved.emplace_back(profile.profile, std::move(before));
+      continue;
     }
-    if (!send)
+    std::string reason = "cannot write the colour sets of " + ProfileName(profile.profile) + ": " +
+                         written.message();
+    for (const auto& [number, old] : saved) {
+      if (!setup.files.SaveColourSets(number, old))
+        reason += "; the colour sets of " + ProfileName(number) + " already hold the file's";
+    }
+    return StoreStatus::Failure(reason);
+  }
+  return {};
+}
+
+// The selected set's colours on the keyboard, for a keyboard that offers the
+// per-key colour effect.
+StoreStatus SendColourSets(ExchangeSetup& setup, const KeyboardContents& contents) {
+  for (const auto& profile : contents.profiles) {
+    if (!profile.colour_sets)
       continue;
     const auto& set = profile.colour_sets->sets[static_cast<size_t>(profile.colour_sets->selected)];
     model::ColourMap map;
@@ -104,6 +124,14 @@ StoreStatus WriteColourSets(ExchangeSetup& setup, const KeyboardContents& conten
     }
   }
   return {};
+}
+
+bool HasColourSets(const KeyboardContents& contents) {
+  for (const auto& profile : contents.profiles) {
+    if (profile.colour_sets)
+      return true;
+  }
+  return false;
 }
 
 // The imported profiles replace the store's; the macro list is the file's,
@@ -171,6 +199,18 @@ ExchangeResult ExportKeyboard(ExchangeSetup& setup, const std::filesystem::path&
   return result;
 }
 
+std::string ExchangeResult::Progress() const {
+  if (status || not_done.empty())
+    return {};
+  auto join = [](const std::vector<std::string>& steps) {
+    std::string text;
+    for (const std::string& step : steps)
+      text += (text.empty() ? "" : ", ") + step;
+    return text.empty() ? std::string("nothing") : text;
+  };
+  return "; done: " + join(done) + "; not done: " + join(not_done);
+}
+
 ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path) {
   ExchangeResult result;
   const text::FileBytes read = text::ReadFileBytes(path, kMaxDocumentBytes);
@@ -199,16 +239,42 @@ ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path&
       return result;
     }
   }
-  setup.store.Edit([&](model::StoreData& data) { TakeIntoStore(data, contents); });
-  // All three profiles: keys of the others may have lost their macro.
-  result.status = setup.store.Apply(true);
-  result.store_failed = !result.status;
+  // Every step in order, each only after the ones before it worked; the
+  // result names those done and those not, so a late failure says exactly
+  // what the keyboard and the files hold.
+  const bool send_colours = model::OffersEffect(info.EffectSlots(), model::kPerKeyColourEffect);
   const bool verify = setup.store.VerifiesWrites();
-  if (result.status)
-    result.status = WriteLighting(setup.protocol, contents, verify);
-  if (result.status) {
-    result.status = WriteColourSets(
-        setup, contents, model::OffersEffect(info.EffectSlots(), model::kPerKeyColourEffect));
+  struct Step {
+    const char* what;
+    std::function<StoreStatus()> run;
+  };
+  std::vector<Step> steps;
+  if (HasColourSets(contents))
+    steps.push_back({"the colour sets saved", [&] { return SaveColourSets(setup, contents); }});
+  steps.push_back({"the key assignments and macros written to the keyboard", [&] {
+                     setup.store.Edit(
+                         [&](model::StoreData& data) { TakeIntoStore(data, contents); });
+                     // All three profiles: keys of the others may have lost their macro.
+                     StoreStatus applied = setup.store.Apply(true);
+                     result.store_failed = !applied;
+                     return applied;
+                   }});
+  steps.push_back({"the lighting written to the keyboard",
+                   [&] { return WriteLighting(setup.protocol, contents, verify); }});
+  if (send_colours && HasColourSets(contents))
+    steps.push_back(
+        {"the key colours sent to the keyboard", [&] { return SendColourSets(setup, contents); }});
+  for (const Step& step : steps) {
+    if (!result.status) {
+      result.not_done.emplace_back(step.what);
+      continue;
+    }
+    result.status = step.run();
+    (result.status ? result.done : result.not_done).emplace_back(step.what);
+  }
+  if (result.status && !setup.store.WorkingFileNotSaved().empty()) {
+    result.warnings.push_back("the working profile file " + setup.store.WorkingFile().string() +
+                              " was not saved: " + setup.store.WorkingFileNotSaved());
   }
   result.profiles = contents.profiles.size();
   result.macros = contents.macros.size();

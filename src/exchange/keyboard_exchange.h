@@ -1,9 +1,11 @@
 // Export and import as both front ends run them, over the profile store, the
 // keyboard and the per-user colour-set files. Import checks the whole file
-// before anything is sent or saved, then writes the key assignments and
-// macros through the store in one transfer (read back unless the store's
-// verification is off), then the lighting (read back likewise) and the
-// colour sets. Runs on the thread that owns the front end's keyboard work.
+// before anything is sent or saved, saves the colour sets (so a disk that
+// cannot take them stops it before the keyboard is touched), then writes the
+// key assignments and macros through the store in one transfer (read back
+// unless the store's verification is off), then the lighting (read back
+// likewise) and sends the colours of the selected sets. Runs on the thread
+// that owns the front end's keyboard work.
 #pragma once
 
 #include <filesystem>
@@ -38,6 +40,12 @@ struct ExchangeResult {
   bool verified = false;  // import: everything written was read back equal
   // Import: the store's write failed (the store has told its prompt why).
   bool store_failed = false;
+  // Import: the steps that were carried out and, after a failure, those that
+  // were not ("the lighting written to the keyboard").
+  std::vector<std::string> done;
+  std::vector<std::string> not_done;
+  // "; done: A, B; not done: C" after a failed import; empty otherwise.
+  std::string Progress() const;
 
   bool ok() const { return status.ok() && !refusal; }
 };

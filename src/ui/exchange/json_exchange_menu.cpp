@@ -124,13 +124,22 @@ void JsonExchangeMenu::Import() {
         if (result.refusal) {
           Warn(window_.TextFor("JSON_IMPORT_REFUSED") + "\n" +
                FromUtf8(result.refusal->Describe()));
-        } else if (result.store_failed) {
-          // The store has said why in its own words; Apply stays on.
         } else if (!result.status) {
-          Warn(window_.TextFor("JSON_IMPORT_FAILED") + "\n" + FromUtf8(result.status.reason()));
+          // After the store's own message, when it gave one: what the import
+          // got done and what not. Apply stays on when the keys did not go.
+          Warn(window_.TextFor("JSON_IMPORT_FAILED") + "\n" +
+               FromUtf8(result.status.reason() + result.Progress()));
         } else {
-          Inform(window_.TextFor(result.verified ? "JSON_IMPORT_DONE"
-                                                 : "JSON_IMPORT_DONE_UNVERIFIED"));
+          QString text =
+              window_.TextFor(result.verified ? "JSON_IMPORT_DONE" : "JSON_IMPORT_DONE_UNVERIFIED");
+          for (const auto& warning : result.warnings) {
+            text += "\n" + FromUtf8(warning);
+          }
+          if (result.warnings.empty()) {
+            Inform(text);
+          } else {
+            Warn(text);
+          }
         }
       });
 }
