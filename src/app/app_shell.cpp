@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/hyper_link.h"
 
@@ -138,11 +139,24 @@ void AppShell::ExitAsking() {
       controller_.WhenDeviceIdle([this] { ExitAfterApply(); });
       return;
     case Prompter::Choice::kNo:
-      ExitApplication();
+      if (EditsKeptForTheNextStart(parent)) {
+        ExitApplication();
+      }
       return;
     case Prompter::Choice::kCancel:
       return;
   }
+}
+
+bool AppShell::EditsKeptForTheNextStart(QWidget* parent) {
+  std::string error;
+  if (controller_.KeepUnappliedEdits(error) || std::exchange(edits_not_kept_told_, true)) {
+    return true;
+  }
+  QString text = Text(text_, "EXIT_EDITS_NOT_KEPT_STAYING");
+  text.replace(QStringLiteral("%s"), QString::fromStdString(error));
+  prompter_.Warn(parent, QString::fromLatin1(kApplicationTitle), text);
+  return false;
 }
 
 void AppShell::ExitAfterApply() {

@@ -96,8 +96,13 @@ class AppShell : public QObject {
   void OpenMainWindow();
   // Exit and the close button: with unapplied edits, asks whether to apply
   // them first (Yes applies, then exits once the keyboard has them; No
-  // exits keeping them; Cancel stays).
+  // exits keeping them, or stays once when the disk cannot keep them;
+  // Cancel stays).
   void ExitAsking();
+  // "No" to the exit question promises the edits for the next start: true
+  // when the working file keeps them, or when the user was told once that it
+  // cannot and answers No again.
+  bool EditsKeptForTheNextStart(QWidget* parent);
   void ExitAfterApply();
   void HideMainWindow() { controller_.HideMainWindow(); }
 
@@ -108,6 +113,7 @@ class AppShell : public QObject {
   bool exiting_ = false;
   // Apply runs before the exit the user chose; exit commands wait for it.
   bool applying_before_exit_ = false;
+  bool edits_not_kept_told_ = false;
   uint32_t language_slot_ = 0;
   TrayIcon tray_;
   QPointer<AboutBox> about_box_;

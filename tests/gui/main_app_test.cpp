@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -517,6 +519,75 @@ class MainAppTest : public QObject {
       QVERIFY(again.Window().ApplyPending());
       QVERIFY(KeyButtonNamed(again.Window(), "ESC")->IsActive());
     }
+  }
+
+  // A data folder the disk does not let the working file be saved in: Apply
+  // still writes the keyboard, and one warning (not one per Apply) names the
+  // file and the disk's reason; the exit question's No, which promises the
+  // edits for the next start, does not leave while they cannot be kept.
+  void UnwritableDataFolder_data() {
+    QTest::addColumn<QString>("disk");
+    QTest::newRow("read-only folder") << "read-only";
+    // Root writes into read-only folders; a folder where the file should be
+    // refuses it too.
+    QTest::newRow("folder in the file's place") << "folder";
+  }
+
+  void UnwritableDataFolder() {
+    QFETCH(QString, disk);
+    if (disk == "read-only" && geteuid() == 0) {
+      QSKIP("root writes into read-only folders");
+    }
+    App app;
+    QVERIFY(app.Settled(true));
+    const std::filesystem::path file = app.Store().WorkingFile();
+    const std::filesystem::path folder = file.parent_path();
+    if (disk == "read-only") {
+      std::filesystem::permissions(
+          folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    } else {
+      std::filesystem::remove(file);
+      std::filesystem::create_directories(file / "inside");
+    }
+    const std::vector<uint8_t> factory = app.Matrix(0);
+    // Two edits, each applied: both reach the keyboard, the disk is told of once.
+    for (const uint16_t key_code : {uint16_t{0x1E}, uint16_t{0x1F}}) {
+      const std::vector<uint8_t> before = app.Matrix(0);
+      app.Store().Edit([key_code](model::StoreData& data) {
+        data.profiles[0][kEscRecord] = KeyA();
+        data.profiles[0][kEscRecord].value = key_code;
+      });
+      QVERIFY(app.Window().ApplyChanges());
+      QVERIFY(app.Idle());
+      QVERIFY(app.Matrix(0) != before);
+      QVERIFY(!app.Window().ApplyPending());
+    }
+    const std::string reason = app.Store().WorkingFileNotSaved();
+    QVERIFY(reason.find(folder.string()) != std::string::npos);
+    QString told = BuiltText("WORKING_FILE_NOT_SAVED");
+    told.replace(told.indexOf("%s"), 2, QString::fromStdString(file.string()));
+    told.replace(told.indexOf("%s"), 2, QString::fromStdString(reason));
+    QCOMPARE(app.prompter.Warnings(), std::vector<QString>{told});
+
+    // An edit left unapplied, then Exit answered No: the program stays.
+    app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
+    QSignalSpy exits(&app.tray->Shell(), &app::AppShell::exitFinished);
+    app.shell_prompter.answers = {app::Prompter::Choice::kNo};
+    app.tray->Shell().RunCommand(ui::WindowCommand::kExit);
+    QVERIFY(app.Idle());
+    QCOMPARE(exits.size(), 0);
+    QCOMPARE(app.shell_prompter.boxes.size(), size_t{2});
+    QCOMPARE(app.shell_prompter.boxes.back().kind, std::string("warn"));
+    QVERIFY(app.shell_prompter.boxes.back().text.startsWith(
+        BuiltText("EXIT_EDITS_NOT_KEPT_STAYING").section("%s", 0, 0)));
+    QVERIFY(app.shell_prompter.boxes.back().text.contains(QString::fromStdString(folder.string())));
+    QVERIFY(app.Window().ApplyPending());
+    QCOMPARE(app.Store().Assignment(0, kEscRecord), KeyA());
+    // Applied now, it reaches the keyboard; a second No would leave.
+    QVERIFY(app.Window().ApplyChanges());
+    QVERIFY(app.Idle());
+    QVERIFY(app.Matrix(0) != factory);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
   }
 
   void LosingTheKeyboardDuringApplyKeepsApply() {

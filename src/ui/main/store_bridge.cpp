@@ -1,5 +1,7 @@
 #include "ui/main/store_bridge.h"
 
+#include <utility>
+
 #include "text/unicode.h"
 #include "ui/main/device_tasks.h"
 
@@ -93,7 +95,32 @@ bool ProfileStoreBridge::Reported(const model::StoreStatus& status, int informs_
     text.replace(QStringLiteral("%s"), QString::fromStdString(status.reason()));
     Inform(text.toStdString());
   }
+  TellUnsavedWorkingFile(status.ok());
   return status.ok();
+}
+
+void ProfileStoreBridge::TellUnsavedWorkingFile(bool on_keyboard) {
+  const std::string reason = store_->WorkingFileNotSaved();
+  if (reason.empty()) {
+    unsaved_told_ = false;
+    return;
+  }
+  if (std::exchange(unsaved_told_, true)) {
+    return;
+  }
+  QString text = window_.TextFor(on_keyboard ? "WORKING_FILE_NOT_SAVED" : "EDITS_NOT_SAVED");
+  // Filled from the left, so a "%s" inside the path stays as it is.
+  qsizetype from = 0;
+  for (const std::string& part : {store_->WorkingFile().string(), reason}) {
+    const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+    if (at < 0) {
+      break;
+    }
+    const QString value = QString::fromStdString(part);
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
+  Inform(text.toStdString());
 }
 
 bool ProfileStoreBridge::SaveAndWrite() {

@@ -75,12 +75,17 @@ class ProfileStoreBridge final : public StoreAccess,
   MainPrompter& prompter_;
   KeyEditorLauncher& key_editor_;
   ProfileManagerLauncher& profile_manager_;
-  // A failure the store did not tell the user about itself is told here.
+  // A failure the store did not tell the user about itself is told here,
+  // and then a working file the disk did not take.
   bool Reported(const model::StoreStatus& status, int informs_before);
+  void TellUnsavedWorkingFile(bool on_keyboard);
 
   model::ProfileStore* store_ = nullptr;
   // Messages the store has shown; any thread.
   std::atomic<int> informs_{0};
+  // The disk's trouble with the working file was told; again only after a
+  // save has worked. The device worker's.
+  bool unsaved_told_ = false;
   // Apply and the profile switch as the command-line tool runs them; set by
   // Attach.
   std::optional<model::KeyboardOperations> operations_;
