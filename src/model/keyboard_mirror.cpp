@@ -446,11 +446,16 @@ StoreStatus KeyboardMirror::Apply(bool all_profiles) {
     return StoreStatus::Failure("the macros do not fit the keyboard's macro area");
   }
   // The edit saved the file already, marked, as a store that keeps its edits
-  // there does: saving the same bytes again only costs time. A disk that
-  // cannot take the file does not keep the edits from the keyboard; the
-  // caller reads WorkingFileNotSaved to say so.
-  if (!working_.WorkingFileHolds(working_.KeepsEditsInWorkingFile()))
-    (void)working_.SaveWorkingFileMarked(true);
+  // there does: saving the same bytes again only costs time. For such a
+  // store a failed save is the disk's trouble and does not keep the edits
+  // from the keyboard (WorkingFileNotSaved says why); a one-shot store's
+  // failure may be its refusal to overwrite another program's edits, which
+  // stops it.
+  const bool keeps = working_.KeepsEditsInWorkingFile();
+  if (!working_.WorkingFileHolds(keeps)) {
+    if (StoreStatus saved = working_.SaveWorkingFileMarked(true); !saved && !keeps)
+      return StoreStatus::Failure("cannot save the working profile file: " + saved.reason());
+  }
   return WriteAll(all_profiles);
 }
 

@@ -27,22 +27,24 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
                                                     : read.reason);
   }
 
+  StoreStatus saved;
   {
     auto lock = LockStore();
     working_.Replace([&](StoreData& working) { working = std::move(*data); },
                      /*repaint=*/false);
     // Chosen on purpose: this store may be written to the keyboard.
     mirror_.SetKeyboardStateKnown();
-    // A disk that cannot take it leaves the restore in memory, still sent;
-    // WorkingFileNotSaved says why.
-    (void)working_.SaveWorkingFileMarked(true);
+    saved = working_.SaveWorkingFileMarked(true);
     working_.NotifyKeyButtons();
   }
   working_.SetPendingFlag(true);
   // The store now differs from the keyboard until the keyboard takes it.
   // Whoever restores a backup wants every area sent, whatever is known.
   ForgetKeyboardBytes();
-  return WriteAll(true);
+  StoreStatus written = WriteAll(true);
+  // A store that keeps its edits in the file reports the keyboard's outcome:
+  // a disk that did not take the file is WorkingFileNotSaved's to tell.
+  return saved || working_.KeepsEditsInWorkingFile() ? written : saved;
 }
 
 void ProfileStore::ResetKeyboardProfileAssignments() {
