@@ -56,6 +56,10 @@ StoreSession::StoreSession(Context& ctx, StoreAccess access)
   text::AppPaths paths = UserPaths(ctx, access);
   if (access == StoreAccess::kWrites) {
     RefuseOverTrayEdits(paths);
+    frame_ = ctx.session.Protocol().BeginFrame();
+    if (frame_.Result() == device::CommandResult::kDeviceBusy) {
+      throw Failure("another program kept the keyboard busy; nothing was changed, try again");
+    }
   }
   Check(keyboard_.ReadKeyboardFacts(), "reading the factory key matrix and the macro capacity");
   store_ = std::make_unique<model::ProfileStore>(keyboard_, std::move(paths), ctx.texts, *prompt_);

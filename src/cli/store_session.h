@@ -20,6 +20,9 @@ namespace kelvoran::cli {
 // What a command does with the store. Neither kind writes the working file
 // while it runs: a command that only reads leaves it alone, one that writes
 // updates it once the keyboard has taken the change (UpdateWorkingFile).
+// A writing session holds one transfer frame from before its first read to
+// after its last write, so no other program's write comes between what it
+// read and what it writes back.
 enum class StoreAccess { kReads, kWrites };
 
 // The one line a writing command is refused with while the working file holds
@@ -32,7 +35,8 @@ class StoreSession {
  public:
   // Connects and reads the factory key matrix and the macro capacity; a
   // Failure when the keyboard is absent or does not answer. kWrites refuses
-  // (kTrayEditsRefusal) before connecting while the working file is marked.
+  // (kTrayEditsRefusal) before connecting while the working file is marked,
+  // and fails when another program keeps the keyboard past kDeviceLockWait.
   StoreSession(Context& ctx, StoreAccess access);
   ~StoreSession();
   StoreSession(const StoreSession&) = delete;
@@ -72,6 +76,9 @@ class StoreSession {
   std::unique_ptr<model::ProfileStore> store_;
   std::unique_ptr<model::KeyboardOperations> operations_;
   model::TextLookup lookup_;
+  // Held for the whole of a writing session. The tool has one thread, so the
+  // store's own locks taken inside it wait for nothing.
+  device::TransferFrame frame_;
 };
 
 }  // namespace kelvoran::cli

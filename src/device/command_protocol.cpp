@@ -204,6 +204,10 @@ std::optional<uint64_t> CommandProtocol::FrameWriteCount() {
   return frame_depth_ > 0 ? frame_write_count_ : std::nullopt;
 }
 
+std::optional<uint64_t> CommandProtocol::PeekWriteCount() const {
+  return locks_.PeekWriteCount(vendor_.Path());
+}
+
 void CommandProtocol::CountWrite(const Report& request) {
   if (frame_counted_ || !MayChangeKeys(request)) {
     return;

@@ -185,6 +185,9 @@ class CommandProtocol {
   // writes counted; nullopt outside a frame, or when the count is unknown
   // (no lock file, an empty or garbled one). Call on the frame's thread.
   std::optional<uint64_t> FrameWriteCount();
+  // The write counter outside any frame, unlocked (DeviceLockFactory::
+  // PeekWriteCount): only a hint that another program wrote. Any thread.
+  std::optional<uint64_t> PeekWriteCount() const;
 
   // The connected flag: written by the presence monitor, read by every sender.
   void SetConnected(bool connected) { connected_.store(connected); }

@@ -91,17 +91,25 @@ std::optional<uint64_t> ParseWriteCount(std::string_view text) {
   return count;
 }
 
-std::optional<uint64_t> DeviceLock::WriteCount() const {
-  if (state_ != State::kHeld)
-    return std::nullopt;
+namespace {
+
+std::optional<uint64_t> ReadWriteCount(int fd) {
   std::array<char, kMaxWriteCountText + 1> buffer{};
   ssize_t read = -1;
   do {
-    read = ::pread(fd_.Get(), buffer.data(), buffer.size(), 0);
+    read = ::pread(fd, buffer.data(), buffer.size(), 0);
   } while (read < 0 && errno == EINTR);
   if (read <= 0 || static_cast<size_t>(read) > kMaxWriteCountText)
     return std::nullopt;
   return ParseWriteCount(std::string_view(buffer.data(), static_cast<size_t>(read)));
+}
+
+}  // namespace
+
+std::optional<uint64_t> DeviceLock::WriteCount() const {
+  if (state_ != State::kHeld)
+    return std::nullopt;
+  return ReadWriteCount(fd_.Get());
 }
 
 std::optional<uint64_t> DeviceLock::BumpWriteCount() {
@@ -187,6 +195,13 @@ text::UniqueFd DeviceLockFactory::OpenLockFile(std::string_view device_path) con
     return {};
   }
   return fd;
+}
+
+std::optional<uint64_t> DeviceLockFactory::PeekWriteCount(std::string_view device_path) const {
+  if (device_path.empty())
+    return std::nullopt;
+  const text::UniqueFd file = OpenLockFile(device_path);
+  return file.Valid() ? ReadWriteCount(file.Get()) : std::nullopt;
 }
 
 DeviceLock DeviceLockFactory::Acquire(std::string_view device_path, HidDevice* node) const {

@@ -97,6 +97,11 @@ class DeviceLockFactory {
   // kHeld for an empty path (nothing is open; nothing can be sent).
   DeviceLock Acquire(std::string_view device_path, HidDevice* node = nullptr) const;
 
+  // The write counter read without taking the lock: a cheap look whether
+  // another program wrote, to be confirmed inside a frame (a count read
+  // while it is rewritten may be wrong). nullopt when unknown.
+  std::optional<uint64_t> PeekWriteCount(std::string_view device_path) const;
+
   // "kelvoran-device-<16 hex digits of a hash of the path>.lock" in the
   // directory in use; empty when no safe directory is available.
   std::filesystem::path LockFilePath(std::string_view device_path) const;

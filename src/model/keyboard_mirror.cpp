@@ -72,6 +72,17 @@ struct KeyboardMirror::Transfer {
   std::optional<uint64_t> known_count;
   // The lock file's write count once the transfer was sent and checked.
   std::optional<uint64_t> count_after;
+  // Once sent, checked or not: the count the keyboard's copy is true at.
+  std::optional<uint64_t> sent_count;
+  // What a merge needs, copied before the frame: the keyboard's copy, the
+  // count it was true at, and the store as sent.
+  std::optional<StoreData> base;
+  std::optional<uint64_t> base_count;
+  StoreData ours;
+  // Set when another program had written: the merge sent, and the keyboard's
+  // areas as read before it.
+  std::optional<StoreMerge> merge;
+  std::optional<KeyboardBytes> read_bytes;
 
   bool LeftOut() const { return !sends_area || !known.empty(); }
   // Another program may have written: nothing is known to be there.
@@ -144,6 +155,11 @@ StoreStatus KeyboardMirror::PrepareTransfer(bool all_profiles, Transfer& transfe
     std::lock_guard mirror_lock(mirror_mutex_);
     transfer.generation = working_.Generation();
     working_.Read([&](const StoreData& data) { snapshot_ = data; });
+    if (keyboard_copy_ && copy_write_count_) {
+      transfer.base = keyboard_copy_;
+      transfer.base_count = copy_write_count_;
+      transfer.ours = snapshot_;
+    }
     // The string area itself goes nowhere; building it keeps the text
     // records' offsets what a file saved now would hold.
     const std::vector<uint8_t> strings = BuildStringArea(snapshot_);
@@ -211,8 +227,11 @@ void KeyboardMirror::TakeKnownAreas(const Transfer& transfer) {
     keyboard_bytes_.reset();
     return;
   }
-  // Without trusted bytes before, what is known now is what went.
-  if (!transfer.known_count || !keyboard_bytes_)
+  // Without trusted bytes before, what is known now is what went (and what
+  // a merge read).
+  if (transfer.read_bytes)
+    keyboard_bytes_ = transfer.read_bytes;
+  else if (!transfer.known_count || !keyboard_bytes_)
     keyboard_bytes_.emplace();
   if (transfer.sends_area)
     keyboard_bytes_->area = transfer.area;
@@ -232,6 +251,9 @@ void KeyboardMirror::ResetCopiedProfiles() {
 void KeyboardMirror::ForgetKeyboardBytes() {
   std::lock_guard snapshot_lock(mirror_mutex_);
   keyboard_bytes_.reset();
+  // Our own write around the store moved the count too: merging would take
+  // what it left (half of a failed write, say) for another program's change.
+  copy_write_count_.reset();
 }
 
 StoreStatus KeyboardMirror::WriteNotKept(const WriteMismatch& mismatch) {
@@ -254,10 +276,16 @@ StoreStatus KeyboardMirror::SendTransfer(Transfer& transfer,
   if (frame.Result() == CommandResult::kDeviceBusy)
     return StoreStatus::Failure(Describe("the begin command", frame.Result()));
   // Checked under the lock: no other program can write from here to the end.
-  if (transfer.LeftOut() && protocol.FrameWriteCount() != transfer.known_count)
+  const std::optional<uint64_t> count = protocol.FrameWriteCount();
+  if (transfer.base && count != transfer.base_count) {
+    if (StoreStatus merged = MergeTheirs(transfer); !merged)
+      return merged;
+  } else if (transfer.LeftOut() && count != transfer.known_count) {
     transfer.SendEverything();
+  }
   if (!transfer.sends_area && transfer.matrices.empty()) {
     transfer.count_after = protocol.FrameWriteCount();
+    transfer.sent_count = transfer.count_after;
     return {};
   }
   if (CommandResult begin = protocol.BeginWrite(); begin != CommandResult::kSuccess)
@@ -282,6 +310,8 @@ StoreStatus KeyboardMirror::SendTransfer(Transfer& transfer,
   // The frame is closed whatever happened inside it.
   if (CommandResult end = protocol.EndWrite(); end != CommandResult::kSuccess && status)
     status = StoreStatus::Failure(Describe("the end command", end));
+  if (status)
+    transfer.sent_count = protocol.FrameWriteCount();
   if (!status || !VerifiesWrites())
     return status;
   // Still inside the frame: what is read back is what this transfer left.
@@ -290,6 +320,68 @@ StoreStatus KeyboardMirror::SendTransfer(Transfer& transfer,
   if (status)
     transfer.count_after = protocol.FrameWriteCount();
   return status;
+}
+
+StoreStatus KeyboardMirror::MergeTheirs(Transfer& transfer) {
+  StoreData theirs;
+  KeyboardBytes bytes;
+  if (StoreStatus read = ReadDeviceData(theirs, &bytes); !read)
+    return read;
+  StoreMerge merge = MergeStores(*transfer.base, transfer.ours, theirs);
+  StoreData& merged = merge.merged;
+  const std::vector<uint8_t> strings = BuildStringArea(merged);
+  RewriteFileHeader(merged.file_header,
+                    static_cast<uint16_t>(std::min(merged.macros.size(), kMaxMacros)),
+                    static_cast<uint32_t>(strings.size()));
+  const MacroAreaPlan plan = PlanMacroArea(merged.macros, keyboard_.MacroCapacity());
+  std::optional<MacroArea> area;
+  if (plan != MacroAreaPlan::kTooLong)
+    area = EncodeMacroArea(merged.macros, plan == MacroAreaPlan::kWithNames);
+  if (!area) {
+    return StoreStatus::Failure(
+        "the macros of this program and another program's together do not fit the keyboard's "
+        "macro area");
+  }
+  transfer.names_dropped = plan == MacroAreaPlan::kWithoutNames;
+  transfer.area = std::move(*area);
+  transfer.sends_area = transfer.area != bytes.area;
+
+  // The same profiles as before, each sent only when the keyboard lacks it.
+  WrittenMatrices profiles = std::move(transfer.matrices);
+  std::move(transfer.known.begin(), transfer.known.end(), std::back_inserter(profiles));
+  transfer.matrices.clear();
+  transfer.known.clear();
+  const KeyMatrix default_matrix = keyboard_.DefaultMatrix();
+  for (const auto& written : profiles) {
+    const auto index = static_cast<size_t>(written.first);
+    KeyMatrix matrix = EncodeKeyMatrix(merged.profiles[index], default_matrix, merged.macros);
+    const bool held = bytes.matrices[index] == matrix;
+    (held ? transfer.known : transfer.matrices).emplace_back(written.first, std::move(matrix));
+  }
+  transfer.known_count = bytes.write_count;
+  transfer.read_bytes = std::move(bytes);
+  transfer.merge = std::move(merge);
+  return {};
+}
+
+void KeyboardMirror::TakeMerge(const Transfer& transfer) {
+  const StoreMerge& merge = *transfer.merge;
+  {
+    auto store_lock = working_.LockStore();
+    if (working_.Generation() == transfer.generation) {
+      working_.Replace([&](StoreData& data) { data = merge.merged; });
+      working_.TransferTaken(working_.Generation());
+      // The file held ours alone; a file that cannot be written now is
+      // written whole by the next save.
+      (void)working_.WriteWorkingFile(false);
+    } else {
+      // Edited while it was sent: the new edits stay on top of the merge.
+      working_.Replace(
+          [&](StoreData& data) { data = MergeStores(transfer.ours, data, merge.merged).merged; });
+    }
+  }
+  if (!merge.conflicts.empty())
+    working_.Prompt().Inform(working_.Text("STORE_MERGE_KEPT_OURS"));
 }
 
 StoreStatus KeyboardMirror::WriteAll(bool all_profiles) {
@@ -309,10 +401,14 @@ StoreStatus KeyboardMirror::WriteAll(bool all_profiles) {
   TakeKnownAreas(transfer);
   {
     std::lock_guard snapshot_lock(mirror_mutex_);
-    keyboard_copy_ = snapshot_;
+    keyboard_copy_ = transfer.merge ? transfer.merge->merged : snapshot_;
+    copy_write_count_ = transfer.sent_count;
   }
   all_profiles_request_.store(false);
-  working_.TransferTaken(transfer.generation);
+  if (transfer.merge)
+    TakeMerge(transfer);
+  else
+    working_.TransferTaken(transfer.generation);
   if (transfer.names_dropped)
     working_.Prompt().Inform(working_.Text("EXTRA_PROFILE_SPACE_TIGHT"));
   return sent;
@@ -424,6 +520,7 @@ StoreStatus KeyboardMirror::ReloadFromDevice(bool keep_apply) {
   {
     std::lock_guard snapshot_lock(mirror_mutex_);
     keyboard_copy_ = std::move(data);
+    copy_write_count_ = bytes.write_count;
     keyboard_bytes_ = std::move(bytes);
   }
   if (!keep_apply)
@@ -434,6 +531,53 @@ StoreStatus KeyboardMirror::ReloadFromDevice(bool keep_apply) {
   if (!saved && status)
     status = saved;
   return status;
+}
+
+bool KeyboardMirror::OtherWritesToFollow() const {
+  const std::optional<uint64_t> seen = keyboard_.Protocol().PeekWriteCount();
+  std::lock_guard mirror_lock(mirror_mutex_);
+  return seen && copy_write_count_ && seen != copy_write_count_ && seen != told_write_count_ &&
+         KeyboardStateKnown();
+}
+
+KeyboardMirror::OtherWrites KeyboardMirror::FollowOtherWrites() {
+  if (!OtherWritesToFollow())
+    return OtherWrites::kNone;
+  uint64_t generation = 0;
+  bool edits = false;
+  {
+    auto store_lock = working_.LockStore();
+    generation = working_.Generation();
+    edits = working_.ApplyPending();
+    if (edits) {
+      std::lock_guard mirror_lock(mirror_mutex_);
+      told_write_count_ = keyboard_.Protocol().PeekWriteCount();
+    }
+  }
+  if (edits) {
+    // Said with no lock held: the window's box waits for the user.
+    working_.Prompt().Inform(working_.Text("STORE_KEYBOARD_CHANGED"));
+    return OtherWrites::kEditsKept;
+  }
+  StoreData data;
+  KeyboardBytes bytes;
+  if (!ReadDeviceData(data, &bytes))
+    return OtherWrites::kNone;  // the next look tries again
+  {
+    auto store_lock = working_.LockStore();
+    // An edit made while the keyboard was read wins; Apply merges it.
+    if (working_.ApplyPending() || working_.Generation() != generation)
+      return OtherWrites::kNone;
+    working_.Replace([&](StoreData& working) { working = data; });
+    std::lock_guard mirror_lock(mirror_mutex_);
+    keyboard_copy_ = std::move(data);
+    copy_write_count_ = bytes.write_count;
+    keyboard_bytes_ = std::move(bytes);
+  }
+  // The store follows whether or not the file can be written now; the next
+  // save writes it whole.
+  (void)working_.WriteWorkingFile(false);
+  return OtherWrites::kReloaded;
 }
 
 StoreStatus KeyboardMirror::Apply(bool all_profiles) {

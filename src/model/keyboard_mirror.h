@@ -27,6 +27,7 @@
 #include "model/key_matrix.h"
 #include "model/keyboard_access.h"
 #include "model/macros.h"
+#include "model/store_merge.h"
 #include "model/working_store.h"
 #include "model/write_check.h"
 
@@ -62,7 +63,7 @@ class KeyboardMirror {
   bool KeyboardStateKnown() const { return keyboard_state_known_.load(); }
   void SetKeyboardStateKnown() { keyboard_state_known_.store(true); }
   // The keyboard was written around the store: the next write sends every
-  // area again.
+  // area again, and merges nothing.
   void ForgetKeyboardBytes();
   // A read-back that differed: shows "STORE_VERIFY_MATRIX_FAILED" or
   // "STORE_VERIFY_MACROS_FAILED", forgets the keyboard's bytes and returns
@@ -95,6 +96,20 @@ class KeyboardMirror {
   StoreStatus ReadDeviceToFile(const std::filesystem::path& path);
   // See ProfileStore::ReloadFromDevice.
   StoreStatus ReloadFromDevice(bool keep_apply);
+  // What FollowOtherWrites found.
+  enum class OtherWrites {
+    kNone,       // no other program wrote since the keyboard's copy was known
+    kReloaded,   // one did: the store now shows what the keyboard holds
+    kEditsKept,  // one did, and the store holds edits: said once; Apply merges
+  };
+  // A look at the lock file's write count, no frame taken and nothing sent:
+  // another program wrote since the keyboard's copy was known, and that was
+  // not said yet. Cheap; any thread.
+  bool OtherWritesToFollow() const;
+  // When OtherWritesToFollow: the store follows the keyboard, unless it
+  // holds edits or is edited while the keyboard is read. The operations'
+  // thread.
+  OtherWrites FollowOtherWrites();
   // Drops the working store's edits for what the keyboard holds (its copy,
   // or a fresh read when there is none); Apply goes off and the working file
   // follows. A failed read changes nothing.
@@ -115,9 +130,18 @@ class KeyboardMirror {
   StoreStatus ReadDeviceData(StoreData& data, KeyboardBytes* bytes = nullptr);
   StoreStatus PrepareTransfer(bool all_profiles, Transfer& transfer);
   // Sends and, when verifying, reads back in one frame; a read-back that
-  // differs fills `mismatch`. When another program wrote since the bytes
-  // were known, every area left out goes after all.
+  // differs fills `mismatch`. When another program wrote since the
+  // keyboard's copy was known, the keyboard is read again in the same frame
+  // and the store merged with it (MergeTheirs); without a copy to merge
+  // against, every area left out goes after all.
   StoreStatus SendTransfer(Transfer& transfer, std::optional<WriteMismatch>& mismatch);
+  // Inside SendTransfer's frame: reads what the keyboard holds now, merges it
+  // with the store sent and the copy it started from, and makes the
+  // transfer send what the keyboard lacks of the merge.
+  StoreStatus MergeTheirs(Transfer& transfer);
+  // After a merged transfer: the store (unless edited meanwhile) and the
+  // keyboard's copy become the merge; conflicts are said once.
+  void TakeMerge(const Transfer& transfer);
   // Leaves out the areas the keyboard is known to hold already.
   void DropKnownAreas(Transfer& transfer);
   // The keyboard now holds what `transfer` sent.
@@ -131,8 +155,10 @@ class KeyboardMirror {
   mutable std::recursive_mutex mirror_mutex_;
   // The store as the last WriteAll prepared it for sending.
   StoreData snapshot_;
-  // The last store read from the keyboard or written to it whole.
+  // The last store read from the keyboard or written to it whole, and the
+  // write count it was true at (unknown: no merge is possible).
   std::optional<StoreData> keyboard_copy_;
+  std::optional<uint64_t> copy_write_count_;
   // The keyboard's areas byte for byte, read at arrival or verified after a
   // write; nothing when unknown.
   std::optional<KeyboardBytes> keyboard_bytes_;
@@ -142,6 +168,9 @@ class KeyboardMirror {
   // "STORE_RELOAD_FAILED" was shown and no reload has succeeded since.
   std::atomic<bool> reload_failure_told_{false};
   std::atomic<bool> all_profiles_request_{false};
+  // The count FollowOtherWrites last said "STORE_KEYBOARD_CHANGED" for;
+  // guarded by mirror_mutex_.
+  std::optional<uint64_t> told_write_count_;
 };
 
 }  // namespace kelvoran::model

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "text/file_lock.h"
 #include "text/ini_file.h"
 #include "text/ini_writer.h"
 #include "text/number_text.h"
@@ -145,6 +146,9 @@ bool LightingFiles::ReadPanelOn() const {
 }
 
 FileStatus LightingFiles::SavePanelOn(bool on) const {
+  const text::FileLock lock = text::FileLock::Acquire(settings_file_);
+  if (!lock.Status())
+    return lock.Status();
   return text::WriteIniValue(settings_file_, kKeyColourSection, kPanelOnKey, on ? "1" : "0");
 }
 
@@ -159,6 +163,9 @@ FileStatus LightingFiles::SavePresentSet(int profile, int set) const {
     return OutOfRange("profile", profile);
   if (!ValidSet(set))
     return OutOfRange("colour set", set);
+  const text::FileLock lock = text::FileLock::Acquire(ColourSetFile(profile));
+  if (!lock.Status())
+    return lock.Status();
   return text::WriteIniValue(ColourSetFile(profile), kPresentSection, kPresentKey,
                              std::to_string(set));
 }
@@ -175,6 +182,9 @@ FileStatus LightingFiles::SaveSetName(int profile, int set, std::string_view nam
     return OutOfRange("profile", profile);
   if (!ValidSet(set))
     return OutOfRange("colour set", set);
+  const text::FileLock lock = text::FileLock::Acquire(ColourSetFile(profile));
+  if (!lock.Status())
+    return lock.Status();
   return text::WriteIniValue(ColourSetFile(profile), kNamesSection, std::to_string(set), name);
 }
 
@@ -200,6 +210,9 @@ FileStatus LightingFiles::SaveSetTools(int profile, int set, const ColourSetTool
     return OutOfRange("colour set", set);
   const fs::path file = ColourSetFile(profile);
   const std::string section = SetSection(set);
+  const text::FileLock lock = text::FileLock::Acquire(file);
+  if (!lock.Status())
+    return lock.Status();
   if (FileStatus status = text::WriteIniValue(file, section, kToolKey, tools.tool == 1 ? "1" : "0");
       !status) {
     return status;
@@ -226,6 +239,9 @@ FileStatus LightingFiles::SaveKeyEntry(int profile, int set, int key_number, Rgb
     return OutOfRange("colour set", set);
   if (!ValidKey(key_number))
     return OutOfRange("key number", key_number);
+  const text::FileLock lock = text::FileLock::Acquire(ColourSetFile(profile));
+  if (!lock.Status())
+    return lock.Status();
   return text::WriteIniValue(ColourSetFile(profile), SetSection(set), std::to_string(key_number),
                              FormatKeyEntry(KeyColourEntry{colour, base}));
 }
@@ -267,6 +283,9 @@ FileStatus LightingFiles::SaveColourSets(int profile, const ColourSetFileContent
   if (!ValidSet(contents.selected))
     return OutOfRange("colour set", contents.selected);
   const fs::path file = ColourSetFile(profile);
+  const text::FileLock lock = text::FileLock::Acquire(file);
+  if (!lock.Status())
+    return lock.Status();
   text::FileBytes read = text::ReadFileBytes(file);
   if (!read.status && !read.missing)
     return read.status;
@@ -311,6 +330,9 @@ FileStatus LightingFiles::SaveColourSets(int profile, const ColourSetFileContent
 FileStatus LightingFiles::ResetColourSetFile(int profile) const {
   if (!ValidProfile(profile))
     return OutOfRange("profile", profile);
+  const text::FileLock lock = text::FileLock::Acquire(ColourSetFile(profile));
+  if (!lock.Status())
+    return lock.Status();
   return text::CopyFileAtomically(template_file_, ColourSetFile(profile));
 }
 

@@ -9,7 +9,9 @@
 //                  <key number>=R,G,B,<base flag>
 // Every read takes the file as it is now and falls back to the defaults for
 // whatever is missing; every write changes one value and replaces the file
-// atomically, keeping the rest of it (and its encoding) unchanged.
+// atomically, keeping the rest of it (and its encoding) unchanged. A write
+// holds the file's lock (text/file_lock.h) from its read to the rename, so
+// another program's write in between is never undone.
 #pragma once
 
 #include <array>

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_support.h"
@@ -147,6 +149,52 @@ TEST(AssignCommand, JsonNamesTheRecord) {
   EXPECT_EQ(result.out,
             "{\"profile\":1,\"key\":\"Caps Lock\",\"key_name\":\"CAPS\",\"action\":\"mouse:left\","
             "\"description\":\"Left Button\"}\n");
+}
+
+// Programs that write at once each read, change and write back in one frame:
+// every change that was reported done is on the keyboard.
+TEST(AssignCommand, ConcurrentWritersKeepEachOthersChanges) {
+  CliSandbox box;
+  box.Dump("matrix1");  // the state file exists before they race for it
+  const std::vector<std::vector<std::string>> keys_of = {
+      {"A", "B", "C", "D", "E"}, {"H", "I", "J", "K", "L"}, {"N", "O", "P", "Q", "R"}};
+  std::vector<std::vector<RunResult>> results(keys_of.size());
+  std::vector<RunResult> macro_adds(2);
+  {
+    std::vector<std::jthread> writers;
+    for (size_t w = 0; w < keys_of.size(); ++w) {
+      writers.emplace_back([&, w] {
+        for (const std::string& key : keys_of[w]) {
+          results[w].push_back(box.Run({"assign", key, "disabled"}));
+        }
+      });
+    }
+    writers.emplace_back([&] {
+      macro_adds[0] = box.Run({"macro", "add", "First", "A down, A up"});
+      macro_adds[1] = box.Run({"macro", "add", "Second", "B down, B up"});
+    });
+  }
+  const std::string keys = MustRun(box, {"keys"}).out;
+  const std::string macros = MustRun(box, {"macro", "list"}).out;
+  size_t done = 0;
+  for (size_t w = 0; w < keys_of.size(); ++w) {
+    for (size_t k = 0; k < keys_of[w].size(); ++k) {
+      const RunResult& run = results[w][k];
+      if (run.status != 0) {
+        EXPECT_FALSE(run.err.empty()) << "a failure says why";
+        continue;
+      }
+      ++done;
+      EXPECT_NE(keys.find(keys_of[w][k] + ": disabled\n"), std::string::npos)
+          << keys_of[w][k] << " was reported done but is not on the keyboard";
+    }
+  }
+  for (const auto& [run, name] : {std::pair{&macro_adds[0], "First"}, {&macro_adds[1], "Second"}}) {
+    if (run->status == 0) {
+      EXPECT_NE(macros.find(name), std::string::npos) << name;
+    }
+  }
+  EXPECT_GT(done, 0u);
 }
 
 // ---- Macros ----

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/keyboard_facts.h"
@@ -114,6 +115,33 @@ TEST_F(LightingFilesTest, PaintingAKeyWritesItsEntryIntoTheSetSection) {
   EXPECT_EQ(files_.ReadKeyEntry(1, 2, 64), (KeyColourEntry{{12, 34, 56}, false}));
   EXPECT_EQ(files_.ReadKeyEntry(1, 1, 64), KeyColourEntry{});  // other sets untouched
   EXPECT_EQ(files_.ReadKeyEntry(0, 2, 64), KeyColourEntry{});  // other profiles too
+}
+
+// Two programs painting different sets of one file at once: each write is
+// a read, a change and a replacement of the whole file, done under its lock,
+// so neither writes back a copy that lacks the other's keys.
+TEST_F(LightingFilesTest, TwoWritersOfOneFileKeepBothChanges) {
+  constexpr int kKeys = 40;
+  {
+    std::vector<std::jthread> programs;
+    for (const int set : {1, 2}) {
+      programs.emplace_back([&, set] {
+        const LightingFiles own{dir_ / "wskb.ini", dir_ / "UserDengColor_", template_};
+        for (int key = 0; key < kKeys; ++key) {
+          EXPECT_TRUE(own.SaveKeyEntry(0, set, key, Rgb{static_cast<uint8_t>(set), 0, 0}, false));
+        }
+        EXPECT_TRUE(own.SaveSetName(0, set, "set " + std::to_string(set)));
+      });
+    }
+  }
+  for (const int set : {1, 2}) {
+    EXPECT_EQ(files_.ReadSetName(0, set), "set " + std::to_string(set));
+    for (int key = 0; key < kKeys; ++key) {
+      EXPECT_EQ(files_.ReadKeyEntry(0, set, key),
+                (KeyColourEntry{{static_cast<uint8_t>(set), 0, 0}, false}))
+          << "set " << set << " key " << key;
+    }
+  }
 }
 
 TEST_F(LightingFilesTest, PanelSwitchLeavesZeroAfterOnThenOff) {

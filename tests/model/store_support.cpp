@@ -32,6 +32,8 @@ constexpr std::string_view kLanguageFile =
     "STORE_NOT_READ=STORE_NOT_READ\n"
     "STORE_VERIFY_MATRIX_FAILED=STORE_VERIFY_MATRIX_FAILED %d\n"
     "STORE_VERIFY_MACROS_FAILED=STORE_VERIFY_MACROS_FAILED\n"
+    "STORE_MERGE_KEPT_OURS=STORE_MERGE_KEPT_OURS\n"
+    "STORE_KEYBOARD_CHANGED=STORE_KEYBOARD_CHANGED\n"
     "MACRO_NEW_PREFIX=\"Macro \"\n";
 
 constexpr std::string_view kColourTemplate = "[colour set template]\n";

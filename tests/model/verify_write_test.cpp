@@ -225,21 +225,6 @@ TEST(WriteChangedTest, UnknownKeyboardGetsTheFullWrite) {
          rig.store.SetVerifiesWrites(true);
          rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
        }},
-      {"another program's write",
-       [](StoreRig& rig) {
-         testing::Bytes matrix = rig.keyboard().AreaBytes(Area::kMatrix3);
-         matrix.resize(512);
-         matrix[100] ^= 0x01;
-         WriteAsAnotherProgram(rig, Area::kMatrix3, matrix);
-         rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
-       }},
-      {"a write counter another version left garbled",
-       [](StoreRig& rig) {
-         const auto file = device::DeviceLockFactory(rig.rig.lock_folder.path())
-                               .LockFilePath(rig.rig.backend.PathOf(sim::SimInterface::kVendor));
-         ASSERT_TRUE(text::WriteFileAtomically(file, "writes lots\n"));
-         rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = {}; });
-       }},
       {"the keyboard's own reset",
        [](StoreRig& rig) {
          KeyboardOperations operations(rig.store, rig.access);
@@ -262,37 +247,123 @@ TEST(WriteChangedTest, UnknownKeyboardGetsTheFullWrite) {
   }
 }
 
-// The tray program knows the keyboard; another program writes its macro area
-// behind its back. The tray's next Apply of one key must not trust what it
-// knew: its macro area goes again, and the keyboard ends up holding the
-// tray's store, read back equal.
-TEST(WriteChangedTest, AnotherProgramsWriteIsNoticedAndOverwrittenInFull) {
+// The tray program knows the keyboard; another program writes behind its
+// back. The tray's next Apply of one key reads the keyboard again inside its
+// frame and merges: the other program's change stays, the tray's goes, and
+// only what the keyboard lacks is sent. A count that cannot be trusted reads
+// again the same way.
+TEST(WriteChangedTest, AnotherProgramsWriteIsMergedNotOverwritten) {
+  struct Other {
+    const char* name;
+    Area area;  // what the other program changed
+    size_t offset;
+  };
+  const Other cases[] = {
+      {"their macro area", Area::kMacros, 40},  // inside the first macro
+      {"their key matrix of another profile", Area::kMatrix3, 100},
+      {"a write counter another version left garbled", Area::kMacros, 0},
+  };
+  for (const Other& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreRig rig(kFullCapacity);
+    FillAndRead(rig);
+    const int current = rig.store.GetCurrentProfile();
+    ASSERT_EQ(current, 0);
+    testing::Bytes theirs = rig.keyboard().AreaBytes(c.area);
+    if (c.offset == 0) {
+      const auto file = device::DeviceLockFactory(rig.rig.lock_folder.path())
+                            .LockFilePath(rig.rig.backend.PathOf(sim::SimInterface::kVendor));
+      ASSERT_TRUE(text::WriteFileAtomically(file, "writes lots\n"));
+    } else {
+      if (c.area != Area::kMacros)
+        theirs.resize(512);
+      theirs[c.offset] ^= 0x01;
+      WriteAsAnotherProgram(rig, c.area, theirs);
+    }
+    const testing::Bytes before = rig.keyboard().AreaBytes(c.area);
+
+    rig.rig.backend.ClearLog();
+    rig.store.Edit([&](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+    ASSERT_TRUE(rig.store.Apply());
+    const auto requests = rig.rig.Requests();
+    EXPECT_TRUE(RequestsOf(requests, kWriteMacros).empty());
+    EXPECT_EQ(RequestsOf(requests, kWriteMatrix).size(), kMatrixReports);
+    EXPECT_EQ(rig.keyboard().AreaBytes(c.area), before) << "their change stays";
+    EXPECT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA], Disabled());
+    EXPECT_FALSE(rig.store.ApplyPending());
+    // The store shows the keyboard as it is now.
+    EXPECT_EQ(testing::KeyboardRecords(rig, 2), rig.store.Data().profiles[2]);
+    const DecodedMacroArea held = DecodeMacroArea(rig.keyboard().AreaBytes(Area::kMacros), "M");
+    ASSERT_EQ(held.macros.size(), rig.store.Macros().size());
+    for (size_t i = 0; i < held.macros.size(); ++i)
+      EXPECT_EQ(held.macros[i].Actions(), rig.store.Macros()[i].Actions());
+
+    // Known again after that write: the next one-key Apply sends one matrix.
+    rig.rig.backend.ClearLog();
+    rig.store.Edit([&](StoreData& data) { data.profiles[0][kRecordA] = {}; });
+    ASSERT_TRUE(rig.store.Apply());
+    EXPECT_TRUE(RequestsOf(rig.rig.Requests(), kWriteMacros).empty());
+    EXPECT_EQ(RequestsOf(rig.rig.Requests(), kWriteMatrix).size(), kMatrixReports);
+    EXPECT_TRUE(RequestsOf(rig.rig.Requests(), kReadMacros).empty()) << "no second merge";
+  }
+}
+
+// Both changed the same key: the tray's own edit is written over the other
+// program's, and it says so once.
+TEST(WriteChangedTest, AKeyBothChangedKeepsOursAndSaysSo) {
   StoreRig rig(kFullCapacity);
   FillAndRead(rig);
-  const int current = rig.store.GetCurrentProfile();
-  ASSERT_GE(current, 0);
-  const testing::Bytes tray_area = rig.keyboard().AreaBytes(Area::kMacros);
-  testing::Bytes other_area = tray_area;
-  other_area[40] ^= 0x01;  // inside the first macro
-  WriteAsAnotherProgram(rig, Area::kMacros, other_area);
-  ASSERT_NE(rig.keyboard().AreaBytes(Area::kMacros), tray_area);
+  StoreRig other(kFullCapacity);  // encodes the other program's choice
+  other.ReadKeyboard();
+  other.store.Edit([](StoreData& data) {
+    data.profiles[0][kRecordA] = {AssignmentType::kKey, 0, 5};
+  });
+  ASSERT_TRUE(other.store.Apply());
+  const testing::Bytes other_matrix = other.keyboard().AreaBytes(Area::kMatrix1);
+  WriteAsAnotherProgram(rig, Area::kMatrix1,
+                        testing::Bytes(other_matrix.begin(), other_matrix.begin() + 512));
+  ASSERT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA].type, AssignmentType::kKey);
 
-  rig.rig.backend.ClearLog();
-  rig.store.Edit(
-      [&](StoreData& data) { data.profiles[static_cast<size_t>(current)][kRecordA] = Disabled(); });
+  rig.prompt.informs.clear();
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
   ASSERT_TRUE(rig.store.Apply());
-  const auto requests = rig.rig.Requests();
-  EXPECT_FALSE(RequestsOf(requests, kWriteMacros).empty());
-  EXPECT_EQ(rig.keyboard().AreaBytes(Area::kMacros), tray_area);
-  EXPECT_EQ(testing::KeyboardRecords(rig, current)[kRecordA], Disabled());
+  EXPECT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA], Disabled());
+  EXPECT_EQ(rig.prompt.informs, (std::vector<std::string>{"STORE_MERGE_KEPT_OURS"}));
+}
 
-  // Known again after that write: the next one-key Apply sends one matrix.
-  rig.rig.backend.ClearLog();
-  rig.store.Edit(
-      [&](StoreData& data) { data.profiles[static_cast<size_t>(current)][kRecordA] = {}; });
+// Idle, the window's store follows another program's write; holding edits,
+// it keeps them, says so once per write, and Apply merges.
+TEST(WriteChangedTest, AnIdleStoreFollowsAnotherProgramsWrite) {
+  using OtherWrites = KeyboardMirror::OtherWrites;
+  StoreRig rig(kFullCapacity);
+  FillAndRead(rig);
+  KeyboardMirror& mirror = rig.store.Mirror();
+  EXPECT_EQ(mirror.FollowOtherWrites(), OtherWrites::kNone);
+
+  testing::Bytes theirs = rig.keyboard().AreaBytes(Area::kMatrix3);
+  theirs.resize(512);
+  theirs[100] ^= 0x01;
+  WriteAsAnotherProgram(rig, Area::kMatrix3, theirs);
+  EXPECT_EQ(mirror.FollowOtherWrites(), OtherWrites::kReloaded);
+  EXPECT_EQ(rig.store.Data().profiles[2], testing::KeyboardRecords(rig, 2));
+  EXPECT_FALSE(rig.store.ApplyPending());
+  EXPECT_EQ(mirror.FollowOtherWrites(), OtherWrites::kNone) << "known now";
+
+  rig.prompt.informs.clear();
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+  theirs[100] ^= 0x01;
+  WriteAsAnotherProgram(rig, Area::kMatrix3, theirs);
+  EXPECT_EQ(mirror.FollowOtherWrites(), OtherWrites::kEditsKept);
+  EXPECT_FALSE(mirror.OtherWritesToFollow()) << "said; nothing to look at until the next write";
+  EXPECT_EQ(mirror.FollowOtherWrites(), OtherWrites::kNone);
+  EXPECT_EQ(rig.prompt.informs, (std::vector<std::string>{"STORE_KEYBOARD_CHANGED"}));
+  EXPECT_EQ(rig.store.Data().profiles[0][kRecordA], Disabled()) << "the edit stays";
+
   ASSERT_TRUE(rig.store.Apply());
-  EXPECT_TRUE(RequestsOf(rig.rig.Requests(), kWriteMacros).empty());
-  EXPECT_EQ(RequestsOf(rig.rig.Requests(), kWriteMatrix).size(), kMatrixReports);
+  EXPECT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA], Disabled());
+  testing::Bytes held = rig.keyboard().AreaBytes(Area::kMatrix3);
+  held.resize(512);
+  EXPECT_EQ(held, theirs) << "their second write stays";
 }
 
 }  // namespace

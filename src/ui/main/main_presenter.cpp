@@ -1,16 +1,27 @@
 #include "ui/main/main_presenter.h"
 
 #include <array>
+#include <chrono>
 
 #include "model/keyboard_access.h"
 #include "model/keyboard_operations.h"
 
 namespace kelvoran::ui {
+namespace {
+
+// How often the idle window looks whether another program wrote the keyboard.
+constexpr std::chrono::milliseconds kOtherWritesLook{2000};
+
+}  // namespace
 
 MainPresenter::MainPresenter(MainView& view, MainPrompter& prompter, LightingPanel& lighting,
                              model::TextLookup texts)
     : view_(view), prompter_(prompter), lighting_(&lighting), texts_(std::move(texts)) {
   connect(&tasks_, &DeviceTasks::busyChanged, this, &MainPresenter::OnBusyChanged);
+  // A look at a small file; the worker is used only when there is news.
+  other_writes_timer_.setInterval(kOtherWritesLook);
+  connect(&other_writes_timer_, &QTimer::timeout, this, &MainPresenter::LookForOtherWrites);
+  other_writes_timer_.start();
 }
 
 MainPresenter::~MainPresenter() {
@@ -30,6 +41,19 @@ int MainPresenter::DisplayedProfile() const {
 void MainPresenter::RefreshAll() {
   view_.RefreshKeyButtons();
   view_.RefreshProfileDisplay();
+}
+
+void MainPresenter::LookForOtherWrites() {
+  if (tasks_.Busy() || tasks_.Finished() || !store_->OtherWritesToFollow()) {
+    return;
+  }
+  StoreAccess& store = *store_;
+  tasks_.Run([&store](std::stop_token) { return store.FollowOtherWrites(); },
+             [this](bool followed) {
+               if (followed) {
+                 RefreshAll();
+               }
+             });
 }
 
 // ---- Device work state ----

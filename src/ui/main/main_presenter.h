@@ -46,6 +46,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <stop_token>
@@ -153,6 +154,8 @@ class MainPresenter final : public QObject {
   // The keyboard switched to `profile` by itself: show it.
   void FollowActiveProfile(int profile);
   void RefreshAll();
+  // Idle: another program's write is followed (StoreAccess::FollowOtherWrites).
+  void LookForOtherWrites();
 
   MainView& view_;
   MainPrompter& prompter_;
@@ -164,6 +167,8 @@ class MainPresenter final : public QObject {
   model::ParamsCache params_;
   bool lighting_reload_queued_ = false;
   std::vector<std::function<void()>> idle_callbacks_;
+  // Looks at the keyboard's write count now and then; window thread.
+  QTimer other_writes_timer_;
   DeviceTasks tasks_;  // last: its worker ends before the rest goes
 };
 

@@ -71,6 +71,14 @@ class StoreAccess {
   // of the keyboard; true when the keyboard took it. An invalid file changes
   // nothing and the store tells the user so.
   virtual bool Restore(const std::filesystem::path& file) = 0;
+
+  // Another program wrote the keyboard since the store knew it, and that was
+  // not followed or said yet: a look at a small file, nothing sent. Any
+  // thread; false when there is no keyboard.
+  virtual bool OtherWritesToFollow() const { return false; }
+  // Worker: follows that write (model::KeyboardMirror::FollowOtherWrites);
+  // true when the store now shows what the keyboard holds.
+  virtual bool FollowOtherWrites() { return false; }
 };
 
 // No keyboard and no store attached: every key shows its default, nothing is

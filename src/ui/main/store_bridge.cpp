@@ -209,6 +209,15 @@ bool ProfileStoreBridge::Restore(const std::filesystem::path& file) {
   return Reported(store_->Restore(file), informs);
 }
 
+bool ProfileStoreBridge::OtherWritesToFollow() const {
+  return store_ != nullptr && store_->Mirror().OtherWritesToFollow();
+}
+
+bool ProfileStoreBridge::FollowOtherWrites() {
+  return store_ != nullptr &&
+         store_->Mirror().FollowOtherWrites() == model::KeyboardMirror::OtherWrites::kReloaded;
+}
+
 // ---- StorePrompt: the boxes belong to the window thread ----
 
 void ProfileStoreBridge::Inform(const std::string& text) {

@@ -55,6 +55,8 @@ class ProfileStoreBridge final : public StoreAccess,
   int FollowKeyboardReset() override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
+  bool OtherWritesToFollow() const override;
+  bool FollowOtherWrites() override;
 
   // model::StorePrompt.
   void Inform(const std::string& text) override;
