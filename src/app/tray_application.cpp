@@ -101,11 +101,11 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
 
   events_ = std::make_unique<DeviceEventBridge>(
       *shell_, *controller_, *window_,
-      [this, &main_prompter](const QString& text) { main_prompter.Warn(window_.get(), text); });
+      [this, &main_prompter](const QString& text) { main_prompter.Warn(window_.get(), text); },
+      options_.start_in_tray);
   device::DeviceLinkOptions link_options;
   link_options.presence = options_.presence;
   link_options.listener_retry = options_.listener_retry;
-  link_options.auto_show_done = options_.start_in_tray;
   link_ = std::make_unique<device::DeviceLink>(backend, *events_, link_options);
 
   keyboard_ = std::make_unique<model::LinkKeyboardAccess<device::DeviceLink>>(*link_);

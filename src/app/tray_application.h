@@ -70,6 +70,7 @@ class TrayApplication {
   ui::lighting::LightingPanelView& Lighting() { return *lighting_; }
   MainWindowAdapter& Controller() { return *controller_; }
   device::DeviceLink& Link() { return *link_; }
+  DeviceEventBridge& DeviceEvents() { return *events_; }
   model::ProfileStore& Store() { return *store_; }
   ui::KeyEditor& KeyEditor() { return key_editor_; }
   const text::AppPaths& Paths() const { return paths_; }

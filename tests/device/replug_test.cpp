@@ -94,7 +94,6 @@ class ReplugTest : public ::testing::Test {
     options.presence.connected_check = 2ms;
     options.presence.search_interval = 5ms;
     options.listener_retry = 5ms;
-    options.auto_show_done = true;
     link_ = std::make_unique<DeviceLink>(sim_, events_, options);
     access_ = std::make_unique<model::LinkKeyboardAccess<DeviceLink>>(*link_);
   }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/auto_show.h"
 #include "app/tray_application.h"
 #include "app_fakes.h"
 #include "key_names.h"
@@ -163,13 +164,56 @@ class MainAppTest : public QObject {
 
   void PluggedInLaterStaysHidden() {
     App app(/*plugged=*/false);
-    QVERIFY(WaitFor([&] { return app.tray->Link().AutoShowDone(); }, kGuardMs));
+    QVERIFY(WaitFor([&] { return app.tray->DeviceEvents().AutoShowDone(); }, kGuardMs));
     app.backend.Plug();
     QVERIFY(app.Settled(true));
     QTest::qWait(200);
     QCOMPARE(app.shows.shows, 0);
     QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kKeyboard);
     QVERIFY(app.tray->Controller().IsKeyboardConnected());
+  }
+
+  void ReplugDoesNotShowAgain() {
+    App app;
+    QVERIFY(app.Settled(true));
+    QVERIFY(WaitFor([&] { return app.shows.shows == 1; }, kGuardMs));
+    app.backend.Unplug();
+    QVERIFY(app.Settled(false));
+    app.backend.Plug();
+    QVERIFY(app.Settled(true));
+    QTest::qWait(200);
+    QCOMPARE(app.shows.shows, 1);
+  }
+
+  // The rule alone, over what the device link reports in order: "connected",
+  // "disconnected", and the first search's "found" or "none".
+  void AutoShowRule_data() {
+    QTest::addColumn<bool>("start_in_tray");
+    QTest::addColumn<QString>("reports");
+    QTest::addColumn<int>("shows");
+    QTest::newRow("present at start") << false << "connected found" << 1;
+    QTest::newRow("\"/Start\"") << true << "connected found" << 0;
+    QTest::newRow("plugged in later") << false << "none connected" << 0;
+    QTest::newRow("replugged") << false << "connected found disconnected connected" << 1;
+    QTest::newRow("arrival cut short by a stop, then restarted")
+        << false << "found connected found" << 1;
+  }
+
+  void AutoShowRule() {
+    QFETCH(bool, start_in_tray);
+    QFETCH(QString, reports);
+    QFETCH(int, shows);
+    app::AutoShow rule(start_in_tray);
+    int shown = 0;
+    for (const QString& report : reports.split(' ')) {
+      if (report == "found" || report == "none") {
+        rule.OnFirstSearchDone(report == "found");
+      } else if (rule.OnConnection(report == "connected")) {
+        ++shown;
+      }
+    }
+    QCOMPARE(shown, shows);
+    QVERIFY(rule.Done());
   }
 
   void UnplugHidesAndClosesEditors() {
