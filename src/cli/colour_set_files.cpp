@@ -34,18 +34,16 @@ SelectedColours ReadSelectedColours(const text::Environment& env,
   SelectedColours out;
   out.set = selected.set;
   for (const auto& [number, entry] : selected.keys) {
-    out.keys.emplace_back(number,
-                          model::MakeRgb(entry.colour.red, entry.colour.green, entry.colour.blue));
+    out.keys.emplace_back(number, entry.colour);
   }
   return out;
 }
 
 void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
-                    int key_number, model::RgbWord colour) {
+                    int key_number, model::Rgb colour) {
   const auto files = UserLightingFiles(env, program_paths);
   const int set = files.ReadPresentSet(profile);
-  const model::Rgb rgb{model::RedOf(colour), model::GreenOf(colour), model::BlueOf(colour)};
-  const auto saved = files.SaveKeyEntry(profile, set, key_number, rgb, false);
+  const auto saved = files.SaveKeyEntry(profile, set, key_number, colour, false);
   if (!saved) {
     throw Failure(saved.message());
   }

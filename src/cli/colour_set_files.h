@@ -16,7 +16,7 @@ namespace kelvoran::cli {
 
 struct SelectedColours {
   int set = 0;
-  std::vector<std::pair<int, model::RgbWord>> keys;  // in the order asked
+  std::vector<std::pair<int, model::Rgb>> keys;  // in the order asked
 };
 
 // Both create the per-user folder (with its colour-set files) when missing;
@@ -27,7 +27,7 @@ SelectedColours ReadSelectedColours(const text::Environment& env,
 // Stores a painted key in the profile's selected set; it no longer follows the
 // set's base colour.
 void SavePaintedKey(const text::Environment& env, const text::AppPaths& program_paths, int profile,
-                    int key_number, model::RgbWord colour);
+                    int key_number, model::Rgb colour);
 
 // The per-user lighting files; a Failure when the per-user folder cannot be
 // made.

@@ -57,7 +57,7 @@ int KeyNumberOf(std::string_view name, const model::TextLookup& lookup) {
 
 struct ColourChange {
   int key_number;
-  model::RgbWord colour;
+  model::Rgb colour{};
 };
 
 std::vector<ColourChange> ParseColourChanges(const std::vector<std::string>& words,

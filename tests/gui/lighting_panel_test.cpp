@@ -219,8 +219,8 @@ class LightingPanelTest : public QObject {
     const QColor first = o_key->FrameColor();
     int index = 0;
     auto wheel = [](int i) {
-      const model::RgbWord rgb = kelvoran::lighting::Wheel(i);
-      return QColor::fromRgb(model::RedOf(rgb), model::GreenOf(rgb), model::BlueOf(rgb));
+      const model::Rgb rgb = kelvoran::lighting::Wheel(i);
+      return QColor::fromRgb(rgb.red, rgb.green, rgb.blue);
     };
     while (index < 192 && wheel(index) != first) {
       ++index;
