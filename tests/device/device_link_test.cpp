@@ -324,7 +324,7 @@ TEST_F(DeviceLinkTest, FailedDefaultMatrixReadPromptsAndKeepsThePreviousMatrix) 
   MarkKeyboardDefaultMatrix(0x22);
   events_.Clear();
   // The first request after the replug is the matrix read.
-  sim_.AnswerWithStatus(1, sim::kStatusOutOfRange);
+  sim_.AnswerWithStatus(1, device::kStatusOutOfRange);
   sim_.Plug();
   ASSERT_TRUE(events_.WaitForCount("connected", 1));
 
@@ -340,7 +340,7 @@ TEST_F(DeviceLinkTest, FailedReadsOnTheFirstArrivalLeaveNoMatrixAndNoCapacity) {
   Start();
   ASSERT_TRUE(events_.WaitForCount("searched: none", 1));
   // The first matrix report and the information read are refused.
-  sim_.AnswerWithStatus(2, sim::kStatusOutOfRange);
+  sim_.AnswerWithStatus(2, device::kStatusOutOfRange);
   sim_.Plug();
   ASSERT_TRUE(events_.WaitForCount("connected", 1));
 

@@ -419,7 +419,7 @@ class LightingPanelTest : public QObject {
     const int wanted = held == 0 ? 1 : 0;
     QVERIFY(!app.NoticeShown());
     // Begin, write and end are refused and not carried out.
-    app.backend.AnswerWithStatus(3, sim::kStatusOutOfRange);
+    app.backend.AnswerWithStatus(3, device::kStatusOutOfRange);
     brightness->SetPosition(wanted);
     emit brightness->valueChanged(wanted);
     QVERIFY(app.Idle());
@@ -508,7 +508,7 @@ class LightingPanelTest : public QObject {
     app.prompter.QueueAnswer(true);
     // The first transfer of the reset is profile 1's key colours; its begin
     // is refused.
-    app.backend.AnswerWithStatus(1, sim::kStatusOutOfRange);
+    app.backend.AnswerWithStatus(1, device::kStatusOutOfRange);
     QTest::mouseClick(app.Window().Control(mc::MainControl::kDefault), Qt::LeftButton);
     QVERIFY(app.Idle());
     QVERIFY(app.Idle());
