@@ -44,7 +44,7 @@ ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options,
 }  // namespace
 
 TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOptions options,
-                                 Prompter& shell_prompter, ui::MainPrompter& main_prompter)
+                                 model::Prompter& shell_prompter, ui::MainPrompter& main_prompter)
     : options_(std::move(options)),
       texts_(text::Texts::ForUser(options_.locations.data_dir, options_.env)),
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
@@ -101,7 +101,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
 
   events_ = std::make_unique<DeviceEventBridge>(
       *shell_, *controller_, *window_,
-      [this, &main_prompter](const QString& text) { main_prompter.Warn(window_.get(), text); },
+      [&main_prompter](const QString& text) { main_prompter.Warn(text.toStdString()); },
       options_.start_in_tray);
   device::DeviceLinkOptions link_options;
   link_options.presence = options_.presence;

@@ -77,7 +77,7 @@ void PrintTo(const ProcessCounts& counts, std::ostream* out) {
   *out << counts.descriptors << " descriptors, " << counts.threads << " threads";
 }
 
-class SilentPrompt final : public model::StorePrompt {
+class SilentPrompt final : public model::Prompter {
  public:
   void Inform(const std::string&) override {}
   bool AskYesNo(const std::string&) override { return false; }

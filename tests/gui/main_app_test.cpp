@@ -508,10 +508,10 @@ class MainAppTest : public QObject {
   // nothing. An edit not applied is back after the restart, with Apply on.
   void LeavingWithAnEdit_data() {
     QTest::addColumn<QString>("how");  // "exit" or "kill"
-    QTest::addColumn<int>("answer");   // app::Prompter::Choice; -1: not asked
+    QTest::addColumn<int>("answer");   // model::Prompter::Choice; -1: not asked
     QTest::addColumn<bool>("exited");
     QTest::addColumn<bool>("on_keyboard");
-    using C = app::Prompter::Choice;
+    using C = model::Prompter::Choice;
     QTest::newRow("Yes: applied, then exit") << "exit" << int(C::kYes) << true << true;
     QTest::newRow("No: exit, kept for the restart") << "exit" << int(C::kNo) << true << false;
     QTest::newRow("Cancel: stays") << "exit" << int(C::kCancel) << false << false;
@@ -531,7 +531,7 @@ class MainAppTest : public QObject {
       app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
       QSignalSpy exits(&app.tray->Shell(), &app::AppShell::exitFinished);
       if (answer >= 0) {
-        app.shell_prompter.answers.push_back(static_cast<app::Prompter::Choice>(answer));
+        app.shell_prompter.answers.push_back(static_cast<model::Prompter::Choice>(answer));
       }
       if (how == "kill") {
         app.tray->Shell().HandleExternalMessage(app::MakeMessage(app::kUmKill));

@@ -115,7 +115,7 @@ void SelectRow(QListWidget& list, size_t row) {
 }  // namespace
 
 KeyEditorDialog::KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store,
-                                 MainPrompter& prompter, QWidget* parent)
+                                 model::Prompter& prompter, QWidget* parent)
     : SkinnedDialog(parts.layout_file, parent),
       parts_(std::move(parts)),
       store_(store),
@@ -531,14 +531,14 @@ void KeyEditorDialog::StartOnScreenKeyboard() {
     return;
   }
   if (!osk.start || !osk.start(program)) {
-    prompter_.Warn(this, Text("COMPOSITE_OSK_FAILED"));
+    prompter_.Warn(Text("COMPOSITE_OSK_FAILED").toStdString());
   }
 }
 
 bool KeyEditorDialog::Apply() {
   const int profile = store_.CurrentProfile();
   if (profile < 0) {
-    prompter_.Warn(this, Text("APPLY_PROMPT"));
+    prompter_.Warn(Text("APPLY_PROMPT").toStdString());
     return false;
   }
   if (!macro_page_->StoreMacros()) {
@@ -550,7 +550,7 @@ bool KeyEditorDialog::Apply() {
     const model::AssignmentParse parsed =
         model::ChooseAssignment(*choice, state_.Target().record, store_.Macros());
     if (!parsed.ok()) {
-      prompter_.Warn(this, Text("KEY_EDITOR_CANNOT_STORE"));
+      prompter_.Warn(Text("KEY_EDITOR_CANNOT_STORE").toStdString());
       return false;
     }
     store_.Store(profile, state_.Target().record, parsed);

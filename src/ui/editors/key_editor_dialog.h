@@ -24,10 +24,10 @@
 #include "model/key_table.h"
 #include "model/macro_page.h"
 #include "model/profile_file.h"
+#include "model/prompter.h"
 #include "text/atomic_file.h"
 #include "ui/editors/key_editor_controls.h"
 #include "ui/editors/on_screen_keyboard.h"
-#include "ui/main/main_prompter.h"
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skinned_dialog.h"
@@ -94,7 +94,7 @@ class KeyEditorDialog : public SkinnedDialog {
 
  public:
   // `store` and `prompter` must outlive the dialog.
-  KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store, MainPrompter& prompter,
+  KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store, model::Prompter& prompter,
                   QWidget* parent = nullptr);
   ~KeyEditorDialog() override;
 
@@ -147,7 +147,7 @@ class KeyEditorDialog : public SkinnedDialog {
 
   KeyEditorParts parts_;
   KeyEditorStore& store_;
-  MainPrompter& prompter_;
+  model::Prompter& prompter_;
   model::KeyEditorState state_;
   // The macros as this opening shows them.
   model::MacroList macros_;

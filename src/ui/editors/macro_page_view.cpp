@@ -18,7 +18,6 @@
 #include "ui/editors/editor_control.h"
 #include "ui/editors/key_editor_dialog.h"
 #include "ui/editors/macro_recorder.h"
-#include "ui/main/main_prompter.h"
 #include "ui/skin/colour_swatch.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
@@ -96,7 +95,7 @@ std::u16string U16(const QString& text) {
 }  // namespace
 
 MacroPageView::MacroPageView(SkinnedDialog& dialog, const KeyEditorParts& parts,
-                             KeyEditorStore& store, MainPrompter& prompter,
+                             KeyEditorStore& store, model::Prompter& prompter,
                              model::KeyEditorState& state, Host host)
     : QObject(&dialog),
       dialog_(dialog),
@@ -209,7 +208,8 @@ void MacroPageView::ConnectActions() {
     }
   });
   connect(buttons_.at(kClearActions), &QAbstractButton::clicked, this, [this] {
-    if (!page_.Rows().empty() && prompter_.AskYesNo(&dialog_, Text("MACRO_ACTION_CLEAR_CONFIRM"))) {
+    if (!page_.Rows().empty() &&
+        prompter_.AskYesNo(Text("MACRO_ACTION_CLEAR_CONFIRM").toStdString())) {
       page_.ClearRows();
       MacroChanged();
     }
@@ -407,8 +407,7 @@ void MacroPageView::MacroChanged() {
 
 void MacroPageView::AddMacro() {
   if (!page_.Add(U16(Text("MACRO_NEW_PREFIX")))) {
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_ERR_MAX"),
-                                                                       model::kMaxMacros)));
+    prompter_.Warn(text::FormatNumber(parts_.text("MACRO_ERR_MAX"), model::kMaxMacros));
     return;
   }
   MacroChanged();
@@ -420,7 +419,7 @@ void MacroPageView::DeleteMacro() {
   }
   if (const std::optional<uint16_t> id = page_.IdToCheckBeforeDelete()) {
     if (store_.MacroInUse(*id) &&
-        !prompter_.AskYesNo(&dialog_, Text("MACRO_DELETE_CONFIRM_OF_KEYS"))) {
+        !prompter_.AskYesNo(Text("MACRO_DELETE_CONFIRM_OF_KEYS").toStdString())) {
       return;
     }
   }
@@ -433,8 +432,7 @@ void MacroPageView::RenameMacro(const QString& text) {
       page_.Rename(U16(text), U16(Text("MACRO_NEW_PREFIX")));
   if (renamed.cut && !name_cut_told_) {
     name_cut_told_ = true;
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatNumber(
-                                 parts_.text("MACRO_NAME_CUT"), model::kMaxMacroNameUnits)));
+    prompter_.Warn(text::FormatNumber(parts_.text("MACRO_NAME_CUT"), model::kMaxMacroNameUnits));
   }
   MacroChanged();
 }
@@ -548,18 +546,16 @@ void MacroPageView::EditActionCell(int row, int column) {
       return;
     }
   }
-  prompter_.Warn(&dialog_, Text("MACRO_ACTION_ERR_MODIFY"));
+  prompter_.Warn(Text("MACRO_ACTION_ERR_MODIFY").toStdString());
 }
 
 void MacroPageView::CommitDelay(int row, const QString& text) {
   const model::TypedDelay typed = page_.SetRowDelay(static_cast<size_t>(row), text.toStdString());
   if (typed.message == model::DelayMessage::kTooLong) {
-    prompter_.Warn(&dialog_,
-                   QString::fromStdString(text::FormatNumber(
-                       parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs)));
+    prompter_.Warn(
+        text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs));
   } else if (typed.message == model::DelayMessage::kNegative) {
-    prompter_.Warn(&dialog_, QString::fromStdString(
-                                 text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
+    prompter_.Warn(text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0));
   }
   MacroChanged();
 }
@@ -576,8 +572,8 @@ void MacroPageView::SaveRecordDelay(std::string_view value) {
   const text::FileStatus saved =
       parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), value);
   if (!saved) {
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatText(
-                                 parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
+    prompter_.Warn(
+        text::FormatText(parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message()));
   }
 }
 
@@ -609,15 +605,13 @@ void MacroPageView::TypeText() {
   const model::TypedText typed = model::TypeTextActions(
       U16(wanted->text), static_cast<uint32_t>(std::max(0, wanted->delay_ms)));
   if (!typed.untypeable.empty()) {
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatText(
-                                 parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
-                                 QString::fromStdU16String(typed.untypeable).toStdString())));
+    prompter_.Warn(text::FormatText(parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
+                                    QString::fromStdU16String(typed.untypeable).toStdString()));
     return;
   }
   if (page_.Rows().size() + typed.actions.size() > model::kMaxMacroActions) {
     prompter_.Warn(
-        &dialog_, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_TYPE_TEXT_TOO_LONG"),
-                                                            model::kMaxMacroActions)));
+        text::FormatNumber(parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions));
     return;
   }
   page_.InsertRows(typed.actions);
@@ -637,7 +631,7 @@ bool MacroPageView::StoreMacros() {
   SetRecording(false);
   const model::MacroMeter meter = model::MeasureMacros(page_.Saved(), store_.MacroCapacity());
   if (!meter.fits) {
-    prompter_.Warn(&dialog_, Text("EXTRA_MACRO_TOO_LONG"));
+    prompter_.Warn(Text("EXTRA_MACRO_TOO_LONG").toStdString());
     return false;
   }
   // The store may run the edit more than once, so it works on a copy.

@@ -15,6 +15,7 @@
 
 #include "model/key_editing.h"
 #include "model/macro_page.h"
+#include "model/prompter.h"
 #include "ui/editors/key_editor_controls.h"
 
 class QCheckBox;
@@ -26,7 +27,6 @@ class QTableWidget;
 namespace kelvoran::ui {
 
 class KeyEditorStore;
-class MainPrompter;
 class MacroRecorderFilter;
 class SkinButton;
 class SkinnedDialog;
@@ -50,7 +50,7 @@ class MacroPageView final : public QObject {
   // Builds the page's controls on `dialog`, whose skin is applied. Every
   // reference must outlive the page.
   MacroPageView(SkinnedDialog& dialog, const KeyEditorParts& parts, KeyEditorStore& store,
-                MainPrompter& prompter, model::KeyEditorState& state, Host host);
+                model::Prompter& prompter, model::KeyEditorState& state, Host host);
   ~MacroPageView() override;
 
   // A control of the page other than its image buttons (which are the
@@ -101,7 +101,7 @@ class MacroPageView final : public QObject {
   SkinnedDialog& dialog_;
   const KeyEditorParts& parts_;
   KeyEditorStore& store_;
-  MainPrompter& prompter_;
+  model::Prompter& prompter_;
   model::KeyEditorState& state_;
   Host host_;
   std::map<KeyEditorControl, SkinButton*> buttons_;

@@ -70,11 +70,11 @@ void JsonExchangeMenu::AddToMenu() {
 }
 
 void JsonExchangeMenu::Inform(const QString& text) {
-  window_.Prompter().Inform(window_.DialogParent(), text);
+  window_.Prompter().Inform(text.toStdString());
 }
 
 void JsonExchangeMenu::Warn(const QString& text) {
-  window_.Prompter().Warn(window_.DialogParent(), text);
+  window_.Prompter().Warn(text.toStdString());
 }
 
 void JsonExchangeMenu::Run(bool save, const Job& job, const Outcome& outcome) {

@@ -182,19 +182,18 @@ bool ProfileStoreBridge::Restore(const std::filesystem::path& file) {
   return Reported(store_->Restore(file), informs);
 }
 
-// ---- StorePrompt: the boxes belong to the window thread ----
+// ---- Prompter: the boxes belong to the window thread ----
 
 void ProfileStoreBridge::Inform(const std::string& text) {
   ++informs_;
-  CallOnThreadOf(&window_, window_.DeviceStopToken(),
-                 [this, text] { prompter_.Warn(&window_, QString::fromStdString(text)); });
+  CallOnThreadOf(&window_, window_.DeviceStopToken(), [this, text] { prompter_.Warn(text); });
 }
 
 bool ProfileStoreBridge::AskYesNo(const std::string& text) {
   // Stopping answers No: nothing is applied on the way out.
   return CallOnThreadOf<bool>(
-      &window_, window_.DeviceStopToken(),
-      [this, text] { return prompter_.AskYesNo(&window_, QString::fromStdString(text)); }, false);
+      &window_, window_.DeviceStopToken(), [this, text] { return prompter_.AskYesNo(text); },
+      false);
 }
 
 // ---- StoreObserver ----

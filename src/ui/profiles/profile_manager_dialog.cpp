@@ -185,8 +185,7 @@ void ProfileManager::Warn(const QString& text) {
   if (services_ == nullptr) {
     return;
   }
-  QWidget* parent = dialog_ != nullptr ? dialog_.data() : services_->DialogParent();
-  services_->Prompter().Warn(parent, text);
+  services_->Prompter().Warn(text.toStdString());
 }
 
 void ProfileManager::Open() {

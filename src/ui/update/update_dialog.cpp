@@ -111,22 +111,15 @@ QString UpdateLauncherFlows::Text(std::string_view key) const {
   return services_ != nullptr ? services_->TextFor(key) : FromView(key);
 }
 
-QWidget* UpdateLauncherFlows::BoxParent() const {
-  if (dialog_ != nullptr) {
-    return dialog_;
-  }
-  return services_ != nullptr ? services_->DialogParent() : nullptr;
-}
-
 void UpdateLauncherFlows::Inform(std::string_view key) {
   if (services_ != nullptr) {
-    services_->Prompter().Inform(BoxParent(), Text(key));
+    services_->Prompter().Inform(Text(key).toStdString());
   }
 }
 
 void UpdateLauncherFlows::Warn(std::string_view key) {
   if (services_ != nullptr) {
-    services_->Prompter().Warn(BoxParent(), Text(key));
+    services_->Prompter().Warn(Text(key).toStdString());
   }
 }
 
