@@ -117,8 +117,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   key_editing_ = std::make_unique<ui::ProfileStoreEditing>(*store_, *window_);
   key_editor_.Attach(*window_, *key_editing_);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
-  json_menu_ =
-      std::make_unique<ui::JsonExchangeMenu>(*window_, *store_, *keyboard_, paths_, texts_);
+  json_menu_ = std::make_unique<ui::JsonExchangeMenu>(*window_, paths_.user_folder);
 }
 
 TrayApplication::~TrayApplication() {

@@ -156,6 +156,7 @@ class WorkingStore {
 
   std::string Text(std::string_view key) const { return texts_.Text(key); }
   const text::Texts& Texts() const { return texts_; }
+  const text::AppPaths& Paths() const { return paths_; }
   Prompter& Prompt() const { return prompt_; }
 
  private:

@@ -204,6 +204,16 @@ bool FakeStore::Backup(const std::filesystem::path& /*file*/) {
   return true;
 }
 
+exchange::ExchangeResult FakeStore::ExportJson(const std::filesystem::path& /*file*/) {
+  Record("export-json", 0);
+  return NoStoreExchange();
+}
+
+exchange::ExchangeResult FakeStore::ImportJson(const std::filesystem::path& /*file*/) {
+  Record("import-json", 0);
+  return NoStoreExchange();
+}
+
 bool FakeStore::Restore(const std::filesystem::path& /*file*/) {
   Record("restore", 0);
   bool restored = false;

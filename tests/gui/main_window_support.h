@@ -94,6 +94,9 @@ class FakeStore final : public StoreAccess {
   bool ActivateAfterKeyboardReset(int profile) override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
+  // Record "export-json" and "import-json" and fail: no store behind them.
+  exchange::ExchangeResult ExportJson(const std::filesystem::path& file) override;
+  exchange::ExchangeResult ImportJson(const std::filesystem::path& file) override;
   bool ApplyPending() const override { return pending_.load(); }
   void SetApplyPending(bool pending) override;
   // Records "keep"; fails with "disk full" after FailKeeping().

@@ -182,6 +182,29 @@ bool ProfileStoreBridge::Restore(const std::filesystem::path& file) {
   return Reported(store_->Restore(file), informs);
 }
 
+exchange::ExchangeResult ProfileStoreBridge::ExportJson(const std::filesystem::path& file) {
+  if (store_ == nullptr) {
+    return NoStoreExchange();
+  }
+  exchange::ExchangeSetup setup = SetupForExchange();
+  return exchange::ExportKeyboard(setup, file);
+}
+
+exchange::ExchangeResult ProfileStoreBridge::ImportJson(const std::filesystem::path& file) {
+  if (store_ == nullptr) {
+    return NoStoreExchange();
+  }
+  exchange::ExchangeSetup setup = SetupForExchange();
+  return exchange::ImportKeyboard(setup, file);
+}
+
+// The colour-set files are the store's user's; so are the texts of its words.
+exchange::ExchangeSetup ProfileStoreBridge::SetupForExchange() const {
+  return exchange::ExchangeSetup{*store_, keyboard_.Protocol(),
+                                 model::LightingFiles(store_->Working().Paths()),
+                                 store_->Working().Texts()};
+}
+
 // ---- Prompter: the boxes belong to the window thread ----
 
 void ProfileStoreBridge::Inform(const std::string& text) {

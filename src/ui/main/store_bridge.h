@@ -55,6 +55,8 @@ class ProfileStoreBridge final : public StoreAccess,
   int FollowKeyboardReset() override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
+  exchange::ExchangeResult ExportJson(const std::filesystem::path& file) override;
+  exchange::ExchangeResult ImportJson(const std::filesystem::path& file) override;
 
   // model::Prompter.
   void Inform(const std::string& text) override;
@@ -69,6 +71,8 @@ class ProfileStoreBridge final : public StoreAccess,
   // question and messages shown there, the keyboard work here.
   bool SwitchProfile(int profile, bool after_keyboard_reset);
   model::SwitchContext AskWindows() const;
+  // Over the attached store.
+  exchange::ExchangeSetup SetupForExchange() const;
 
   model::KeyboardAccess& keyboard_;
   MainWindow& window_;
