@@ -26,6 +26,7 @@
 #include "model/profile_file.h"
 #include "model/prompter.h"
 #include "text/atomic_file.h"
+#include "ui/editors/editor_control.h"
 #include "ui/editors/key_editor_controls.h"
 #include "ui/editors/on_screen_keyboard.h"
 #include "ui/skin/skin_button.h"
@@ -129,8 +130,6 @@ class KeyEditorDialog : public SkinnedDialog {
  private:
   void BuildControls();
   SkinButton* AddImageButton(KeyEditorControl control, int picture_set);
-  template <typename Widget>
-  Widget* AddControl(KeyEditorControl control);
   void BuildMacroPage();
   void FillLists();
   void SetFaces(KeyEditorControl control, int picture_set);
@@ -155,7 +154,8 @@ class KeyEditorDialog : public SkinnedDialog {
   // would otherwise keep some 30 MB of pictures for the program's life.
   std::vector<std::shared_ptr<DeferredSurface>> pictures_;
   std::map<KeyEditorControl, SkinButton*> buttons_;
-  std::map<KeyEditorControl, QWidget*> controls_;
+  // Shared with the macro page.
+  EditorControls controls_{*this};
   std::map<KeyEditorControl, QPoint> sources_;
   QLineEdit* key_field_ = nullptr;
   QRadioButton* keyboard_radio_ = nullptr;

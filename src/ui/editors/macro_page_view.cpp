@@ -94,16 +94,17 @@ std::u16string U16(const QString& text) {
 
 }  // namespace
 
-MacroPageView::MacroPageView(SkinnedDialog& dialog, const KeyEditorParts& parts,
-                             KeyEditorStore& store, model::Prompter& prompter,
-                             model::KeyEditorState& state, Host host)
+MacroPageView::MacroPageView(SkinnedDialog& dialog, EditorControls& controls,
+                             const KeyEditorParts& parts, KeyEditorStore& store,
+                             model::Prompter& prompter, model::KeyEditorState& state, Host host)
     : QObject(&dialog),
       dialog_(dialog),
       parts_(parts),
       store_(store),
       prompter_(prompter),
       state_(state),
-      host_(std::move(host)) {
+      host_(std::move(host)),
+      controls_(controls) {
   BuildControls();
   ConnectActions();
 }
@@ -113,8 +114,7 @@ MacroPageView::~MacroPageView() {
 }
 
 QWidget* MacroPageView::Control(KeyEditorControl control) const {
-  const auto found = controls_.find(control);
-  return found == controls_.end() ? nullptr : found->second;
+  return controls_.Find(control);
 }
 
 bool MacroPageView::RecorderInstalled() const {
@@ -123,13 +123,6 @@ bool MacroPageView::RecorderInstalled() const {
 
 QString MacroPageView::Text(std::string_view key) const {
   return QString::fromStdString(parts_.text(key));
-}
-
-template <typename Widget>
-Widget* MacroPageView::AddControl(KeyEditorControl control) {
-  auto* widget = MakeEditorControl<Widget>(dialog_, control);
-  controls_[control] = widget;
-  return widget;
 }
 
 void MacroPageView::BuildControls() {
@@ -145,14 +138,14 @@ void MacroPageView::BuildControls() {
       button->SetTextStyle(caption);
     }
   }
-  macro_list_ = AddControl<QComboBox>(kMacroList);
+  macro_list_ = controls_.Add<QComboBox>(kMacroList);
   macro_list_->setEditable(true);
   macro_list_->setInsertPolicy(QComboBox::NoInsert);
   macro_list_->setMaxVisibleItems(20);
   macro_list_->setGeometry(macro_list_->x(), macro_list_->y(), macro_list_->width(),
                            kNameFieldHeight);
-  cycles_ = AddControl<QLineEdit>(kCycles);
-  actions_ = AddControl<QTableWidget>(kActionList);
+  cycles_ = controls_.Add<QLineEdit>(kCycles);
+  actions_ = controls_.Add<QTableWidget>(kActionList);
   actions_->setColumnCount(3);
   actions_->setSelectionBehavior(QAbstractItemView::SelectRows);
   actions_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -162,15 +155,15 @@ void MacroPageView::BuildControls() {
     actions_->setColumnWidth(column, kActionColumnWidth);
   }
   actions_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
-  record_delay_ = AddControl<QCheckBox>(kRecordDelay);
-  AddControl<ColourSwatch>(kRecordDelayLabel);
-  meter_ = AddControl<ColourSwatch>(kMacroMeter);
+  record_delay_ = controls_.Add<QCheckBox>(kRecordDelay);
+  controls_.Add<ColourSwatch>(kRecordDelayLabel);
+  meter_ = controls_.Add<ColourSwatch>(kMacroMeter);
   meter_->setObjectName(QStringLiteral("MACRO_METER"));
   meter_->setGeometry(kMeterRect);
   meter_->setWordWrap(true);
   meter_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* type_text = AddControl<QPushButton>(kTypeText);
+  auto* type_text = controls_.Add<QPushButton>(kTypeText);
   type_text->setObjectName(QStringLiteral("MACRO_TYPE_TEXT"));
   type_text->setGeometry(kTypeTextRect);
 
@@ -230,7 +223,7 @@ void MacroPageView::ConnectActions() {
   connect(actions_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int column) { EditActionCell(row, column); });
   connect(record_delay_, &QCheckBox::clicked, this, [this](bool on) { ToggleRecordDelay(on); });
-  connect(static_cast<QPushButton*>(controls_.at(kTypeText)), &QPushButton::clicked, this,
+  connect(controls_.Get<QPushButton>(kTypeText), &QPushButton::clicked, this,
           [this] { TypeText(); });
 }
 
@@ -245,7 +238,7 @@ void MacroPageView::ApplyLanguage() {
                                 Text("MACRO_DELAY_MS")};
   actions_->setHorizontalHeaderLabels(headings);
   actions_->horizontalHeader()->setFont(HeadingFont(*actions_->horizontalHeader(), headings));
-  static_cast<QLabel*>(controls_.at(kRecordDelayLabel))->setText(Text("RECORD_DELAY"));
+  controls_.Get<QLabel>(kRecordDelayLabel)->setText(Text("RECORD_DELAY"));
 }
 
 // ---- Opening and closing ----
@@ -361,7 +354,7 @@ void MacroPageView::Sync() {
   buttons_.at(kAddMacro)->setEnabled(!recording);
   buttons_.at(kDeleteMacro)->setEnabled(!recording && has_macro);
   macro_list_->setEnabled(!recording);
-  auto* type_text = static_cast<QPushButton*>(controls_.at(kTypeText));
+  auto* type_text = controls_.Get<QPushButton>(kTypeText);
   type_text->setEnabled(has_macro && !recording);
   type_text->setText(QString::fromStdString(PageText("MACRO_TYPE_TEXT")));
   cycles_->setEnabled(has_macro);
