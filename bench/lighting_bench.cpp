@@ -17,7 +17,7 @@ constexpr int kFramesPerEffect = 500;
 
 double FrameMicros(int effect, bool multicolour) {
   PreviewEngine engine([state = uint32_t{1}]() mutable { return state = state * 69069u + 1u; });
-  const PreviewInput input{effect, 255, multicolour, model::MakeRgb(10, 200, 90)};
+  const PreviewInput input{effect, 255, multicolour, model::Rgb{10, 200, 90}};
   return bench::MedianMicros(kFramesPerEffect, [&] { engine.Advance(input); });
 }
 

@@ -104,7 +104,7 @@ void MacroAreaFigures() {
 }
 
 // Answers nothing and shows nothing: the benchmarks never prompt.
-class SilentPrompt : public StorePrompt {
+class SilentPrompt : public Prompter {
  public:
   void Inform(const std::string& text) override { Fail("unexpected message: " + text); }
   bool AskYesNo(const std::string&) override { return false; }

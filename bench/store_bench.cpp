@@ -45,7 +45,7 @@ constexpr std::chrono::microseconds kBusLatency = 1ms;
 constexpr uint8_t kFullCapacityUnits = 255;
 constexpr uint16_t kRecordA = 30;
 
-class SilentPrompt final : public model::StorePrompt {
+class SilentPrompt final : public model::Prompter {
  public:
   void Inform(const std::string& text) override {
     std::fprintf(stderr, "store_bench: the store said: %s\n", text.c_str());

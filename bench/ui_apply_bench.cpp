@@ -37,8 +37,8 @@ constexpr auto kReportLatency = std::chrono::milliseconds(1);
 
 class SilentPrompter final : public ui::MainPrompter {
  public:
-  void Inform(QWidget*, const QString&) override {}
-  bool AskYesNo(QWidget*, const QString&) override { return false; }
+  void Inform(const std::string&) override {}
+  bool AskYesNo(const std::string&) override { return false; }
   std::optional<std::filesystem::path> ChooseBackupFile(QWidget*) override { return {}; }
   std::optional<std::filesystem::path> ChooseRestoreFile(QWidget*) override { return {}; }
 };

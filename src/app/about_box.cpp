@@ -20,7 +20,7 @@ void MakeBlack(QLabel* label) {
 
 }  // namespace
 
-AboutBox::AboutBox(AboutBoxParts parts, Prompter& prompter, QWidget* parent)
+AboutBox::AboutBox(AboutBoxParts parts, model::Prompter& prompter, QWidget* parent)
     : QDialog(parent),
       parts_(std::move(parts)),
       description_(new QLabel(this)),

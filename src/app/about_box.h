@@ -9,8 +9,8 @@
 
 #include "app/hyper_link.h"
 #include "app/private_messages.h"
-#include "app/prompter.h"
 #include "app/text_source.h"
+#include "model/prompter.h"
 
 class QLabel;
 class QPushButton;
@@ -29,7 +29,7 @@ class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  AboutBox(AboutBoxParts parts, Prompter& prompter, QWidget* parent = nullptr);
+  AboutBox(AboutBoxParts parts, model::Prompter& prompter, QWidget* parent = nullptr);
 
   // UM_LANGUAGE: re-reads every text; a message with another tag does nothing.
   void HandleLanguageMessage(const PrivateMessage& message);

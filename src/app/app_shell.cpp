@@ -32,7 +32,7 @@ class PrivateMessageEvent final : public QEvent {
 
 }  // namespace
 
-AppShell::AppShell(TextSource text, MainWindowController& controller, Prompter& prompter,
+AppShell::AppShell(TextSource text, MainWindowController& controller, model::Prompter& prompter,
                    ShellSettings settings, QObject* parent)
     : QObject(parent),
       text_(std::move(text)),
@@ -44,8 +44,7 @@ AppShell::AppShell(TextSource text, MainWindowController& controller, Prompter& 
   connect(&tray_, &TrayIcon::commandRequested, this, &AppShell::RunCommand);
   tray_.AddAutostartChoice(settings_.autostart);
   connect(&tray_, &TrayIcon::autostartFailed, this, [this](const QString& reason) {
-    prompter_.Warn(nullptr, QString::fromLatin1(kApplicationTitle),
-                   Text(text_, "AUTOSTART_FAILED") + QStringLiteral("\n") + reason);
+    prompter_.Warn((Text(text_, "AUTOSTART_FAILED") + QStringLiteral("\n") + reason).toStdString());
   });
   // No pending changes at start.
   controller_.SetApplyEnabled(false);
@@ -111,8 +110,7 @@ void AppShell::OpenMainWindow() {
     return;
   }
   // The window stays hidden: there is nothing to show without a keyboard.
-  prompter_.Warn(controller_.Window(), QString::fromLatin1(kApplicationTitle),
-                 Text(text_, "MAIN_NO_DEVICE_PROMPT"));
+  prompter_.Warn(Text(text_, "MAIN_NO_DEVICE_PROMPT").toStdString());
 }
 
 void AppShell::ExitAsking() {
@@ -123,14 +121,13 @@ void AppShell::ExitAsking() {
     ExitApplication();
     return;
   }
-  QWidget* parent = controller_.IsMainWindowVisible() ? controller_.Window() : nullptr;
-  const Prompter::Choice choice = prompter_.AskYesNoCancel(
-      parent, QString::fromLatin1(kApplicationTitle), Text(text_, "EXIT_APPLY_PROMPT"));
+  const model::Prompter::Choice choice =
+      prompter_.AskYesNoCancel(Text(text_, "EXIT_APPLY_PROMPT").toStdString());
   if (exiting_) {
     return;  // ended while the question was open (UM_KILL, a signal)
   }
   switch (choice) {
-    case Prompter::Choice::kYes:
+    case model::Prompter::Choice::kYes:
       if (!controller_.ApplyChanges()) {
         ExitApplication();  // no device work any more: keep the edits instead
         return;
@@ -138,12 +135,12 @@ void AppShell::ExitAsking() {
       applying_before_exit_ = true;
       controller_.WhenDeviceIdle([this] { ExitAfterApply(); });
       return;
-    case Prompter::Choice::kNo:
+    case model::Prompter::Choice::kNo:
       if (EditsKeptForTheNextStart(parent)) {
         ExitApplication();
       }
       return;
-    case Prompter::Choice::kCancel:
+    case model::Prompter::Choice::kCancel:
       return;
   }
 }
@@ -299,7 +296,7 @@ void AppShell::ExitApplication() {
                  error.c_str());
     QString text = Text(text_, "EXIT_EDITS_NOT_KEPT");
     text.replace(QStringLiteral("%s"), QString::fromStdString(error));
-    prompter_.Warn(nullptr, QString::fromLatin1(kApplicationTitle), text);
+    prompter_.Warn(text.toStdString());
   }
   controller_.SetApplyEnabled(false);
   controller_.FreeStores();

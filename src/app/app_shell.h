@@ -17,9 +17,9 @@
 #include "app/instance_listener.h"
 #include "app/main_window_controller.h"
 #include "app/private_messages.h"
-#include "app/prompter.h"
 #include "app/text_source.h"
 #include "app/tray_icon.h"
+#include "model/prompter.h"
 
 namespace kelvoran::app {
 
@@ -35,7 +35,7 @@ class AppShell : public QObject {
   Q_OBJECT
 
  public:
-  AppShell(TextSource text, MainWindowController& controller, Prompter& prompter,
+  AppShell(TextSource text, MainWindowController& controller, model::Prompter& prompter,
            ShellSettings settings, QObject* parent = nullptr);
   ~AppShell() override;
 
@@ -108,7 +108,7 @@ class AppShell : public QObject {
 
   TextSource text_;
   MainWindowController& controller_;
-  Prompter& prompter_;
+  model::Prompter& prompter_;
   ShellSettings settings_;
   bool exiting_ = false;
   // Apply runs before the exit the user chose; exit commands wait for it.

@@ -35,8 +35,13 @@ class Latch {
 
 DeviceEventBridge::DeviceEventBridge(AppShell& shell, MainWindowController& controller,
                                      ui::MainWindow& window,
-                                     std::function<void(const QString& text)> inform)
-    : shell_(shell), controller_(controller), window_(window), inform_(std::move(inform)) {}
+                                     std::function<void(const QString& text)> inform,
+                                     bool start_in_tray)
+    : shell_(shell),
+      controller_(controller),
+      window_(window),
+      inform_(std::move(inform)),
+      auto_show_(start_in_tray) {}
 
 void DeviceEventBridge::Queue(std::function<void()> call) {
   QMetaObject::invokeMethod(
@@ -88,12 +93,15 @@ void DeviceEventBridge::HideMainWindow() {
   Queue([this] { controller_.HideMainWindow(); });
 }
 
-void DeviceEventBridge::PostOpen() {
-  shell_.PostMessage(MakeMessage(kUmOpen));
-}
-
 void DeviceEventBridge::ShowConnection(bool connected) {
   shell_.Tray().PostConnection(connected);
+  if (auto_show_.OnConnection(connected)) {
+    shell_.PostMessage(MakeMessage(kUmOpen));
+  }
+}
+
+void DeviceEventBridge::FirstSearchDone(bool found) {
+  auto_show_.OnFirstSearchDone(found);
 }
 
 void DeviceEventBridge::TrayNotificationOverride(bool on) {

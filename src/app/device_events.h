@@ -10,6 +10,7 @@
 #include <stop_token>
 
 #include "app/app_shell.h"
+#include "app/auto_show.h"
 #include "app/main_window_controller.h"
 #include "device/device_link.h"
 #include "ui/main/main_window.h"
@@ -20,17 +21,20 @@ class DeviceEventBridge final : public device::DeviceLinkEvents {
  public:
   // `inform` shows one message with an OK button (window thread).
   DeviceEventBridge(AppShell& shell, MainWindowController& controller, ui::MainWindow& window,
-                    std::function<void(const QString& text)> inform);
+                    std::function<void(const QString& text)> inform, bool start_in_tray);
 
   void DefaultMatrixUnreadable(std::stop_token stop) override;
   void ReloadProfileStore(std::stop_token stop) override;
   void CloseEditors(std::stop_token stop) override;
   void HideMainWindow() override;
-  void PostOpen() override;
   void ShowConnection(bool connected) override;
+  void FirstSearchDone(bool found) override;
   void TrayNotificationOverride(bool on) override;
   void LightingChanged() override;
   void KeyboardReset() override;
+
+  // The window showed itself, or never will.
+  bool AutoShowDone() const { return auto_show_.Done(); }
 
  private:
   // Queues `call` for the window thread unless the program is exiting.
@@ -40,6 +44,7 @@ class DeviceEventBridge final : public device::DeviceLinkEvents {
   MainWindowController& controller_;
   ui::MainWindow& window_;
   std::function<void(const QString& text)> inform_;
+  AutoShow auto_show_;
 };
 
 }  // namespace kelvoran::app

@@ -34,7 +34,7 @@ QString LinkFailureText(const QString& reason) {
   return QStringLiteral("Unable to open hyperlink:\n\n") + reason;
 }
 
-HyperLink::HyperLink(LinkOpener opener, Prompter& prompter, QWidget* parent)
+HyperLink::HyperLink(LinkOpener opener, model::Prompter& prompter, QWidget* parent)
     : QLabel(parent), opener_(std::move(opener)), prompter_(prompter) {
   setCursor(Qt::PointingHandCursor);
   setTextFormat(Qt::PlainText);
@@ -57,7 +57,7 @@ QColor HyperLink::CurrentColour() const {
 void HyperLink::Follow() {
   const QString reason = opener_ ? opener_(address_) : QStringLiteral("No opener.");
   if (!reason.isEmpty()) {
-    prompter_.Warn(window(), QString::fromLatin1(kApplicationTitle), LinkFailureText(reason));
+    prompter_.Warn(LinkFailureText(reason).toStdString());
     return;
   }
   visited_ = true;

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <functional>
 
-#include "app/prompter.h"
+#include "model/prompter.h"
 
 namespace kelvoran::app {
 
@@ -36,7 +36,7 @@ class HyperLink : public QLabel {
   static constexpr QColor kHoverColour{255, 0, 0};
   static constexpr QColor kVisitedColour{85, 26, 139};
 
-  HyperLink(LinkOpener opener, Prompter& prompter, QWidget* parent = nullptr);
+  HyperLink(LinkOpener opener, model::Prompter& prompter, QWidget* parent = nullptr);
 
   // Sets caption, target and tooltip.
   void SetAddress(const QString& address);
@@ -60,7 +60,7 @@ class HyperLink : public QLabel {
   void UpdateLook();
 
   LinkOpener opener_;
-  Prompter& prompter_;
+  model::Prompter& prompter_;
   QString address_;
   bool hovered_ = false;
   bool visited_ = false;

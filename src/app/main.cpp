@@ -24,13 +24,13 @@
 #include "app/command_line.h"
 #include "app/hyper_link.h"
 #include "app/instance_channel.h"
-#include "app/prompter.h"
 #include "app/shown_reporter.h"
 #include "app/simulation.h"
 #include "app/termination_signals.h"
 #include "app/text_source.h"
 #include "app/tray_application.h"
 #include "device/hidraw_backend.h"
+#include "model/prompter.h"
 #include "text/app_paths.h"
 #include "text/autostart.h"
 #include "text/environment.h"
@@ -153,9 +153,8 @@ int main(int argc, char** argv) {
       return kelvoran::text::SetAutostart(env, enabled, program).message();
     };
   }
-  MessageBoxPrompter prompter;
   kelvoran::ui::DialogPrompter main_prompter(QString::fromLatin1(kApplicationTitle));
-  TrayApplication tray_app(backend, std::move(options), prompter, main_prompter);
+  TrayApplication tray_app(backend, std::move(options), main_prompter, main_prompter);
   AppShell& shell = tray_app.Shell();
   main_prompter.SetStartFolder(tray_app.Paths().user_folder);
   tray_app.Window().setWindowIcon(icons.at(StateIcon::kNoKeyboard));

@@ -44,7 +44,7 @@ ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options,
 }  // namespace
 
 TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOptions options,
-                                 Prompter& shell_prompter, ui::MainPrompter& main_prompter)
+                                 model::Prompter& shell_prompter, ui::MainPrompter& main_prompter)
     : options_(std::move(options)),
       texts_(text::Texts::ForUser(options_.locations.data_dir, options_.env)),
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
@@ -101,11 +101,11 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
 
   events_ = std::make_unique<DeviceEventBridge>(
       *shell_, *controller_, *window_,
-      [this, &main_prompter](const QString& text) { main_prompter.Warn(window_.get(), text); });
+      [&main_prompter](const QString& text) { main_prompter.Warn(text.toStdString()); },
+      options_.start_in_tray);
   device::DeviceLinkOptions link_options;
   link_options.presence = options_.presence;
   link_options.listener_retry = options_.listener_retry;
-  link_options.auto_show_done = options_.start_in_tray;
   link_ = std::make_unique<device::DeviceLink>(backend, *events_, link_options);
 
   keyboard_ = std::make_unique<model::LinkKeyboardAccess<device::DeviceLink>>(*link_);
@@ -117,8 +117,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   key_editing_ = std::make_unique<ui::ProfileStoreEditing>(*store_, *window_);
   key_editor_.Attach(*window_, *key_editing_);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
-  json_menu_ =
-      std::make_unique<ui::JsonExchangeMenu>(*window_, *store_, *keyboard_, paths_, texts_);
+  json_menu_ = std::make_unique<ui::JsonExchangeMenu>(*window_, paths_.user_folder);
 }
 
 TrayApplication::~TrayApplication() {

@@ -14,11 +14,11 @@
 #include "app/app_shell.h"
 #include "app/device_events.h"
 #include "app/main_window_adapter.h"
-#include "app/prompter.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
 #include "model/keyboard_access.h"
 #include "model/profile_store.h"
+#include "model/prompter.h"
 #include "text/app_paths.h"
 #include "text/environment.h"
 #include "text/language.h"
@@ -52,7 +52,7 @@ class TrayApplication {
  public:
   // `backend`, `shell_prompter` and `main_prompter` must outlive it.
   TrayApplication(device::HidBackend& backend, TrayApplicationOptions options,
-                  Prompter& shell_prompter, ui::MainPrompter& main_prompter);
+                  model::Prompter& shell_prompter, ui::MainPrompter& main_prompter);
   // Stops the device threads, lets queued transfers finish, then frees all.
   ~TrayApplication();
   TrayApplication(const TrayApplication&) = delete;
@@ -70,6 +70,7 @@ class TrayApplication {
   ui::lighting::LightingPanelView& Lighting() { return *lighting_; }
   MainWindowAdapter& Controller() { return *controller_; }
   device::DeviceLink& Link() { return *link_; }
+  DeviceEventBridge& DeviceEvents() { return *events_; }
   model::ProfileStore& Store() { return *store_; }
   ui::KeyEditor& KeyEditor() { return key_editor_; }
   const text::AppPaths& Paths() const { return paths_; }

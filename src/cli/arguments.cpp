@@ -214,7 +214,7 @@ std::optional<int> ProfileOption(const CommandArgs& args) {
   return ParseProfile(*text);
 }
 
-model::RgbWord ParseColour(std::string_view text) {
+model::Rgb ParseColour(std::string_view text) {
   std::string_view digits = text;
   if (!digits.empty() && digits.front() == '#') {
     digits.remove_prefix(1);
@@ -225,8 +225,8 @@ model::RgbWord ParseColour(std::string_view text) {
   if (digits.size() != 6 || error != std::errc() || end != digits.data() + digits.size()) {
     throw UsageError("a colour is six hexadecimal digits RRGGBB, not '" + std::string(text) + "'");
   }
-  return model::MakeRgb(static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-                        static_cast<uint8_t>(value));
+  return model::Rgb{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                    static_cast<uint8_t>(value)};
 }
 
 uint32_t ParseUnsigned(std::string_view text, uint32_t max, std::string_view what) {

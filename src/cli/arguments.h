@@ -59,7 +59,7 @@ int ParseProfile(std::string_view text);
 // The --profile option of `args`, or nothing.
 std::optional<int> ProfileOption(const CommandArgs& args);
 // "RRGGBB" (an optional leading '#'), hexadecimal.
-model::RgbWord ParseColour(std::string_view text);
+model::Rgb ParseColour(std::string_view text);
 // Decimal or 0x-prefixed hexadecimal, up to `max`.
 uint32_t ParseUnsigned(std::string_view text, uint32_t max, std::string_view what);
 

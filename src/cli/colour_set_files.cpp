@@ -37,8 +37,7 @@ SelectedColours ReadSelectedColours(const text::Environment& env,
   SelectedColours out;
   out.set = selected.set;
   for (const auto& [number, entry] : selected.keys) {
-    out.keys.emplace_back(number,
-                          model::MakeRgb(entry.colour.red, entry.colour.green, entry.colour.blue));
+    out.keys.emplace_back(number, entry.colour);
   }
   return out;
 }
@@ -53,7 +52,7 @@ void SavePaintedKeys(const text::Environment& env, const text::AppPaths& program
       throw Failure("no colour-set entry for key number " + std::to_string(key.key_number));
     }
     contents.sets[static_cast<size_t>(set)].keys[static_cast<size_t>(key.key_number)] = {
-        model::Rgb{model::RedOf(key.colour), model::GreenOf(key.colour), model::BlueOf(key.colour)},
+        key.colour,
         false};
   }
   if (const auto saved = files.SaveColourSets(profile, contents); !saved) {

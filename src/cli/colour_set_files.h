@@ -16,7 +16,7 @@ namespace kelvoran::cli {
 
 struct SelectedColours {
   int set = 0;
-  std::vector<std::pair<int, model::RgbWord>> keys;  // in the order asked
+  std::vector<std::pair<int, model::Rgb>> keys;  // in the order asked
 };
 
 // Both create the per-user folder (with its colour-set files) when missing;
@@ -27,7 +27,7 @@ SelectedColours ReadSelectedColours(const text::Environment& env,
 // A painted key: it no longer follows its set's base colour.
 struct PaintedKey {
   int key_number = 0;  // 0..169
-  model::RgbWord colour = 0;
+  model::Rgb colour;
 };
 // Stores painted keys in the profile's selected set, all in one replacement
 // of the colour-set file; a Failure naming the file and the reason when the

@@ -60,7 +60,7 @@ int KeyNumberOf(std::string_view name, const model::TextLookup& lookup) {
 struct ColourChange {
   std::string key;  // as typed
   int key_number;
-  model::RgbWord colour;
+  model::Rgb colour{};
 };
 
 std::vector<ColourChange> ParseColourChanges(const std::vector<std::string>& words,

@@ -57,7 +57,7 @@ LightingSetting ParseOne(std::string_view word) {
     return {F::kDirection, ParseDirection(value)};
   }
   if (name == "colour" || name == "color") {
-    return {F::kColour, ParseColour(value)};
+    return {F::kColour, 0, ParseColour(value)};
   }
   if (name == "multicolour" || name == "multicolor") {
     return {F::kMulticolour, ParseOnOff(value)};

@@ -40,11 +40,11 @@ std::string Line(const std::string& name, const std::string& value) {
 
 }  // namespace
 
-std::string HexColour(model::RgbWord colour) {
+std::string HexColour(model::Rgb colour) {
   std::string out;
-  AppendHexByte(out, model::RedOf(colour));
-  AppendHexByte(out, model::GreenOf(colour));
-  AppendHexByte(out, model::BlueOf(colour));
+  AppendHexByte(out, colour.red);
+  AppendHexByte(out, colour.green);
+  AppendHexByte(out, colour.blue);
   return out;
 }
 

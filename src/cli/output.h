@@ -32,7 +32,7 @@ std::string ShownName(std::string_view name);
 // A one-line report of a change: text as it is, JSON {"result": text}.
 std::string FormatDone(const std::string& text, bool json);
 
-std::string HexColour(model::RgbWord colour);  // "rrggbb"
-std::string Hex4(uint16_t value);              // "320f"
+std::string HexColour(model::Rgb colour);  // "rrggbb"
+std::string Hex4(uint16_t value);          // "320f"
 
 }  // namespace kelvoran::cli

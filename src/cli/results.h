@@ -40,7 +40,7 @@ struct LightingResult {
   int speed = 0;  // as the slider shows it: 4 - the stored value
   std::string direction;
   bool multicolour = false;
-  model::RgbWord colour = 0;
+  model::Rgb colour{};
   int rate = 1;  // 1..4
   std::string preset;
 };
@@ -48,7 +48,7 @@ struct LightingResult {
 struct KeyColour {
   std::string key;
   int key_number = 0;
-  model::RgbWord colour = 0;
+  model::Rgb colour{};
 };
 
 struct ColourResult {

@@ -10,7 +10,7 @@ namespace kelvoran::cli {
 
 // The store's boxes, kept for the end of the run. Questions are answered No:
 // the tool never reaches one with changes pending.
-class StoreSession::Prompt final : public model::StorePrompt {
+class StoreSession::Prompt final : public model::Prompter {
  public:
   void Inform(const std::string& text) override { messages.push_back(text); }
   bool AskYesNo(const std::string& /*text*/) override { return false; }

@@ -27,18 +27,16 @@ constexpr size_t kStatusByte = 7;
 constexpr size_t kPayloadStart = 8;
 constexpr size_t kChecksumStart = 3;
 
-constexpr uint8_t kStatusError = 0xFF;
-constexpr uint8_t kStatusRefused = 0xFE;
 constexpr uint8_t kBootLoaderMarker = 0xEE;
 // Area offsets are 16 bits: no transfer may reach past 0xFFFF.
 constexpr size_t kAddressSpace = 0x10000;
 
 CommandResult MapStatus(const Report& answer) {
   switch (answer[kStatusByte]) {
-    case kStatusError:
-      return CommandResult::kStatusFF;
-    case kStatusRefused:
-      return CommandResult::kStatusFE;
+    case kStatusRejected:
+      return CommandResult::kRejected;
+    case kStatusOutOfRange:
+      return CommandResult::kOutOfRange;
     default:
       return CommandResult::kSuccess;
   }

@@ -28,8 +28,8 @@ enum class CommandResult : int {
   kSuccess = 1,
   kNoAnswer = 0,  // not connected (nothing sent), or no answer in any attempt
   kWriteFailed = -1,
-  kStatusFF = -102,
-  kStatusFE = -103,
+  kRejected = -102,    // the answer's status was kStatusRejected
+  kOutOfRange = -103,  // the answer's status was kStatusOutOfRange
   kBadProfile = -201,  // key-matrix profile index 3 or more; nothing sent
   // A caller's length or area does not fit the report or the 16-bit offsets;
   // nothing sent.
@@ -45,6 +45,11 @@ inline constexpr size_t kPayloadSize = 56;
 inline constexpr uint8_t kCommandReportId = 4;
 
 using Report = std::array<uint8_t, kReportSize>;
+
+// The status byte of an answer. Any value but the two refusals is success.
+inline constexpr uint8_t kStatusOk = 0x00;
+inline constexpr uint8_t kStatusOutOfRange = 0xFE;  // offset or length outside the area
+inline constexpr uint8_t kStatusRejected = 0xFF;    // unknown command or bad checksum
 
 enum class Command : uint8_t {
   kBeginWrite = 1,

@@ -15,14 +15,13 @@ DeviceLink::DeviceLink(HidBackend& backend, DeviceLinkEvents& events, DeviceLink
       vendor_(backend),
       consumer_(backend),
       protocol_(vendor_),
-      auto_show_done_(options.auto_show_done),
       listener_(consumer_, options.listener_retry,
                 [this](uint16_t value) { OnNotification(value); }),
       monitor_(backend_, vendor_, protocol_, options.presence,
                PresenceHooks{[this](bool connected, std::stop_token stop) {
                                OnConnectionChange(connected, std::move(stop));
                              },
-                             [this](bool found) { OnFirstSearchDone(found); }}) {
+                             [this](bool found) { events_.FirstSearchDone(found); }}) {
   protocol_.SetUnlockedWarning(std::move(options.unlocked_warning));
 }
 
@@ -52,17 +51,6 @@ void DeviceLink::OnConnectionChange(bool connected, std::stop_token stop) {
   // Known before it is told: whoever hears of the change sees it in LastState.
   last_state_.store(connected);
   events_.ShowConnection(connected);
-  if (!auto_show_done_.exchange(true) && connected) {
-    events_.PostOpen();
-  }
-}
-
-// The first search found nothing: a keyboard plugged in later does not open
-// the window by itself.
-void DeviceLink::OnFirstSearchDone(bool found) {
-  if (!found) {
-    auto_show_done_.store(true);
-  }
 }
 
 bool DeviceLink::OnArrival(std::stop_token stop) {

@@ -47,10 +47,11 @@ class DeviceLinkEvents {
   virtual void CloseEditors(std::stop_token stop) = 0;
   // Hide the main window (the keyboard has gone).
   virtual void HideMainWindow() = 0;
-  // The one automatic showing of the main window: run the open command.
-  virtual void PostOpen() = 0;
   // The keyboard is there (its arrival was handled) or gone.
   virtual void ShowConnection(bool connected) = 0;
+  // The first search after Start is over; a keyboard it found was reported
+  // through ShowConnection before this.
+  virtual void FirstSearchDone(bool found) = 0;
 
   // ---- Notification listener thread, in the order the keyboard sent them ----
   // The keyboard asks the tray to show its notification state (true) or
@@ -71,8 +72,6 @@ struct DeviceLinkOptions {
   PresenceTimings presence;
   // The listener's pause before searching again.
   std::chrono::milliseconds listener_retry{1000};
-  // Started with "/Start": the main window never shows itself.
-  bool auto_show_done = false;
   // Told once when transfers find no lock to take (see
   // CommandProtocol::SetUnlockedWarning); a line on stderr unless replaced.
   // It runs on a device thread inside a frame: it must not wait for the user.
@@ -112,17 +111,12 @@ class DeviceLink {
   int CachedProfile() const { return cached_profile_.load(); }
   void SetCachedProfile(int profile) { cached_profile_.store(profile); }
 
-  // `autoShowDone`: moves only from false to true.
-  bool AutoShowDone() const { return auto_show_done_.load(); }
-  void SetAutoShowDone() { auto_show_done_.store(true); }
-
   WorkerState MonitorState() const { return monitor_.State(); }
   WorkerState ListenerState() const { return listener_.State(); }
 
  private:
   // Presence monitor thread.
   void OnConnectionChange(bool connected, std::stop_token stop);
-  void OnFirstSearchDone(bool found);
   // false when stopped before it could finish.
   bool OnArrival(std::stop_token stop);
   bool OnRemoval(std::stop_token stop);
@@ -140,7 +134,6 @@ class DeviceLink {
   std::atomic<int> cached_profile_{-1};
   // Written by the presence monitor only.
   std::atomic<bool> last_state_{false};
-  std::atomic<bool> auto_show_done_;
 
   // Last: the threads stop before anything they use goes away.
   NotificationListener listener_;

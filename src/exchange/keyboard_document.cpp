@@ -37,10 +37,6 @@ std::string HexColour(uint8_t red, uint8_t green, uint8_t blue) {
   return text;
 }
 
-std::string HexColour(model::RgbWord colour) {
-  return HexColour(model::RedOf(colour), model::GreenOf(colour), model::BlueOf(colour));
-}
-
 std::string HexColour(model::Rgb colour) {
   return HexColour(colour.red, colour.green, colour.blue);
 }
@@ -283,8 +279,7 @@ ProfileLighting ReadLighting(const Json& json, const std::string& place,
   }
   lighting.direction = *direction_byte;
   lighting.multicolour = Boolean(Field(json, place, "multicolour"), Child(place, "multicolour"));
-  const model::Rgb colour = Colour(Field(json, place, "colour"), Child(place, "colour"));
-  lighting.colour = model::MakeRgb(colour.red, colour.green, colour.blue);
+  lighting.colour = Colour(Field(json, place, "colour"), Child(place, "colour"));
   lighting.rate =
       IntegerIn(Field(json, place, "rate"), Child(place, "rate"), 1, model::kMaxReportRate + 1) - 1;
   const std::string preset_place = Child(place, "preset");

@@ -34,7 +34,7 @@ struct ProfileLighting {
   int speed = 0;       // the speed slider's position 0..4
   uint8_t direction = model::kDirectionRight;
   bool multicolour = false;
-  model::RgbWord colour = 0;
+  model::Rgb colour{};
   int rate = 0;    // report rate 0..3
   int preset = 0;  // preset colour 0..3
   bool operator==(const ProfileLighting&) const = default;

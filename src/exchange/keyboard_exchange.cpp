@@ -39,7 +39,7 @@ std::array<model::LightingChange, 8> LightingChanges(const ProfileLighting& ligh
       {F::kBrightness, static_cast<uint32_t>(lighting.brightness)},
       {F::kSpeed, static_cast<uint32_t>(lighting.speed)},
       {F::kDirection, lighting.direction},
-      {F::kColour, lighting.colour},
+      {F::kColour, 0, lighting.colour},
       {F::kMulticolour, lighting.multicolour ? 1U : 0U},
       {F::kRate, static_cast<uint32_t>(lighting.rate)},
       {F::kPreset, static_cast<uint32_t>(lighting.preset)},
@@ -114,9 +114,7 @@ StoreStatus SendColourSets(ExchangeSetup& setup, const KeyboardContents& content
     const auto& set = profile.colour_sets->sets[static_cast<size_t>(profile.colour_sets->selected)];
     model::ColourMap map;
     for (size_t key = 0; key <= model::kMaxKeyNumber; ++key) {
-      const model::Rgb colour = set.keys[key].colour;
-      map.StoreKeyColour(profile.profile, key,
-                         model::MakeRgb(colour.red, colour.green, colour.blue));
+      map.StoreKeyColour(profile.profile, key, set.keys[key].colour);
     }
     if (const auto sent = model::SendColourMap(setup.protocol, map, profile.profile);
         sent != device::CommandResult::kSuccess) {

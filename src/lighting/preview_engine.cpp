@@ -5,7 +5,7 @@
 namespace kelvoran::lighting {
 namespace {
 
-using model::RgbWord;
+using model::Rgb;
 
 constexpr int kWheel = static_cast<int>(kWheelSize);
 
@@ -119,12 +119,12 @@ void PreviewEngine::ResetSharedState() {
   restarted_ = true;
 }
 
-void PreviewEngine::Paint(uint8_t key_number, RgbWord colour) {
+void PreviewEngine::Paint(uint8_t key_number, Rgb colour) {
   if (key_number < kKeyNumberCount)
     frame_.colours[key_number] = colour;
 }
 
-void PreviewEngine::PaintColumn(int column, RgbWord colour) {
+void PreviewEngine::PaintColumn(int column, Rgb colour) {
   for (int r = 0; r < kGridRows; ++r) {
     const int key = Grid()[r][column];
     if (key != kNoKeyHere)
@@ -132,19 +132,19 @@ void PreviewEngine::PaintColumn(int column, RgbWord colour) {
   }
 }
 
-void PreviewEngine::PaintRow(int row, RgbWord colour) {
+void PreviewEngine::PaintRow(int row, Rgb colour) {
   for (int key : Grid()[row]) {
     if (key != kNoKeyHere)
       Paint(static_cast<uint8_t>(key), colour);
   }
 }
 
-void PreviewEngine::PaintRing(size_t ring, RgbWord colour) {
+void PreviewEngine::PaintRing(size_t ring, Rgb colour) {
   for (uint8_t key : Ring(ring))
     Paint(key, colour);
 }
 
-void PreviewEngine::PaintSnake(RgbWord colour) {
+void PreviewEngine::PaintSnake(Rgb colour) {
   for (uint8_t key : Snake())
     Paint(key, colour);
 }
@@ -269,7 +269,7 @@ void PreviewEngine::DecayAndPaint(Glow& glow, DecayTable table, const PreviewInp
   for (uint8_t key : Snake()) {
     const uint8_t brightness = Decayed(table, glow.brightness[key]);
     glow.brightness[key] = brightness;
-    const RgbWord colour = in.multicolour ? Wheel(glow.colour_index[key]) : in.colour;
+    const Rgb colour = in.multicolour ? Wheel(glow.colour_index[key]) : in.colour;
     Paint(key, Scaled(colour, brightness));
   }
 }

@@ -20,7 +20,7 @@ struct PreviewInput {
   int effect = 0;
   int direction = 0;  // 0 runs the other way; anything else forward
   bool multicolour = false;
-  model::RgbWord colour = 0;
+  model::Rgb colour{};
 };
 
 struct PreviewFrame {
@@ -30,7 +30,7 @@ struct PreviewFrame {
     kKeep,   // per-key colours: the preview leaves the keys alone
   };
   Kind kind = Kind::kKeep;
-  std::array<std::optional<model::RgbWord>, kKeyNumberCount> colours{};
+  std::array<std::optional<model::Rgb>, kKeyNumberCount> colours{};
 };
 
 // Random numbers for the sparkling effects; injected so tests repeat.
@@ -56,11 +56,11 @@ class PreviewEngine {
   };
 
   void ResetSharedState();
-  void Paint(uint8_t key_number, model::RgbWord colour);
-  void PaintColumn(int column, model::RgbWord colour);
-  void PaintRow(int row, model::RgbWord colour);
-  void PaintRing(size_t ring, model::RgbWord colour);
-  void PaintSnake(model::RgbWord colour);
+  void Paint(uint8_t key_number, model::Rgb colour);
+  void PaintColumn(int column, model::Rgb colour);
+  void PaintRow(int row, model::Rgb colour);
+  void PaintRing(size_t ring, model::Rgb colour);
+  void PaintSnake(model::Rgb colour);
 
   void ColumnWave(const PreviewInput& in);    // 1
   void ColumnPulse(const PreviewInput& in);   // 2

@@ -9,7 +9,7 @@
 namespace kelvoran::lighting {
 namespace {
 
-using model::RgbWord;
+using model::Rgb;
 
 // The tables are written with the window's button ids, as the picture shows
 // them; they are turned into key numbers once.
@@ -105,21 +105,21 @@ constexpr std::array<uint8_t, 80> kPulseHead = {
     45, 42, 39, 36, 33, 30, 27, 24, 22, 20, 18, 16, 14, 12, 10, 9, 8, 7, 6, 5, 4, 3, 2, 2, 1};
 // clang-format on
 
-constexpr std::array<RgbWord, kWheelSize> BuildWheel() {
-  std::array<RgbWord, kWheelSize> wheel{};
+constexpr std::array<Rgb, kWheelSize> BuildWheel() {
+  std::array<Rgb, kWheelSize> wheel{};
   for (size_t i = 0; i < 32; ++i) {
     const uint8_t up = kRising[i];
     const uint8_t down = kFalling[i];
-    wheel[i] = model::MakeRgb(255, up, 0);          // red to yellow
-    wheel[32 + i] = model::MakeRgb(down, 255, 0);   // yellow to green
-    wheel[64 + i] = model::MakeRgb(0, 255, up);     // green to cyan
-    wheel[96 + i] = model::MakeRgb(0, down, 255);   // cyan to blue
-    wheel[128 + i] = model::MakeRgb(up, 0, 255);    // blue to magenta
-    wheel[160 + i] = model::MakeRgb(255, 0, down);  // magenta to red
+    wheel[i] = model::Rgb{255, up, 0};          // red to yellow
+    wheel[32 + i] = model::Rgb{down, 255, 0};   // yellow to green
+    wheel[64 + i] = model::Rgb{0, 255, up};     // green to cyan
+    wheel[96 + i] = model::Rgb{0, down, 255};   // cyan to blue
+    wheel[128 + i] = model::Rgb{up, 0, 255};    // blue to magenta
+    wheel[160 + i] = model::Rgb{255, 0, down};  // magenta to red
   }
   return wheel;
 }
-constexpr std::array<RgbWord, kWheelSize> kWheel = BuildWheel();
+constexpr std::array<Rgb, kWheelSize> kWheel = BuildWheel();
 
 constexpr std::array<uint8_t, 96> BuildBreathing96() {
   std::array<uint8_t, 96> curve{};
@@ -247,7 +247,7 @@ GridCell CellOf(uint8_t key_number) {
   return {};
 }
 
-model::RgbWord Wheel(int index) {
+model::Rgb Wheel(int index) {
   return kWheel[static_cast<size_t>(Wrapped(index, static_cast<int>(kWheelSize)))];
 }
 
@@ -265,12 +265,11 @@ uint8_t Pulse128(int index) {
   return kPulseHead[static_cast<size_t>(index)];
 }
 
-model::RgbWord Scaled(model::RgbWord colour, uint8_t brightness) {
+model::Rgb Scaled(model::Rgb colour, uint8_t brightness) {
   auto scale = [brightness](uint8_t channel) {
     return static_cast<uint8_t>(channel * brightness / 255);
   };
-  return model::MakeRgb(scale(model::RedOf(colour)), scale(model::GreenOf(colour)),
-                        scale(model::BlueOf(colour)));
+  return model::Rgb{scale(colour.red), scale(colour.green), scale(colour.blue)};
 }
 
 uint8_t Decayed(DecayTable table, uint8_t v) {

@@ -44,13 +44,13 @@ struct GridCell {
 GridCell CellOf(uint8_t key_number);
 
 // Colour wheel entry `index mod 192`.
-model::RgbWord Wheel(int index);
+model::Rgb Wheel(int index);
 // Curves of brightness 0..255.
 uint8_t Breathing96(int index);   // index mod 96
 uint8_t Breathing128(int index);  // index mod 128
 uint8_t Pulse128(int index);      // index 0..128; 0 outside
 // Each of red, green and blue scaled by brightness / 255.
-model::RgbWord Scaled(model::RgbWord colour, uint8_t brightness);
+model::Rgb Scaled(model::Rgb colour, uint8_t brightness);
 
 // The four glow decay tables.
 enum class DecayTable { kTwinkleAndRain, kRipple, kShow, kCornerRipple };

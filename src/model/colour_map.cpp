@@ -6,20 +6,20 @@ bool IsValidColourKey(int profile, size_t key_number) {
   return profile >= 0 && profile < kProfileCount && key_number <= kMaxKeyNumber;
 }
 
-RgbWord ColourMap::KeyColour(int profile, size_t key_number) const {
+Rgb ColourMap::KeyColour(int profile, size_t key_number) const {
   if (!IsValidColourKey(profile, key_number))
-    return 0;
+    return Rgb{};
   const auto& set = sets_[profile];
-  return MakeRgb(set[3 * key_number], set[3 * key_number + 1], set[3 * key_number + 2]);
+  return Rgb{set[3 * key_number], set[3 * key_number + 1], set[3 * key_number + 2]};
 }
 
-bool ColourMap::StoreKeyColour(int profile, size_t key_number, RgbWord colour) {
+bool ColourMap::StoreKeyColour(int profile, size_t key_number, Rgb colour) {
   if (!IsValidColourKey(profile, key_number))
     return false;
   auto& set = sets_[profile];
-  set[3 * key_number] = RedOf(colour);
-  set[3 * key_number + 1] = GreenOf(colour);
-  set[3 * key_number + 2] = BlueOf(colour);
+  set[3 * key_number] = colour.red;
+  set[3 * key_number + 1] = colour.green;
+  set[3 * key_number + 2] = colour.blue;
   return true;
 }
 
@@ -27,7 +27,7 @@ std::span<const uint8_t, kColourSetSize> ColourMap::Set(int profile) const {
   return sets_[profile >= 0 && profile < kProfileCount ? profile : 0];
 }
 
-BaseFlags RecomputeBaseFlags(const ColourMap& map, RgbWord base_colour) {
+BaseFlags RecomputeBaseFlags(const ColourMap& map, Rgb base_colour) {
   BaseFlags flags{};
   const auto& buttons = PaintableButtons();
   for (int profile = 0; profile < kProfileCount; ++profile) {
@@ -48,7 +48,7 @@ std::vector<ButtonColour> ButtonColours(const ColourMap& map, int profile) {
 }
 
 std::vector<ButtonColour> RecolourBaseKeys(ColourMap& map, const BaseFlags& flags, int profile,
-                                           RgbWord new_base) {
+                                           Rgb new_base) {
   std::vector<ButtonColour> recoloured;
   if (profile < 0 || profile >= kProfileCount)
     return recoloured;

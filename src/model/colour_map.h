@@ -37,10 +37,10 @@ constexpr uint16_t ColourAreaOffset(int profile, size_t key_number) {
 class ColourMap {
  public:
   // The three colour bytes of a key; 0 for a profile or key number out of range.
-  RgbWord KeyColour(int profile, size_t key_number) const;
+  Rgb KeyColour(int profile, size_t key_number) const;
   // Stores a key's colour in memory only. False (nothing stored) when out of
   // range.
-  bool StoreKeyColour(int profile, size_t key_number, RgbWord colour);
+  bool StoreKeyColour(int profile, size_t key_number, Rgb colour);
   // One profile's whole set; a profile outside 0..2 is taken as 0.
   std::span<const uint8_t, kColourSetSize> Set(int profile) const;
 
@@ -58,12 +58,12 @@ using BaseFlags = std::array<std::array<bool, kPaintableButtonCount>, kProfileCo
 
 // Flag := the colour of the button's key number equals `base_colour`, for all
 // three profiles and every paintable button.
-BaseFlags RecomputeBaseFlags(const ColourMap& map, RgbWord base_colour);
+BaseFlags RecomputeBaseFlags(const ColourMap& map, Rgb base_colour);
 
 struct ButtonColour {
   uint16_t button_id;
   uint8_t key_number;
-  RgbWord colour;
+  Rgb colour{};
 };
 
 // What showing a set paints: every paintable button with its key's colour in
@@ -76,7 +76,7 @@ std::vector<ButtonColour> ButtonColours(const ColourMap& map, int profile);
 // them, save their entries and then send the set. G-key buttons share one key
 // number, so any flagged G key recolours all nine.
 std::vector<ButtonColour> RecolourBaseKeys(ColourMap& map, const BaseFlags& flags, int profile,
-                                           RgbWord new_base);
+                                           Rgb new_base);
 
 // ---- Device side (colour_map_device.cpp) ----
 
@@ -84,7 +84,7 @@ std::vector<ButtonColour> RecolourBaseKeys(ColourMap& map, const BaseFlags& flag
 // stores it. Sends nothing and returns kBadProfile when out of range;
 // otherwise the first failing command's result (the colour is stored anyway).
 device::CommandResult SetKeyColour(device::CommandProtocol& protocol, ColourMap& map, int profile,
-                                   size_t key_number, RgbWord colour);
+                                   size_t key_number, Rgb colour);
 
 // Sends `profile`'s set in kColourChunkCount chunks of 54 bytes between one
 // begin and end; the last bytes of a set (486..511) are never sent.

@@ -16,10 +16,10 @@ void Note(CommandResult& first_failure, CommandResult result) {
 }  // namespace
 
 CommandResult SetKeyColour(device::CommandProtocol& protocol, ColourMap& map, int profile,
-                           size_t key_number, RgbWord colour) {
+                           size_t key_number, Rgb colour) {
   if (!IsValidColourKey(profile, key_number))
     return CommandResult::kBadProfile;
-  const std::array<uint8_t, 3> rgb = {RedOf(colour), GreenOf(colour), BlueOf(colour)};
+  const std::array<uint8_t, 3> rgb = {colour.red, colour.green, colour.blue};
   CommandResult first_failure = CommandResult::kSuccess;
   if (const device::TransferFrame frame = protocol.BeginFrame();
       frame.Result() == CommandResult::kDeviceBusy) {

@@ -147,6 +147,16 @@ std::optional<KeyButton> FindKeyButton(uint16_t button_id) {
   return std::nullopt;
 }
 
+std::optional<KeyButton> FindKeyButtonOfKey(KeyCode code) {
+  if (code == kNoKey)
+    return std::nullopt;
+  for (const KeyButton& button : kButtons) {
+    if (button.key_code == code)
+      return button;
+  }
+  return std::nullopt;
+}
+
 uint16_t LayoutCode(KeyCode code) {
   if (code < 0x100)
     return code;

@@ -36,6 +36,9 @@ std::span<const KeyButton, kOrdinaryKeyButtonCount> OrdinaryKeyButtons();
 
 // The button with this control id among PaintableButtons(); nothing otherwise.
 std::optional<KeyButton> FindKeyButton(uint16_t button_id);
+// The button that stands for the key `code`; nothing for kNoKey (Fn has no
+// key of its own) and for keys the picture does not show.
+std::optional<KeyButton> FindKeyButtonOfKey(KeyCode code);
 
 // The one-byte code that names a key's skin layout entry ("KEY_%03X"): extended
 // codes 0x1xx fold onto 0x80 + xx, G-key codes lose 0x100.

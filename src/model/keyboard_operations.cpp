@@ -156,10 +156,10 @@ StoreStatus WriteLightingChange(device::CommandProtocol& protocol, LightingState
                    [&] { state.preset_colour = value; });
     case LightingField::kColour: {
       StoreStatus written =
-          Checked(WriteEffectColour(protocol, state.profile, change.value), "writing colour");
+          Checked(WriteEffectColour(protocol, state.profile, change.colour), "writing colour");
       if (written) {
         state.multicolour = false;
-        state.colour = change.value;
+        state.colour = change.colour;
       }
       return written;
     }

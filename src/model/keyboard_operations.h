@@ -65,9 +65,9 @@ enum class LightingField {
 struct LightingChange {
   LightingField field = LightingField::kEffect;
   // effect number, brightness, speed slider position 0..4, direction byte
-  // (0 or 255), multicolour 0/1, report rate 0..3, preset 0..3, or the RGB
-  // word of the colour.
+  // (0 or 255), multicolour 0/1, report rate 0..3 or preset 0..3.
   uint32_t value = 0;
+  Rgb colour{};  // kColour only
 };
 
 inline constexpr int kSpeedSliderMax = 4;

@@ -25,17 +25,11 @@
 #include <vector>
 
 #include "device/keyboard_facts.h"
+#include "model/rgb.h"
 #include "text/app_paths.h"
 #include "text/atomic_file.h"
 
 namespace kelvoran::model {
-
-struct Rgb {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 // One key of a colour set: its colour, and whether it follows the base colour.
 struct KeyColourEntry {

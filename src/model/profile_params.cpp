@@ -22,7 +22,7 @@ void DecodeLightingState(const ProfileParams& block, LightingState& state) {
   state.speed = block[kParamSpeed];
   state.direction = block[kParamDirection];
   state.multicolour = block[kParamMulticolour] != 0;
-  state.colour = MakeRgb(block[kParamColour], block[kParamColour + 1], block[kParamColour + 2]);
+  state.colour = Rgb{block[kParamColour], block[kParamColour + 1], block[kParamColour + 2]};
   state.report_rate = std::min<int>(block[kParamReportRate], kMaxReportRate);
   int preset = block[kParamPresetColour];
   state.preset_colour = preset <= kMaxPresetColour ? preset : 0;

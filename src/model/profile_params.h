@@ -85,7 +85,7 @@ struct LightingState {
   int speed = 0;  // the device value, not the slider position
   int direction = 0;
   bool multicolour = false;
-  RgbWord colour = 0;
+  Rgb colour{};
   int report_rate = 0;    // 0..3
   int preset_colour = 0;  // 0..3
   bool panel_on = false;  // lighting panel switched on (a per-user setting)
@@ -140,8 +140,7 @@ device::CommandResult WriteProfileParams(device::CommandProtocol& protocol, int 
 device::CommandResult WriteProfileParam(device::CommandProtocol& protocol, int profile,
                                         uint8_t offset, std::span<const uint8_t> bytes);
 // The effect colour: multicolour off (byte 4), then the colour (bytes 5..7).
-device::CommandResult WriteEffectColour(device::CommandProtocol& protocol, int profile,
-                                        RgbWord colour);
+device::CommandResult WriteEffectColour(device::CommandProtocol& protocol, int profile, Rgb colour);
 // kDefaultParamsPrefix at the start of the profile's block, framed.
 // The keyboard's active profile from its information block: 0..2, or -1
 // when the block cannot be read (`result` says why) or names no profile.

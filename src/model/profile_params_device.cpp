@@ -112,9 +112,9 @@ CommandResult WriteProfileParam(device::CommandProtocol& protocol, int profile, 
   return WriteProfileParams(protocol, profile, std::span<const ParamWrite>(&write, 1));
 }
 
-CommandResult WriteEffectColour(device::CommandProtocol& protocol, int profile, RgbWord colour) {
+CommandResult WriteEffectColour(device::CommandProtocol& protocol, int profile, Rgb colour) {
   const std::array<uint8_t, 1> multicolour_off = {0};
-  const std::array<uint8_t, 3> rgb = {RedOf(colour), GreenOf(colour), BlueOf(colour)};
+  const std::array<uint8_t, 3> rgb = {colour.red, colour.green, colour.blue};
   const std::array<ParamWrite, 2> writes = {
       ParamWrite{kParamMulticolour, multicolour_off},
       ParamWrite{kParamColour, rgb},

@@ -12,7 +12,7 @@ namespace kelvoran::model {
 namespace fs = std::filesystem;
 
 ProfileStore::ProfileStore(KeyboardAccess& keyboard, text::AppPaths paths, text::Texts texts,
-                           StorePrompt& prompt)
+                           Prompter& prompt)
     : working_(std::move(paths), std::move(texts), prompt), mirror_(keyboard, working_) {}
 
 StoreStatus ProfileStore::Restore(const fs::path& path) {

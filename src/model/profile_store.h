@@ -5,7 +5,7 @@
 // profile switch and the other operations over both are in
 // keyboard_operations.h; the store asks no window anything.
 //
-// The store reaches the user only through StorePrompt (messages) and
+// The store reaches the user only through Prompter (messages) and
 // StoreObserver (what the main window shows).
 //
 // Threads: any thread may read or edit the working store; each such call
@@ -40,8 +40,7 @@ class ProfileStore {
   // `keyboard` and `prompt` must outlive the store. `paths` carries the
   // per-user folder (text::BuildUserPaths) and the colour-set template;
   // `texts` gives the messages. The store starts empty (CreateEmptyStore).
-  ProfileStore(KeyboardAccess& keyboard, text::AppPaths paths, text::Texts texts,
-               StorePrompt& prompt);
+  ProfileStore(KeyboardAccess& keyboard, text::AppPaths paths, text::Texts texts, Prompter& prompt);
   ProfileStore(const ProfileStore&) = delete;
   ProfileStore& operator=(const ProfileStore&) = delete;
 

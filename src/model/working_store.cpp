@@ -74,7 +74,7 @@ StoreStatus StoreStatus::Failure(std::string reason) {
   return status;
 }
 
-WorkingStore::WorkingStore(text::AppPaths paths, text::Texts texts, StorePrompt& prompt)
+WorkingStore::WorkingStore(text::AppPaths paths, text::Texts texts, Prompter& prompt)
     : paths_(std::move(paths)), texts_(std::move(texts)), prompt_(prompt), working_(EmptyStore()) {}
 
 StoreObserver& WorkingStore::Observer() const {

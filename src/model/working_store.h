@@ -24,21 +24,11 @@
 #include <string_view>
 
 #include "model/profile_file.h"
+#include "model/prompter.h"
 #include "text/app_paths.h"
 #include "text/language.h"
 
 namespace kelvoran::model {
-
-// Messages and questions for the user: message boxes in the GUI, printed
-// lines and options in the command-line tool, scripted answers in tests.
-class StorePrompt {
- public:
-  virtual ~StorePrompt() = default;
-  // A message with an OK button, in front of other windows.
-  virtual void Inform(const std::string& text) = 0;
-  // A Yes/No question with No preselected; true only for Yes.
-  virtual bool AskYesNo(const std::string& text) = 0;
-};
 
 // What the main window shows of the store. Called on the thread that changed
 // the store, often with the store lock held: an observer may read the store
@@ -55,7 +45,7 @@ class StoreObserver {
 };
 
 // Success, or failure with a reason for logs and the command-line tool (the
-// user-facing messages go through StorePrompt).
+// user-facing messages go through the Prompter).
 class StoreStatus {
  public:
   StoreStatus() = default;
@@ -75,7 +65,7 @@ inline constexpr std::string_view kWorkingFileName = "$Profile0";
 class WorkingStore {
  public:
   // `prompt` must outlive the store. The store starts empty.
-  WorkingStore(text::AppPaths paths, text::Texts texts, StorePrompt& prompt);
+  WorkingStore(text::AppPaths paths, text::Texts texts, Prompter& prompt);
   WorkingStore(const WorkingStore&) = delete;
   WorkingStore& operator=(const WorkingStore&) = delete;
 
@@ -169,7 +159,8 @@ class WorkingStore {
 
   std::string Text(std::string_view key) const { return texts_.Text(key); }
   const text::Texts& Texts() const { return texts_; }
-  StorePrompt& Prompt() const { return prompt_; }
+  const text::AppPaths& Paths() const { return paths_; }
+  Prompter& Prompt() const { return prompt_; }
 
  private:
   // The keyboard took the store: the working file's mark goes off.
@@ -177,7 +168,7 @@ class WorkingStore {
 
   const text::AppPaths paths_;
   const text::Texts texts_;
-  StorePrompt& prompt_;
+  Prompter& prompt_;
   StoreObserver* observer_ = nullptr;
   bool keeps_edits_in_file_ = true;
   bool writes_file_ = true;

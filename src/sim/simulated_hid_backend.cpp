@@ -306,7 +306,7 @@ struct SimulatedHidBackend::Hub {
   int delayed_answers = 0;
   Clock::duration answer_delay{0};
   int status_answers = 0;
-  uint8_t answer_status = kStatusOutOfRange;
+  uint8_t answer_status = device::kStatusOutOfRange;
   bool listing_fails = false;
   std::deque<ReportLogEntry> log;
   size_t log_limit = kDefaultLogLimit;

@@ -76,10 +76,10 @@ bool FitsArea(size_t area_size, uint16_t offset, uint8_t length) {
 
 uint8_t ReadArea(std::span<const uint8_t> area, uint16_t offset, uint8_t length, Report& answer) {
   if (!FitsArea(area.size(), offset, length)) {
-    return kStatusOutOfRange;
+    return device::kStatusOutOfRange;
   }
   std::copy_n(area.begin() + offset, length, answer.begin() + kPayloadAt);
-  return kStatusOk;
+  return device::kStatusOk;
 }
 
 // The bytes an area name shows, for a const or a mutable memory.
@@ -163,7 +163,7 @@ RequestOutcome SimulatedKeyboard::HandleRequest(std::span<const uint8_t> request
   uint16_t sent_sum = static_cast<uint16_t>(report[kChecksumAt] | (report[kChecksumAt + 1] << 8));
   if (sent_sum != ReportChecksum(report)) {
     ++stats_.bad_checksums;
-    return RequestOutcome{Seal(EchoFields(report, kStatusRejected)), false};
+    return RequestOutcome{Seal(EchoFields(report, device::kStatusRejected)), false};
   }
   return RequestOutcome{Execute(report), false};
 }
@@ -176,7 +176,7 @@ Report SimulatedKeyboard::Execute(const Report& request) {
   uint8_t command = request[kCommandAt];
   uint8_t length = request[kLengthAt];
   uint16_t offset = OffsetOf(request);
-  Report answer = EchoFields(request, kStatusOk);
+  Report answer = EchoFields(request, device::kStatusOk);
   switch (static_cast<Command>(command)) {
     case Command::kBeginWrite:
       frame_open_ = true;
@@ -195,12 +195,12 @@ Report SimulatedKeyboard::Execute(const Report& request) {
   }
   std::optional<std::span<uint8_t>> area = AreaOfCommand(command);
   if (!area) {
-    answer[kStatusAt] = kStatusRejected;
+    answer[kStatusAt] = device::kStatusRejected;
     return Seal(answer);
   }
   uint8_t status = IsWriteCommand(command) ? WriteArea(command, *area, offset, length, request)
                                            : ReadArea(*area, offset, length, answer);
-  if (status == kStatusOutOfRange) {
+  if (status == device::kStatusOutOfRange) {
     ++stats_.out_of_range;
     answer = EchoFields(request, status);
   }
@@ -235,7 +235,7 @@ std::optional<std::span<uint8_t>> SimulatedKeyboard::AreaOfCommand(uint8_t comma
 uint8_t SimulatedKeyboard::WriteArea(uint8_t command, std::span<uint8_t> area, uint16_t offset,
                                      uint8_t length, const Report& request) {
   if (!FitsArea(area.size(), offset, length)) {
-    return kStatusOutOfRange;
+    return device::kStatusOutOfRange;
   }
   std::span<const uint8_t> payload(request.begin() + kPayloadAt, length);
   if (command == Byte(Command::kWriteDeviceInfo)) {
@@ -244,7 +244,7 @@ uint8_t SimulatedKeyboard::WriteArea(uint8_t command, std::span<uint8_t> area, u
     size_t profile_at = kInfoActiveProfile - offset;
     if (offset <= kInfoActiveProfile && profile_at < length &&
         payload[profile_at] >= kProfileCount) {
-      return kStatusOutOfRange;
+      return device::kStatusOutOfRange;
     }
     size_t writable_end = std::min<size_t>(size_t{offset} + length, kInfoActiveProfile + 1);
     payload = payload.first(writable_end > offset ? writable_end - offset : 0);
@@ -252,7 +252,7 @@ uint8_t SimulatedKeyboard::WriteArea(uint8_t command, std::span<uint8_t> area, u
   stats_.unframed_writes += frame_open_ ? 0 : 1;
   std::copy(payload.begin(), payload.end(), area.begin() + offset);
   FlipIfArmed(area.subspan(offset, payload.size()));
-  return kStatusOk;
+  return device::kStatusOk;
 }
 
 void SimulatedKeyboard::PowerCycle() {

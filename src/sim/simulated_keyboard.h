@@ -23,11 +23,6 @@ namespace kelvoran::sim {
 
 using Report = device::Report;
 
-// Status bytes the keyboard answers with.
-inline constexpr uint8_t kStatusOk = 0x00;
-inline constexpr uint8_t kStatusOutOfRange = 0xFE;  // offset or length outside the area
-inline constexpr uint8_t kStatusRejected = 0xFF;    // unknown command or bad checksum
-
 // Notification values the keyboard sends on its consumer-control interface.
 inline constexpr uint16_t kNotifySettingsChanged = 0x0401;
 inline constexpr uint16_t kNotifyFactoryReset = 0x0402;
@@ -58,7 +53,7 @@ struct CommandStats {
   uint32_t unframed_writes = 0;          // write commands sent outside a begin/end pair
   uint32_t unmatched_ends = 0;           // end commands without an open begin
   uint32_t bad_checksums = 0;
-  uint32_t out_of_range = 0;  // requests answered with kStatusOutOfRange
+  uint32_t out_of_range = 0;  // requests answered with device::kStatusOutOfRange
 };
 
 struct RequestOutcome {

@@ -329,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Zero",  0x00, CommandResult::kSuccess},
         StatusCase{"Other", 0x01, CommandResult::kSuccess},
         StatusCase{"FD",    0xFD, CommandResult::kSuccess},
-        StatusCase{"FE",    0xFE, CommandResult::kStatusFE},
-        StatusCase{"FF",    0xFF, CommandResult::kStatusFF}),
+        StatusCase{"FE",    0xFE, CommandResult::kOutOfRange},
+        StatusCase{"FF",    0xFF, CommandResult::kRejected}),
     [](const auto& row) { return row.param.name; });
 // clang-format on
 
@@ -340,7 +340,7 @@ TEST_F(CommandProtocolTest, MultiReportTransferStopsAtTheFirstError) {
   std::array<uint8_t, 512> matrix{};
   matrix.fill(0xEE);
   keyboard_.memory.fill(0x11);
-  EXPECT_EQ(protocol_.ReadKeyMatrix(0, matrix), CommandResult::kStatusFE);
+  EXPECT_EQ(protocol_.ReadKeyMatrix(0, matrix), CommandResult::kOutOfRange);
   EXPECT_EQ(link_->WriteCount(), 3u);
   // What arrived stays; nothing from the refused report on.
   EXPECT_EQ(matrix[111], 0x11);

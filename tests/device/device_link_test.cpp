@@ -33,12 +33,11 @@ constexpr uint8_t kReadDefaultMatrix = 15;
 constexpr size_t kMatrixReports = 10;
 
 // Short pauses keep the tests quick; the logic is the same at any interval.
-DeviceLinkOptions FastOptions(bool start_in_tray = false) {
+DeviceLinkOptions FastOptions() {
   DeviceLinkOptions options;
   options.presence.connected_check = 2ms;
   options.presence.search_interval = 10ms;
   options.listener_retry = 10ms;
-  options.auto_show_done = start_in_tray;
   return options;
 }
 
@@ -109,26 +108,24 @@ class DeviceLinkTest : public ::testing::Test {
 struct StartCase {
   std::string name;
   bool plugged_at_start;
-  bool start_in_tray;
   Calls expected_calls;
   std::vector<uint8_t> expected_commands;
 };
 
 class StartTest : public DeviceLinkTest, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(StartTest, ReportsTheConnectionOnceAndShowsTheWindowOnlyWhenDue) {
+TEST_P(StartTest, ReportsTheConnectionAndTheFirstSearchOnce) {
   const StartCase& c = GetParam();
   MarkKeyboardDefaultMatrix(0xA7);
   if (!c.plugged_at_start) {
     sim_.Unplug();
   }
-  link_ = std::make_unique<DeviceLink>(recorder_, events_, FastOptions(c.start_in_tray));
+  link_ = std::make_unique<DeviceLink>(recorder_, events_, FastOptions());
   link_->Protocol().SetMatrixSizes(MatrixSizes{56, 56, 10});
   link_->Start();
   if (!c.plugged_at_start) {
-    // The first search is over once the chance to show the window is gone.
-    ASSERT_TRUE(Eventually([&] { return link_->AutoShowDone(); }));
-    EXPECT_EQ(events_.Calls(), Calls{});
+    ASSERT_TRUE(events_.WaitForCount("searched: none", 1));
+    EXPECT_EQ(events_.Calls(), Calls{"searched: none"});
     sim_.Plug();
   }
   ASSERT_TRUE(events_.WaitForCount("connected", 1));
@@ -137,8 +134,6 @@ TEST_P(StartTest, ReportsTheConnectionOnceAndShowsTheWindowOnlyWhenDue) {
   EXPECT_EQ(events_.Calls(), c.expected_calls);
   EXPECT_EQ(VendorCommands(), c.expected_commands);
   EXPECT_TRUE(link_->IsConnected());
-  EXPECT_TRUE(link_->LastState());
-  EXPECT_TRUE(link_->AutoShowDone());
   EXPECT_TRUE(link_->LastState());
   EXPECT_EQ(link_->DefaultMatrix(), KeyboardDefaultMatrix());
   EXPECT_EQ(link_->MacroCapacity(), sim_.Keyboard().MacroCapacity());
@@ -160,9 +155,8 @@ std::vector<uint8_t> Commands(bool probe) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Starts, StartTest, ::testing::Values(
-    StartCase{"PresentAtStart",       true,  false, {"reload", "connected", "open"}, Commands(true)},
-    StartCase{"PresentAtStartInTray", true,  true,  {"reload", "connected"},         Commands(true)},
-    StartCase{"PluggedInLater",       false, false, {"reload", "connected"},         Commands(false)}),
+    StartCase{"PresentAtStart", true,  {"reload", "connected", "searched: found"}, Commands(true)},
+    StartCase{"PluggedInLater", false, {"searched: none", "reload", "connected"},  Commands(false)}),
     [](const auto& row) { return row.param.name; });
 // clang-format on
 
@@ -176,7 +170,7 @@ TEST_F(DeviceLinkTest, TheStoreReloadsWhileTheKeyboardIsAlreadyUsable) {
 
 TEST_F(DeviceLinkTest, UnplugClosesEditorsAndReplugIsReportedOnce) {
   Start();
-  ASSERT_TRUE(events_.WaitForCount("open", 1));
+  ASSERT_TRUE(events_.WaitForCount("searched: found", 1));
   link_->SetCachedProfile(2);
   WaitForListenerReading();
   events_.Clear();
@@ -194,7 +188,7 @@ TEST_F(DeviceLinkTest, UnplugClosesEditorsAndReplugIsReportedOnce) {
   sim_.Plug();
   ASSERT_TRUE(events_.WaitForCount("connected", 1));
   LetMonitorRun();
-  // The window showed itself once per run; a replug does not show it again.
+  // Only the first search after Start is reported as such.
   EXPECT_EQ(events_.Calls(), (Calls{"reload", "connected"}));
   EXPECT_TRUE(link_->IsConnected());
 
@@ -213,7 +207,7 @@ TEST_F(DeviceLinkTest, AWatchingBackendWakesBothThreadsOnlyForChanges) {
   options.listener_retry = std::chrono::hours(1);
   recorder_.SetForwardWatch(true);
   Start(options);
-  ASSERT_TRUE(events_.WaitForCount("open", 1));
+  ASSERT_TRUE(events_.WaitForCount("searched: found", 1));
   WaitForListenerReading();
   // Sitting there: no existence checks, no searches.
   const size_t listings = recorder_.ListingCount();
@@ -277,7 +271,7 @@ class NotificationTest : public DeviceLinkTest,
 TEST_P(NotificationTest, TurnsNotificationsIntoRequests) {
   const NotificationCase& c = GetParam();
   Start();
-  ASSERT_TRUE(events_.WaitForCount("open", 1));
+  ASSERT_TRUE(events_.WaitForCount("searched: found", 1));
   WaitForListenerReading();
   events_.Clear();
 
@@ -330,7 +324,7 @@ TEST_F(DeviceLinkTest, FailedDefaultMatrixReadPromptsAndKeepsThePreviousMatrix) 
   MarkKeyboardDefaultMatrix(0x22);
   events_.Clear();
   // The first request after the replug is the matrix read.
-  sim_.AnswerWithStatus(1, sim::kStatusOutOfRange);
+  sim_.AnswerWithStatus(1, device::kStatusOutOfRange);
   sim_.Plug();
   ASSERT_TRUE(events_.WaitForCount("connected", 1));
 
@@ -344,13 +338,13 @@ TEST_F(DeviceLinkTest, FailedReadsOnTheFirstArrivalLeaveNoMatrixAndNoCapacity) {
   MarkKeyboardDefaultMatrix(0x33);
   sim_.Unplug();
   Start();
-  ASSERT_TRUE(Eventually([&] { return link_->AutoShowDone(); }));
+  ASSERT_TRUE(events_.WaitForCount("searched: none", 1));
   // The first matrix report and the information read are refused.
-  sim_.AnswerWithStatus(2, sim::kStatusOutOfRange);
+  sim_.AnswerWithStatus(2, device::kStatusOutOfRange);
   sim_.Plug();
   ASSERT_TRUE(events_.WaitForCount("connected", 1));
 
-  EXPECT_EQ(events_.Calls(), (Calls{"prompt", "reload", "connected"}));
+  EXPECT_EQ(events_.Calls(), (Calls{"searched: none", "prompt", "reload", "connected"}));
   // The store falls back to the built-in matrix (LinkKeyboardAccess).
   EXPECT_EQ(link_->DefaultMatrix(), std::nullopt);
   EXPECT_EQ(link_->MacroCapacity(), 0u);
@@ -433,7 +427,6 @@ TEST_F(DeviceLinkTest, StartsAndStopsManyTimesWithoutHangingOrLeaking) {
   // The keyboard never went away, so its arrival was reported once at most.
   EXPECT_LE(events_.Count("connected"), 1u);
   EXPECT_EQ(events_.Count("disconnected"), 0u);
-  EXPECT_LE(events_.Count("open"), 1u);
 }
 
 }  // namespace

@@ -106,12 +106,12 @@ void RecordingEvents::HideMainWindow() {
   Record("hide");
 }
 
-void RecordingEvents::PostOpen() {
-  Record("open");
-}
-
 void RecordingEvents::ShowConnection(bool connected) {
   Record(connected ? "connected" : "disconnected");
+}
+
+void RecordingEvents::FirstSearchDone(bool found) {
+  Record(found ? "searched: found" : "searched: none");
 }
 
 void RecordingEvents::TrayNotificationOverride(bool on) {

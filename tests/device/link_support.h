@@ -62,7 +62,8 @@ class RecordingBackend final : public HidBackend {
 };
 
 // Records each call as a short word: "prompt", "reload", "close-editors",
-// "hide", "open", "connected", "disconnected", "override on", "override off",
+// "hide", "connected", "disconnected", "searched: found", "searched: none",
+// "override on", "override off",
 // "lighting", "reset". Blocking calls can be made to wait until the link is
 // stopped, to show that a stop does not hang on them.
 class RecordingEvents final : public DeviceLinkEvents {
@@ -71,8 +72,8 @@ class RecordingEvents final : public DeviceLinkEvents {
   void ReloadProfileStore(std::stop_token stop) override;
   void CloseEditors(std::stop_token stop) override;
   void HideMainWindow() override;
-  void PostOpen() override;
   void ShowConnection(bool connected) override;
+  void FirstSearchDone(bool found) override;
   void TrayNotificationOverride(bool on) override;
   void LightingChanged() override;
   void KeyboardReset() override;

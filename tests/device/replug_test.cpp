@@ -77,7 +77,7 @@ void PrintTo(const ProcessCounts& counts, std::ostream* out) {
   *out << counts.descriptors << " descriptors, " << counts.threads << " threads";
 }
 
-class SilentPrompt final : public model::StorePrompt {
+class SilentPrompt final : public model::Prompter {
  public:
   void Inform(const std::string&) override {}
   bool AskYesNo(const std::string&) override { return false; }
@@ -94,7 +94,6 @@ class ReplugTest : public ::testing::Test {
     options.presence.connected_check = 2ms;
     options.presence.search_interval = 5ms;
     options.listener_retry = 5ms;
-    options.auto_show_done = true;
     link_ = std::make_unique<DeviceLink>(sim_, events_, options);
     access_ = std::make_unique<model::LinkKeyboardAccess<DeviceLink>>(*link_);
   }

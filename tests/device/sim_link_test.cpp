@@ -249,14 +249,14 @@ TEST_P(SimStatusTest, RefusedRequestIsNotCarriedOut) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Statuses, SimStatusTest, ::testing::Values(
-    StatusCase{"OutOfRange", 0xFE, CommandResult::kStatusFE},
-    StatusCase{"Rejected",   0xFF, CommandResult::kStatusFF}),
+    StatusCase{"OutOfRange", 0xFE, CommandResult::kOutOfRange},
+    StatusCase{"Rejected",   0xFF, CommandResult::kRejected}),
     [](const auto& row) { return row.param.name; });
 // clang-format on
 
 TEST_F(SimProtocolTest, KeyboardRefusesAReadBeyondItsArea) {
   std::array<uint8_t, kPayloadSize> payload{};
-  EXPECT_EQ(protocol_.ReadColours(3 * 512 - 10, 56, payload), CommandResult::kStatusFE);
+  EXPECT_EQ(protocol_.ReadColours(3 * 512 - 10, 56, payload), CommandResult::kOutOfRange);
   EXPECT_EQ(sim_.Keyboard().Stats().out_of_range, 1u);
 }
 

@@ -66,7 +66,7 @@ KeyboardContents Sample(const text::Texts& texts) {
                                    .speed = 1,
                                    .direction = model::kDirectionLeft,
                                    .multicolour = false,
-                                   .colour = model::MakeRgb(0x12, 0xab, 0xff),
+                                   .colour = model::Rgb{0x12, 0xab, 0xff},
                                    .rate = 3,
                                    .preset = 2};
   model::ColourSetFileContents sets;

@@ -66,8 +66,8 @@ void CheckAnswerShape(std::span<const uint8_t> request, const kelvoran::sim::Rep
   Check(answer[0] == kelvoran::device::kCommandReportId);
   Check(std::equal(request.begin() + 3, request.begin() + 7, answer.begin() + 3));
   const uint8_t status = answer[7];
-  Check(status == kelvoran::sim::kStatusOk || status == kelvoran::sim::kStatusOutOfRange ||
-        status == kelvoran::sim::kStatusRejected);
+  Check(status == kelvoran::device::kStatusOk || status == kelvoran::device::kStatusOutOfRange ||
+        status == kelvoran::device::kStatusRejected);
   const uint16_t checksum = kelvoran::sim::ReportChecksum(answer);
   Check(answer[1] == (checksum & 0xFF) && answer[2] == (checksum >> 8));
 }
@@ -95,7 +95,7 @@ void CheckOne(SimulatedKeyboard& keyboard, std::span<const uint8_t> request, siz
   const Bytes after = *VisibleArea(keyboard, command);
   Check(after.size() == before->size());
   const uint8_t status = (*outcome.answer)[7];
-  if (status != kelvoran::sim::kStatusOk) {
+  if (status != kelvoran::device::kStatusOk) {
     Check(after == *before);
     return;
   }

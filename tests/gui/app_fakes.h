@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/main_window_controller.h"
-#include "app/prompter.h"
 #include "app/text_source.h"
+#include "model/prompter.h"
 
 namespace kelvoran::app::testing {
 
@@ -98,22 +98,26 @@ class FakeController final : public MainWindowController {
   QWidget window_;
 };
 
-class RecordingPrompter final : public Prompter {
+class RecordingPrompter final : public model::Prompter {
  public:
   struct Box {
     std::string kind;
-    QString caption;
     QString text;
   };
-  void Inform(QWidget* /*parent*/, const QString& caption, const QString& text) override {
-    boxes.push_back(Box{"inform", caption, text});
+  void Inform(const std::string& text) override {
+    boxes.push_back(Box{"inform", QString::fromStdString(text)});
   }
-  void Warn(QWidget* /*parent*/, const QString& caption, const QString& text) override {
-    boxes.push_back(Box{"warn", caption, text});
+  void Warn(const std::string& text) override {
+    boxes.push_back(Box{"warn", QString::fromStdString(text)});
+  }
+  // No: the shell asks no Yes/No question.
+  bool AskYesNo(const std::string& text) override {
+    boxes.push_back(Box{"yes/no", QString::fromStdString(text)});
+    return false;
   }
   // Answers from `answers` in turn (Cancel when none is left).
-  Choice AskYesNoCancel(QWidget* /*parent*/, const QString& caption, const QString& text) override {
-    boxes.push_back(Box{"ask", caption, text});
+  Choice AskYesNoCancel(const std::string& text) override {
+    boxes.push_back(Box{"ask", QString::fromStdString(text)});
     if (answers.empty()) {
       return Choice::kCancel;
     }

@@ -105,7 +105,6 @@ class AppTrayTest : public QObject {
     if (prompts > 0) {
       // A problem: the warning icon and the program's title, as every box.
       QCOMPARE(f.prompter.boxes[0].kind, std::string("warn"));
-      QCOMPARE(f.prompter.boxes[0].caption, QString::fromLatin1(kApplicationTitle));
       QCOMPARE(f.prompter.boxes[0].text, QString("main_no_device_prompt"));
       QCOMPARE(f.controller.shown_, 0);
     }
@@ -447,11 +446,11 @@ class AppTrayTest : public QObject {
   // working file first.
   void ExitWithUnappliedEdits_data() {
     QTest::addColumn<QString>("how");       // "exit", "close" or "kill"
-    QTest::addColumn<int>("answer");        // Prompter::Choice; -1: not asked
+    QTest::addColumn<int>("answer");        // kelvoran::model::Prompter::Choice; -1: not asked
     QTest::addColumn<bool>("apply_takes");  // the Apply (after Yes) gets the edits across
     QTest::addColumn<bool>("exited");
     QTest::addColumn<QString>("calls");  // of the window, from the first on
-    using C = Prompter::Choice;
+    using C = kelvoran::model::Prompter::Choice;
     // clang-format off
     QTest::newRow("exit, Yes: apply, then exit")  << "exit"  << int(C::kYes)    << true  << true  << "apply when-idle hide close-editors keep-edits apply-off free-stores";
     QTest::newRow("exit, Yes, Apply fails: stays") << "exit" << int(C::kYes)    << false << false << "apply when-idle";
@@ -472,7 +471,7 @@ class AppTrayTest : public QObject {
     QSignalSpy exits(&f.shell, &AppShell::exitFinished);
     f.controller.unapplied_ = true;
     if (answer >= 0) {
-      f.prompter.answers.push_back(static_cast<Prompter::Choice>(answer));
+      f.prompter.answers.push_back(static_cast<kelvoran::model::Prompter::Choice>(answer));
     }
     if (how == "kill") {
       f.shell.HandleExternalMessage(MakeMessage(kUmKill));
@@ -480,7 +479,8 @@ class AppTrayTest : public QObject {
       f.controller.Click(how == "exit" ? WindowCommand::kExit : WindowCommand::kClose);
     }
     // The Apply runs on the device worker; the exit waits for it.
-    QCOMPARE(exits.size(), 0 + (answer != int(Prompter::Choice::kYes) && exited ? 1 : 0));
+    QCOMPARE(exits.size(),
+             0 + (answer != int(kelvoran::model::Prompter::Choice::kYes) && exited ? 1 : 0));
     f.controller.unapplied_ = !apply_takes;
     f.controller.RunIdle();
 
@@ -488,7 +488,6 @@ class AppTrayTest : public QObject {
     QCOMPARE(f.prompter.boxes.size(), size_t{answer >= 0 ? 1u : 0u});
     if (answer >= 0) {
       QCOMPARE(f.prompter.boxes[0].kind, std::string("ask"));
-      QCOMPARE(f.prompter.boxes[0].caption, QString::fromLatin1(kApplicationTitle));
       QCOMPARE(f.prompter.boxes[0].text, QString("exit_apply_prompt"));
     }
     QCOMPARE(QString::fromStdString(Joined(f.controller.calls)), calls);

@@ -165,8 +165,8 @@ class LightingModelTest : public QObject {
     model::LightingState state;
     state.effect = effect;
     state.panel_on = panel_on;
-    state.colour = model::MakeRgb(1, 2, 3);
-    const ToolColours tools{model::MakeRgb(4, 5, 6), model::MakeRgb(7, 8, 9), tool};
+    state.colour = model::Rgb{1, 2, 3};
+    const ToolColours tools{model::Rgb{4, 5, 6}, model::Rgb{7, 8, 9}, tool};
     const std::array<std::string, 3> texts = RgbFieldTexts(RgbFieldsColour(state, tools));
     QCOMPARE(QString::fromStdString(texts[0] + " " + texts[1] + " " + texts[2]), shown);
   }
@@ -196,9 +196,9 @@ class LightingModelTest : public QObject {
     WriteQueue queue;
     queue.Push({model::LightingField::kEffect, 1}, {});
     (void)queue.TakeNext();
-    queue.Push({model::LightingField::kColour, 0x0000FF}, {});
+    queue.Push({model::LightingField::kColour, 0, {255, 0, 0}}, {});
     queue.Push({model::LightingField::kMulticolour, 1}, {});
-    queue.Push({model::LightingField::kColour, 0x00FF00}, {});
+    queue.Push({model::LightingField::kColour, 0, {0, 255, 0}}, {});
     QCOMPARE(queue.Waiting(), size_t{3});
     std::vector<model::LightingField> order;
     queue.Finished();

@@ -233,8 +233,8 @@ class LightingPanelTest : public QObject {
     const QColor first = o_key->FrameColor();
     int index = 0;
     auto wheel = [](int i) {
-      const model::RgbWord rgb = kelvoran::lighting::Wheel(i);
-      return QColor::fromRgb(model::RedOf(rgb), model::GreenOf(rgb), model::BlueOf(rgb));
+      const model::Rgb rgb = kelvoran::lighting::Wheel(i);
+      return QColor::fromRgb(rgb.red, rgb.green, rgb.blue);
     };
     while (index < 192 && wheel(index) != first) {
       ++index;
@@ -433,7 +433,7 @@ class LightingPanelTest : public QObject {
     const int wanted = held == 0 ? 1 : 0;
     QVERIFY(!app.NoticeShown());
     // Begin, write and end are refused and not carried out.
-    app.backend.AnswerWithStatus(3, sim::kStatusOutOfRange);
+    app.backend.AnswerWithStatus(3, device::kStatusOutOfRange);
     brightness->SetPosition(wanted);
     emit brightness->valueChanged(wanted);
     QVERIFY(app.Idle());
@@ -523,7 +523,7 @@ class LightingPanelTest : public QObject {
     app.prompter.QueueAnswer(true);
     // The first transfer of the reset is profile 1's key colours; its begin
     // is refused.
-    app.backend.AnswerWithStatus(1, sim::kStatusOutOfRange);
+    app.backend.AnswerWithStatus(1, device::kStatusOutOfRange);
     QTest::mouseClick(app.Window().Control(mc::MainControl::kDefault), Qt::LeftButton);
     QVERIFY(app.Idle());
     QVERIFY(app.Idle());

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/auto_show.h"
 #include "app/tray_application.h"
 #include "app_fakes.h"
 #include "key_names.h"
@@ -165,13 +166,56 @@ class MainAppTest : public QObject {
 
   void PluggedInLaterStaysHidden() {
     App app(/*plugged=*/false);
-    QVERIFY(WaitFor([&] { return app.tray->Link().AutoShowDone(); }, kGuardMs));
+    QVERIFY(WaitFor([&] { return app.tray->DeviceEvents().AutoShowDone(); }, kGuardMs));
     app.backend.Plug();
     QVERIFY(app.Settled(true));
     QTest::qWait(200);
     QCOMPARE(app.shows.shows, 0);
     QCOMPARE(app.Tray().ShownIcon(), app::StateIcon::kKeyboard);
     QVERIFY(app.tray->Controller().IsKeyboardConnected());
+  }
+
+  void ReplugDoesNotShowAgain() {
+    App app;
+    QVERIFY(app.Settled(true));
+    QVERIFY(WaitFor([&] { return app.shows.shows == 1; }, kGuardMs));
+    app.backend.Unplug();
+    QVERIFY(app.Settled(false));
+    app.backend.Plug();
+    QVERIFY(app.Settled(true));
+    QTest::qWait(200);
+    QCOMPARE(app.shows.shows, 1);
+  }
+
+  // The rule alone, over what the device link reports in order: "connected",
+  // "disconnected", and the first search's "found" or "none".
+  void AutoShowRule_data() {
+    QTest::addColumn<bool>("start_in_tray");
+    QTest::addColumn<QString>("reports");
+    QTest::addColumn<int>("shows");
+    QTest::newRow("present at start") << false << "connected found" << 1;
+    QTest::newRow("\"/Start\"") << true << "connected found" << 0;
+    QTest::newRow("plugged in later") << false << "none connected" << 0;
+    QTest::newRow("replugged") << false << "connected found disconnected connected" << 1;
+    QTest::newRow("arrival cut short by a stop, then restarted")
+        << false << "found connected found" << 1;
+  }
+
+  void AutoShowRule() {
+    QFETCH(bool, start_in_tray);
+    QFETCH(QString, reports);
+    QFETCH(int, shows);
+    app::AutoShow rule(start_in_tray);
+    int shown = 0;
+    for (const QString& report : reports.split(' ')) {
+      if (report == "found" || report == "none") {
+        rule.OnFirstSearchDone(report == "found");
+      } else if (rule.OnConnection(report == "connected")) {
+        ++shown;
+      }
+    }
+    QCOMPARE(shown, shows);
+    QVERIFY(rule.Done());
   }
 
   void UnplugHidesAndClosesEditors() {
@@ -466,10 +510,10 @@ class MainAppTest : public QObject {
   // nothing. An edit not applied is back after the restart, with Apply on.
   void LeavingWithAnEdit_data() {
     QTest::addColumn<QString>("how");  // "exit" or "kill"
-    QTest::addColumn<int>("answer");   // app::Prompter::Choice; -1: not asked
+    QTest::addColumn<int>("answer");   // model::Prompter::Choice; -1: not asked
     QTest::addColumn<bool>("exited");
     QTest::addColumn<bool>("on_keyboard");
-    using C = app::Prompter::Choice;
+    using C = model::Prompter::Choice;
     QTest::newRow("Yes: applied, then exit") << "exit" << int(C::kYes) << true << true;
     QTest::newRow("No: exit, kept for the restart") << "exit" << int(C::kNo) << true << false;
     QTest::newRow("Cancel: stays") << "exit" << int(C::kCancel) << false << false;
@@ -489,7 +533,7 @@ class MainAppTest : public QObject {
       app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
       QSignalSpy exits(&app.tray->Shell(), &app::AppShell::exitFinished);
       if (answer >= 0) {
-        app.shell_prompter.answers.push_back(static_cast<app::Prompter::Choice>(answer));
+        app.shell_prompter.answers.push_back(static_cast<model::Prompter::Choice>(answer));
       }
       if (how == "kill") {
         app.tray->Shell().HandleExternalMessage(app::MakeMessage(app::kUmKill));
@@ -572,7 +616,7 @@ class MainAppTest : public QObject {
     // An edit left unapplied, then Exit answered No: the program stays.
     app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });
     QSignalSpy exits(&app.tray->Shell(), &app::AppShell::exitFinished);
-    app.shell_prompter.answers = {app::Prompter::Choice::kNo};
+    app.shell_prompter.answers = {model::Prompter::Choice::kNo};
     app.tray->Shell().RunCommand(ui::WindowCommand::kExit);
     QVERIFY(app.Idle());
     QCOMPARE(exits.size(), 0);

@@ -31,15 +31,15 @@ QString BuiltText(std::string_view key) {
 
 // ---- ScriptedPrompter ----
 
-void ScriptedPrompter::Inform(QWidget* /*parent*/, const QString& text) {
+void ScriptedPrompter::Inform(const std::string& text) {
   std::lock_guard lock(mutex_);
-  messages_.push_back(text);
+  messages_.push_back(QString::fromStdString(text));
 }
 
-void ScriptedPrompter::Warn(QWidget* /*parent*/, const QString& text) {
+void ScriptedPrompter::Warn(const std::string& text) {
   std::lock_guard lock(mutex_);
-  messages_.push_back(text);
-  warnings_.push_back(text);
+  messages_.push_back(QString::fromStdString(text));
+  warnings_.push_back(QString::fromStdString(text));
 }
 
 std::vector<QString> ScriptedPrompter::Warnings() const {
@@ -47,9 +47,9 @@ std::vector<QString> ScriptedPrompter::Warnings() const {
   return warnings_;
 }
 
-bool ScriptedPrompter::AskYesNo(QWidget* /*parent*/, const QString& text) {
+bool ScriptedPrompter::AskYesNo(const std::string& text) {
   std::lock_guard lock(mutex_);
-  questions_.push_back(text);
+  questions_.push_back(QString::fromStdString(text));
   if (answers_.empty()) {
     return false;
   }
@@ -202,6 +202,16 @@ bool FakeStore::ActivateAfterKeyboardReset(int profile) {
 bool FakeStore::Backup(const std::filesystem::path& /*file*/) {
   Record("backup", 0);
   return true;
+}
+
+exchange::ExchangeResult FakeStore::ExportJson(const std::filesystem::path& /*file*/) {
+  Record("export-json", 0);
+  return NoStoreExchange();
+}
+
+exchange::ExchangeResult FakeStore::ImportJson(const std::filesystem::path& /*file*/) {
+  Record("import-json", 0);
+  return NoStoreExchange();
 }
 
 bool FakeStore::Restore(const std::filesystem::path& /*file*/) {

@@ -40,10 +40,10 @@ QString BuiltText(std::string_view key);
 // Answers questions and file choosers from queues; records every message.
 class ScriptedPrompter final : public MainPrompter {
  public:
-  void Inform(QWidget* parent, const QString& text) override;
+  void Inform(const std::string& text) override;
   // Recorded among the messages too, and in Warnings().
-  void Warn(QWidget* parent, const QString& text) override;
-  bool AskYesNo(QWidget* parent, const QString& text) override;
+  void Warn(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
   std::optional<std::filesystem::path> ChooseBackupFile(QWidget* parent) override;
   std::optional<std::filesystem::path> ChooseRestoreFile(QWidget* parent) override;
 
@@ -94,6 +94,9 @@ class FakeStore final : public StoreAccess {
   bool ActivateAfterKeyboardReset(int profile) override;
   bool Backup(const std::filesystem::path& file) override;
   bool Restore(const std::filesystem::path& file) override;
+  // Record "export-json" and "import-json" and fail: no store behind them.
+  exchange::ExchangeResult ExportJson(const std::filesystem::path& file) override;
+  exchange::ExchangeResult ImportJson(const std::filesystem::path& file) override;
   bool ApplyPending() const override { return pending_.load(); }
   void SetApplyPending(bool pending) override;
   // Records "keep"; fails with "disk full" after FailKeeping().

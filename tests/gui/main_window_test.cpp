@@ -3,6 +3,7 @@
 // simulated keyboard's transport. The device work runs on the window's
 // worker, so the tests wait for it with a generous bound.
 #include <QApplication>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
@@ -451,31 +452,40 @@ class MainWindowTest : public QObject {
     QCOMPARE(ui::ChooserStartFolder({}, home), home);
   }
 
-  // The boxes the dialogs share: a failure has the warning icon, anything
-  // else the information icon, both with the program's title.
+  // The boxes every window shares: a failure has the warning icon, anything
+  // else the information icon, both with the program's title, in front of
+  // the modal dialog that asked.
   void PrompterBoxesCarryTheirIcon() {
     ui::DialogPrompter prompter(QStringLiteral("Kelvoran"));
     struct Seen {
       QMessageBox::Icon icon = QMessageBox::NoIcon;
       QString title;
+      QWidget* parent = nullptr;
     };
     const auto shown = [](const std::function<void()>& open) {
       Seen seen;
       QTimer::singleShot(0, [&seen] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-          seen = {box->icon(), box->windowTitle()};
+          seen = {box->icon(), box->windowTitle(), box->parentWidget()};
           box->accept();
         }
       });
       open();
       return seen;
     };
-    const Seen warned = shown([&] { prompter.Warn(nullptr, QStringLiteral("failed")); });
+    const Seen warned = shown([&] { prompter.Warn("failed"); });
     QCOMPARE(warned.icon, QMessageBox::Warning);
     QCOMPARE(warned.title, QStringLiteral("Kelvoran"));
-    const Seen told = shown([&] { prompter.Inform(nullptr, QStringLiteral("done")); });
+    const Seen told = shown([&] { prompter.Inform("done"); });
     QCOMPARE(told.icon, QMessageBox::Information);
     QCOMPARE(told.title, QStringLiteral("Kelvoran"));
+
+    QDialog editor;
+    editor.setWindowModality(Qt::ApplicationModal);
+    editor.show();
+    const Seen over_editor = shown([&] { prompter.Warn("cannot store"); });
+    QCOMPARE(over_editor.icon, QMessageBox::Warning);
+    QCOMPARE(over_editor.parent, static_cast<QWidget*>(&editor));
   }
 
   void CentredOnTheScreen() {

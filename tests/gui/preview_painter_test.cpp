@@ -14,7 +14,7 @@
 
 using kelvoran::lighting::PreviewInput;
 using kelvoran::lighting::Wheel;
-using kelvoran::model::RgbWord;
+using kelvoran::model::Rgb;
 using kelvoran::ui::PreviewPainter;
 using kelvoran::ui::SkinButton;
 
@@ -48,8 +48,8 @@ struct Fixture {
   }
 };
 
-QColor Colour(RgbWord rgb) {
-  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+QColor Colour(Rgb rgb) {
+  return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
 }  // namespace

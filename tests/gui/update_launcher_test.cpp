@@ -33,7 +33,7 @@ class StandInServices final : public ui::WindowServices {
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
   }
   QWidget* DialogParent() override { return nullptr; }
-  ui::MainPrompter& Prompter() override { return prompter; }
+  model::Prompter& Prompter() override { return prompter; }
   ui::StoreAccess& Store() override { return store; }
   void RunStoreJob(std::function<void(ui::StoreAccess&)> work,
                    std::function<void()> done) override {

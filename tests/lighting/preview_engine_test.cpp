@@ -17,8 +17,7 @@
 namespace kelvoran::lighting {
 namespace {
 
-using model::MakeRgb;
-using model::RgbWord;
+using model::Rgb;
 
 // A repeatable stand-in for the platform's generator.
 RandomSource CountingRandom() {
@@ -28,8 +27,7 @@ RandomSource CountingRandom() {
   };
 }
 
-PreviewInput Input(int effect, int direction, bool multicolour,
-                   RgbWord colour = MakeRgb(255, 255, 255)) {
+PreviewInput Input(int effect, int direction, bool multicolour, Rgb colour = Rgb{255, 255, 255}) {
   return {effect, direction, multicolour, colour};
 }
 
@@ -61,9 +59,9 @@ TEST(PreviewTables, EveryTableNamesPaintableKeys) {
 }
 
 TEST(PreviewTables, WheelCurvesAndDecay) {
-  EXPECT_EQ(Wheel(0), MakeRgb(255, 1, 0));
-  EXPECT_EQ(Wheel(31), MakeRgb(255, 255, 0));
-  EXPECT_EQ(Wheel(191), MakeRgb(255, 0, 0));
+  EXPECT_EQ(Wheel(0), (Rgb{255, 1, 0}));
+  EXPECT_EQ(Wheel(31), (Rgb{255, 255, 0}));
+  EXPECT_EQ(Wheel(191), (Rgb{255, 0, 0}));
   EXPECT_EQ(Wheel(192 + 31), Wheel(31)) << "colour indexes wrap at 192";
   EXPECT_EQ(Breathing96(47), 255);
   EXPECT_EQ(Breathing96(48), 255);
@@ -72,7 +70,7 @@ TEST(PreviewTables, WheelCurvesAndDecay) {
   EXPECT_EQ(Pulse128(16), 255);
   EXPECT_EQ(Pulse128(79), 1);
   EXPECT_EQ(Pulse128(128), 0);
-  EXPECT_EQ(Scaled(MakeRgb(255, 128, 10), 128), MakeRgb(128, 64, 5));
+  EXPECT_EQ(Scaled(Rgb{255, 128, 10}, 128), (Rgb{128, 64, 5}));
 
   struct Case {
     DecayTable table;
@@ -133,7 +131,7 @@ TEST(WavePlanes, VerticalMovesSplitUpAndDown) {
 }
 
 // The colour a frame gives the key at a grid cell.
-std::optional<RgbWord> AtCell(const PreviewFrame& frame, int row, int column) {
+std::optional<Rgb> AtCell(const PreviewFrame& frame, int row, int column) {
   const int key = Grid()[row][column];
   return key == kNoKeyHere ? std::nullopt : frame.colours[static_cast<size_t>(key)];
 }
@@ -167,7 +165,7 @@ TEST(PreviewEngine, DirectionTurnsTheRowCycleAround) {
 
 TEST(PreviewEngine, RaindropsStartInTheTopRowAndFallOneRowPerFrame) {
   PreviewEngine engine(CountingRandom());
-  const RgbWord fresh = Scaled(MakeRgb(255, 255, 255), Decayed(DecayTable::kTwinkleAndRain, 255));
+  const Rgb fresh = Scaled(Rgb{255, 255, 255}, Decayed(DecayTable::kTwinkleAndRain, 255));
   // The restart's seed below the space bar rises out of the picture first.
   for (int frame = 0; frame < 7; ++frame)
     engine.Advance(Input(15, 255, false));
@@ -224,7 +222,7 @@ TEST(PreviewEngine, GlowEffectsLightKeysAndLetThemFade) {
       const PreviewFrame& out = engine.Advance(Input(effect, 255, false));
       for (uint8_t key : Snake()) {
         ASSERT_TRUE(out.colours[key].has_value()) << effect;
-        if (*out.colours[key] != 0)
+        if (*out.colours[key] != Rgb{})
           ever_lit.insert(key);
       }
     }
@@ -248,13 +246,19 @@ TEST(PreviewEngine, RestartResetsTheSharedCountersOnly) {
 
 // Golden frames: the animation must not drift unnoticed. Run with
 // KELVORAN_WRITE_GOLDEN=1 to rewrite the file after a deliberate change.
+// The golden file writes a colour as blue, green, red in one hex number.
+unsigned GoldenWord(Rgb colour) {
+  return static_cast<unsigned>(colour.blue) << 16 | static_cast<unsigned>(colour.green) << 8 |
+         colour.red;
+}
+
 std::string FrameText(int effect, bool multicolour, int frame, const PreviewFrame& out) {
   std::ostringstream text;
   text << effect << ' ' << multicolour << ' ' << frame << ' ';
   for (const auto& colour : out.colours) {
     char hex[8];
     if (colour)
-      std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(*colour));
+      std::snprintf(hex, sizeof hex, "%06x", GoldenWord(*colour));
     text << (colour ? hex : "-");
   }
   return text.str();
@@ -267,7 +271,7 @@ TEST(PreviewEngine, GoldenFrames) {
       PreviewEngine engine(CountingRandom());
       for (int frame = 0; frame < 8; ++frame) {
         const PreviewFrame& out =
-            engine.Advance(Input(effect, frame < 4 ? 255 : 0, multicolour, MakeRgb(40, 200, 90)));
+            engine.Advance(Input(effect, frame < 4 ? 255 : 0, multicolour, Rgb{40, 200, 90}));
         lines.push_back(FrameText(effect, multicolour, frame, out));
       }
     }

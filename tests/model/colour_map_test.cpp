@@ -19,26 +19,26 @@ size_t IndexOfButton(uint16_t button_id) {
 
 TEST(ColourMapTest, StoresThreeBytesPerKeyNumberPerProfile) {
   ColourMap map;
-  ASSERT_TRUE(map.StoreKeyColour(1, kFnKeyNumber, MakeRgb(1, 2, 3)));
+  ASSERT_TRUE(map.StoreKeyColour(1, kFnKeyNumber, (Rgb{1, 2, 3})));
   std::span<const uint8_t, kColourSetSize> set = map.Set(1);
   EXPECT_EQ(set[330], 1);
   EXPECT_EQ(set[331], 2);
   EXPECT_EQ(set[332], 3);
   EXPECT_EQ(ColourAreaOffset(1, kFnKeyNumber), 330 + 512);
-  EXPECT_EQ(map.KeyColour(1, kFnKeyNumber), MakeRgb(1, 2, 3));
-  EXPECT_EQ(map.KeyColour(0, kFnKeyNumber), 0u);  // other profiles untouched
-  EXPECT_EQ(map.KeyColour(2, kFnKeyNumber), 0u);
+  EXPECT_EQ(map.KeyColour(1, kFnKeyNumber), (Rgb{1, 2, 3}));
+  EXPECT_EQ(map.KeyColour(0, kFnKeyNumber), Rgb{});  // other profiles untouched
+  EXPECT_EQ(map.KeyColour(2, kFnKeyNumber), Rgb{});
 }
 
 TEST(ColourMapTest, RefusesKeysAndProfilesOutsideTheSets) {
   ColourMap map;
-  EXPECT_FALSE(map.StoreKeyColour(0, kMaxKeyNumber + 1, 1));
-  EXPECT_FALSE(map.StoreKeyColour(3, 0, 1));
-  EXPECT_FALSE(map.StoreKeyColour(-1, 0, 1));
-  EXPECT_EQ(map.KeyColour(3, 0), 0u);
+  EXPECT_FALSE(map.StoreKeyColour(0, kMaxKeyNumber + 1, Rgb{1, 0, 0}));
+  EXPECT_FALSE(map.StoreKeyColour(3, 0, Rgb{1, 0, 0}));
+  EXPECT_FALSE(map.StoreKeyColour(-1, 0, Rgb{1, 0, 0}));
+  EXPECT_EQ(map.KeyColour(3, 0), Rgb{});
   EXPECT_EQ(map, ColourMap{});
   // The last key number still fits the set.
-  EXPECT_TRUE(map.StoreKeyColour(2, kMaxKeyNumber, MakeRgb(9, 9, 9)));
+  EXPECT_TRUE(map.StoreKeyColour(2, kMaxKeyNumber, (Rgb{9, 9, 9})));
   EXPECT_EQ(map.Set(2)[kColourSetSize - 3], 9);
   EXPECT_EQ(map.Set(2)[kColourSetSize - 1], 0);  // 512 is not a multiple of 3
 }
@@ -54,8 +54,8 @@ TEST(ColourMapTest, ChunksCoverKeysUpToOneHundredSixtyOne) {
 
 TEST(BaseFlagsTest, FlagFollowsTheBaseColourPerProfile) {
   ColourMap map;
-  map.StoreKeyColour(0, kKeyNumberA, MakeRgb(255, 0, 0));
-  BaseFlags flags = RecomputeBaseFlags(map, MakeRgb(0, 0, 0));
+  map.StoreKeyColour(0, kKeyNumberA, Rgb{255, 0, 0});
+  BaseFlags flags = RecomputeBaseFlags(map, Rgb{0, 0, 0});
   size_t a = IndexOfButton(1058);
   EXPECT_FALSE(flags[0][a]);
   EXPECT_TRUE(flags[1][a]);
@@ -72,20 +72,20 @@ TEST(BaseFlagsTest, RecolouringBaseKeysStoresAndReportsThem) {
   flags[1][IndexOfButton(1058)] = true;  // A
   flags[1][IndexOfButton(1141)] = true;  // G7: the G keys share one slot
   flags[0][IndexOfButton(1022)] = true;  // Esc, in another profile
-  std::vector<ButtonColour> changed = RecolourBaseKeys(map, flags, 1, MakeRgb(0, 0, 200));
+  std::vector<ButtonColour> changed = RecolourBaseKeys(map, flags, 1, Rgb{0, 0, 200});
   ASSERT_EQ(changed.size(), 2u);
   EXPECT_EQ(changed[0].button_id, 1058);
   EXPECT_EQ(changed[1].button_id, 1141);
-  EXPECT_EQ(map.KeyColour(1, kKeyNumberA), MakeRgb(0, 0, 200));
-  EXPECT_EQ(map.KeyColour(1, kGKeyNumber), MakeRgb(0, 0, 200));
-  EXPECT_EQ(map.KeyColour(1, 0), 0u);  // Esc is flagged in profile 0 only
-  EXPECT_TRUE(RecolourBaseKeys(map, flags, 3, 1).empty());
+  EXPECT_EQ(map.KeyColour(1, kKeyNumberA), (Rgb{0, 0, 200}));
+  EXPECT_EQ(map.KeyColour(1, kGKeyNumber), (Rgb{0, 0, 200}));
+  EXPECT_EQ(map.KeyColour(1, 0), Rgb{});  // Esc is flagged in profile 0 only
+  EXPECT_TRUE(RecolourBaseKeys(map, flags, 3, Rgb{1, 0, 0}).empty());
 
   // Every G-key button shows the shared colour.
   size_t g_keys = 0;
   for (const ButtonColour& button : ButtonColours(map, 1)) {
     if (button.key_number == kGKeyNumber) {
-      EXPECT_EQ(button.colour, MakeRgb(0, 0, 200));
+      EXPECT_EQ(button.colour, (Rgb{0, 0, 200}));
       ++g_keys;
     }
   }
@@ -94,12 +94,12 @@ TEST(BaseFlagsTest, RecolouringBaseKeysStoresAndReportsThem) {
 
 TEST(ButtonColoursTest, ListsEveryPaintableButtonInOrder) {
   ColourMap map;
-  map.StoreKeyColour(2, kFnKeyNumber, MakeRgb(7, 8, 9));
+  map.StoreKeyColour(2, kFnKeyNumber, Rgb{7, 8, 9});
   std::vector<ButtonColour> colours = ButtonColours(map, 2);
   ASSERT_EQ(colours.size(), kPaintableButtonCount);
   EXPECT_EQ(colours.front().button_id, PaintableButtons().front().button_id);
   EXPECT_EQ(colours.back().button_id, kFnButtonId);
-  EXPECT_EQ(colours.back().colour, MakeRgb(7, 8, 9));
+  EXPECT_EQ(colours.back().colour, (Rgb{7, 8, 9}));
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, WriteParamTest, ::testing::Values(
 
 TEST(WriteParamTest, EffectColourTurnsMulticolourOffFirst) {
   KeyboardRig rig;
-  EXPECT_EQ(WriteEffectColour(rig.protocol, 1, MakeRgb(1, 2, 3)), device::CommandResult::kSuccess);
+  EXPECT_EQ(WriteEffectColour(rig.protocol, 1, (Rgb{1, 2, 3})), device::CommandResult::kSuccess);
   EXPECT_EQ(TransfersOf(rig.Requests(), kWriteParams), (std::vector<Transfer>{{46, 1}, {47, 3}}));
   const Bytes params = rig.keyboard().AreaBytes(Area::kParams);
   EXPECT_EQ(Bytes(params.begin() + 46, params.begin() + 50), (Bytes{0, 1, 2, 3}));
@@ -183,17 +183,17 @@ TEST(DefaultParamsTest, Profile2BlockCoversOffsets84To118Only) {
 TEST(ColourSendTest, SetKeyColourWritesThreeBytesAtTheKeysOffset) {
   KeyboardRig rig;
   ColourMap map;
-  EXPECT_EQ(SetKeyColour(rig.protocol, map, 1, 110, MakeRgb(0xAA, 0xBB, 0xCC)),
+  EXPECT_EQ(SetKeyColour(rig.protocol, map, 1, 110, (Rgb{0xAA, 0xBB, 0xCC})),
             device::CommandResult::kSuccess);
   const std::vector<Bytes> requests = rig.Requests();
   EXPECT_EQ(Commands(requests), (std::vector<uint8_t>{kBegin, kWriteColours, kEnd}));
   EXPECT_EQ(TransfersOf(requests, kWriteColours), (std::vector<Transfer>{{512 + 330, 3}}));
   const Bytes colours = rig.keyboard().AreaBytes(Area::kColours);
   EXPECT_EQ(Bytes(colours.begin() + 842, colours.begin() + 845), (Bytes{0xAA, 0xBB, 0xCC}));
-  EXPECT_EQ(map.KeyColour(1, 110), MakeRgb(0xAA, 0xBB, 0xCC));
+  EXPECT_EQ(map.KeyColour(1, 110), (Rgb{0xAA, 0xBB, 0xCC}));
 
   rig.backend.ClearLog();
-  EXPECT_EQ(SetKeyColour(rig.protocol, map, 3, 0, 0), device::CommandResult::kBadProfile);
+  EXPECT_EQ(SetKeyColour(rig.protocol, map, 3, 0, Rgb{}), device::CommandResult::kBadProfile);
   EXPECT_TRUE(rig.Requests().empty());
 }
 
@@ -204,7 +204,7 @@ TEST_P(SendColourMapTest, NineChunksOf54BytesInOneFrame) {
   KeyboardRig rig;
   ColourMap map;
   for (size_t key = 0; key <= kMaxKeyNumber; ++key)
-    map.StoreKeyColour(profile, key, MakeRgb(static_cast<uint8_t>(key), 1, 2));
+    map.StoreKeyColour(profile, key, Rgb{static_cast<uint8_t>(key), 1, 2});
   const Bytes before = rig.keyboard().AreaBytes(Area::kColours);
   rig.backend.ClearLog();
 

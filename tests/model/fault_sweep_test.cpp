@@ -35,7 +35,7 @@ constexpr uint16_t kRecordA = 30;
 constexpr device::ExchangeTimings kFastTimings{std::chrono::milliseconds(200),
                                                std::chrono::milliseconds(25)};
 
-enum class Fault { kUnplug, kLostAnswer, kAllAnswersLost, kStatusFE };
+enum class Fault { kUnplug, kLostAnswer, kAllAnswersLost, kOutOfRangeAnswer };
 enum class Operation { kApply, kRestore, kSwitchWithApply, kArrivalRead };
 
 const char* Name(Fault fault) {
@@ -46,7 +46,7 @@ const char* Name(Fault fault) {
       return "lost answer";
     case Fault::kAllAnswersLost:
       return "all answers lost";
-    case Fault::kStatusFE:
+    case Fault::kOutOfRangeAnswer:
       return "status 0xFE";
   }
   return "?";
@@ -239,7 +239,7 @@ class SweepCase {
       case Fault::kAllAnswersLost:
         rig_.rig.backend.DropAnswers(1 << 20);
         break;
-      case Fault::kStatusFE:
+      case Fault::kOutOfRangeAnswer:
         rig_.rig.backend.AnswerWithStatus(1, 0xFE);
         break;
     }
@@ -259,7 +259,7 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryReport) {
   const size_t requests = SweepCase(operation).CountRequests();
   ASSERT_GT(requests, 0u);
   for (Fault fault :
-       {Fault::kUnplug, Fault::kLostAnswer, Fault::kAllAnswersLost, Fault::kStatusFE}) {
+       {Fault::kUnplug, Fault::kLostAnswer, Fault::kAllAnswersLost, Fault::kOutOfRangeAnswer}) {
     for (size_t at = 0; at < requests; ++at) {
       SCOPED_TRACE(std::string(Name(fault)) + " at request " + std::to_string(at));
       ++tried;

@@ -67,6 +67,9 @@ TEST_P(KeyButtonTest, ButtonKeyNumberAndLayoutCode) {
   EXPECT_EQ(button->key_code, c.key_code);
   EXPECT_EQ(button->key_number, c.key_number);
   EXPECT_EQ(LayoutCode(c.key_code), c.layout_code);
+  const std::optional<KeyButton> of_key = FindKeyButtonOfKey(c.key_code);
+  ASSERT_TRUE(of_key.has_value());
+  EXPECT_EQ(of_key->button_id, c.button_id);
 }
 
 // clang-format off
@@ -87,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, KeyButtonTest, testing::Values(
 TEST(KeyButtonsTest, UnknownButtonsAreNotFound) {
   EXPECT_FALSE(FindKeyButton(1016).has_value());  // D1
   EXPECT_FALSE(FindKeyButton(0).has_value());
+  // Fn lights up but stands for no key.
+  EXPECT_FALSE(FindKeyButtonOfKey(kNoKey).has_value());
+  EXPECT_FALSE(FindKeyButtonOfKey(0x0FFF).has_value());
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ TEST(LightingStateTest, DecodesTheShownFields) {
   EXPECT_EQ(state.speed, 3);
   EXPECT_EQ(state.direction, kDirectionLeft);
   EXPECT_TRUE(state.multicolour);
-  EXPECT_EQ(state.colour, MakeRgb(0x12, 0x34, 0x56));
-  EXPECT_EQ(state.colour, 0x563412u);
+  EXPECT_EQ(state.colour, (Rgb{0x12, 0x34, 0x56}));
   EXPECT_EQ(state.report_rate, 2);
   EXPECT_EQ(state.preset_colour, 3);
   // Not from the block.
@@ -111,7 +110,7 @@ TEST(ParamAreaTest, OffsetsAndDefaultBlock) {
   EXPECT_EQ(state.brightness, 3);
   EXPECT_EQ(state.speed, 2);  // the device value; the slider shows 4 - 2
   EXPECT_EQ(state.direction, kDirectionRight);
-  EXPECT_EQ(state.colour, MakeRgb(255, 255, 255));
+  EXPECT_EQ(state.colour, (Rgb{255, 255, 255}));
   EXPECT_EQ(state.report_rate, 0);
 }
 

@@ -156,7 +156,7 @@ bool ScriptedPrompt::AskYesNo(const std::string& text) {
   return answer;
 }
 
-ActivateResult ScriptedFrontEnd::Switch(KeyboardOperations& operations, StorePrompt& prompt,
+ActivateResult ScriptedFrontEnd::Switch(KeyboardOperations& operations, Prompter& prompt,
                                         const text::Texts& texts, int profile,
                                         bool after_keyboard_reset) {
   SwitchStep step =

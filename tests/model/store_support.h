@@ -45,7 +45,7 @@ void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 
 // Informs are recorded; questions are answered from `answers` (No once they
 // run out) and recorded.
-class ScriptedPrompt : public StorePrompt {
+class ScriptedPrompt : public Prompter {
  public:
   void Inform(const std::string& text) override { informs.push_back(text); }
   bool AskYesNo(const std::string& text) override;
@@ -68,8 +68,8 @@ class RecordingObserver : public StoreObserver {
 // switch run as the front ends run it: the question asked and the messages
 // shown through a prompt, in the texts' words.
 struct ScriptedFrontEnd {
-  ActivateResult Switch(KeyboardOperations& operations, StorePrompt& prompt,
-                        const text::Texts& texts, int profile, bool after_keyboard_reset = false);
+  ActivateResult Switch(KeyboardOperations& operations, Prompter& prompt, const text::Texts& texts,
+                        int profile, bool after_keyboard_reset = false);
 
   bool key_editor_open = false;
   bool manager_unapplied = false;

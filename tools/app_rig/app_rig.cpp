@@ -14,8 +14,8 @@ namespace kelvoran::rig {
 QuietMainPrompter::QuietMainPrompter(std::string program, bool answer)
     : program_(std::move(program)), answer_(answer) {}
 
-void QuietMainPrompter::Inform(QWidget*, const QString& text) {
-  std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.toUtf8().constData());
+void QuietMainPrompter::Inform(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str());
 }
 
 std::filesystem::path SiblingBinFolder() {

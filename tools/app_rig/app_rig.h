@@ -11,18 +11,18 @@
 #include <optional>
 #include <string>
 
-#include "app/prompter.h"
 #include "app/tray_application.h"
+#include "model/prompter.h"
 #include "sim/simulated_hid_backend.h"
 #include "ui/main/main_prompter.h"
 
 namespace kelvoran::rig {
 
 // Shows nothing; the shell's questions get its default answer.
-class QuietShellPrompter final : public app::Prompter {
+class QuietShellPrompter final : public model::Prompter {
  public:
-  void Inform(QWidget*, const QString&, const QString&) override {}
-  void Warn(QWidget*, const QString&, const QString&) override {}
+  void Inform(const std::string&) override {}
+  bool AskYesNo(const std::string&) override { return false; }
 };
 
 // Shows nothing: messages go to stderr as "PROGRAM: TEXT", questions get
@@ -30,8 +30,8 @@ class QuietShellPrompter final : public app::Prompter {
 class QuietMainPrompter final : public ui::MainPrompter {
  public:
   QuietMainPrompter(std::string program, bool answer);
-  void Inform(QWidget*, const QString& text) override;
-  bool AskYesNo(QWidget*, const QString&) override { return answer_; }
+  void Inform(const std::string& text) override;
+  bool AskYesNo(const std::string&) override { return answer_; }
   std::optional<std::filesystem::path> ChooseBackupFile(QWidget*) override { return {}; }
   std::optional<std::filesystem::path> ChooseRestoreFile(QWidget*) override { return {}; }
 

@@ -480,12 +480,10 @@ class SampleStore final : public ui::KeyEditorStore {
   model::KeyAssignment sample_;
 };
 
-class SilentPrompter final : public ui::MainPrompter {
+class SilentPrompter final : public model::Prompter {
  public:
-  void Inform(QWidget*, const QString&) override {}
-  bool AskYesNo(QWidget*, const QString&) override { return false; }
-  std::optional<std::filesystem::path> ChooseBackupFile(QWidget*) override { return {}; }
-  std::optional<std::filesystem::path> ChooseRestoreFile(QWidget*) override { return {}; }
+  void Inform(const std::string&) override {}
+  bool AskYesNo(const std::string&) override { return false; }
 };
 
 // Section "TEXT" of the language file beside the skin folder.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
+#include <map>
 #include <string_view>
 
 #include "ui/editors/key_editor_controls.h"
@@ -23,5 +25,33 @@ Widget* MakeEditorControl(SkinnedDialog& window, KeyEditorControl control) {
   }
   return widget;
 }
+
+// The key editor's controls by name, made by MakeEditorControl on one
+// window; the dialog and its macro page share one. The window owns them.
+class EditorControls {
+ public:
+  explicit EditorControls(SkinnedDialog& window) : window_(window) {}
+
+  template <typename Widget>
+  Widget* Add(KeyEditorControl control) {
+    auto* widget = MakeEditorControl<Widget>(window_, control);
+    widgets_[control] = widget;
+    return widget;
+  }
+  // Null for a control not made here.
+  QWidget* Find(KeyEditorControl control) const {
+    const auto found = widgets_.find(control);
+    return found == widgets_.end() ? nullptr : found->second;
+  }
+  // A control that was made, as the widget it was made as.
+  template <typename Widget>
+  Widget* Get(KeyEditorControl control) const {
+    return static_cast<Widget*>(widgets_.at(control));
+  }
+
+ private:
+  SkinnedDialog& window_;
+  std::map<KeyEditorControl, QWidget*> widgets_;
+};
 
 }  // namespace kelvoran::ui

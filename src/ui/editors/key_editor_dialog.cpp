@@ -115,7 +115,7 @@ void SelectRow(QListWidget& list, size_t row) {
 }  // namespace
 
 KeyEditorDialog::KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store,
-                                 MainPrompter& prompter, QWidget* parent)
+                                 model::Prompter& prompter, QWidget* parent)
     : SkinnedDialog(parts.layout_file, parent),
       parts_(std::move(parts)),
       store_(store),
@@ -146,11 +146,7 @@ QWidget* KeyEditorDialog::Control(KeyEditorControl control) const {
   if (SkinButton* button = Button(control)) {
     return button;
   }
-  const auto found = controls_.find(control);
-  if (found != controls_.end()) {
-    return found->second;
-  }
-  return macro_page_ != nullptr ? macro_page_->Control(control) : nullptr;
+  return controls_.Find(control);
 }
 
 bool KeyEditorDialog::CaptureInstalled() const {
@@ -215,13 +211,6 @@ void KeyEditorDialog::ReleasePictures() {
     picture->Release();
 }
 
-template <typename Widget>
-Widget* KeyEditorDialog::AddControl(KeyEditorControl control) {
-  auto* widget = MakeEditorControl<Widget>(*this, control);
-  controls_[control] = widget;
-  return widget;
-}
-
 void KeyEditorDialog::BuildControls() {
   ButtonTextStyle caption;
   caption.draw_text = true;
@@ -246,19 +235,19 @@ void KeyEditorDialog::BuildControls() {
   SetFaces(kApply, catalog::kCompositeKeySet);
 
   for (const LabelRow& row : kLabels) {
-    auto* label = AddControl<ColourSwatch>(row.control);
+    auto* label = controls_.Add<ColourSwatch>(row.control);
     label->setWordWrap(row.control == kSingleHint);
   }
-  key_field_ = AddControl<QLineEdit>(kKeyField);
+  key_field_ = controls_.Add<QLineEdit>(kKeyField);
   key_field_->setReadOnly(true);
   key_field_->setFocusPolicy(Qt::NoFocus);
-  keyboard_radio_ = AddControl<QRadioButton>(kKeyboardRadio);
-  mouse_radio_ = AddControl<QRadioButton>(kMouseRadio);
-  mouse_list_ = AddControl<QListWidget>(kMouseList);
+  keyboard_radio_ = controls_.Add<QRadioButton>(kKeyboardRadio);
+  mouse_radio_ = controls_.Add<QRadioButton>(kMouseRadio);
+  mouse_list_ = controls_.Add<QListWidget>(kMouseList);
   mouse_list_->setObjectName(QStringLiteral("MOUSE_LIST"));
   mouse_list_->setGeometry(kMouseListRect);
-  media_list_ = AddControl<QListWidget>(kMediaList);
-  function_list_ = AddControl<QListWidget>(kFunctionList);
+  media_list_ = controls_.Add<QListWidget>(kMediaList);
+  function_list_ = controls_.Add<QListWidget>(kFunctionList);
   for (QListWidget* list : {mouse_list_, media_list_, function_list_}) {
     UseSkinListColours(*list);
   }
@@ -273,7 +262,8 @@ void KeyEditorDialog::BuildMacroPage() {
   host.sync = [this] { Sync(); };
   host.open = [this] { return open_; };
   host.enable_apply = [this] { buttons_.at(kApply)->setEnabled(true); };
-  macro_page_ = new MacroPageView(*this, parts_, store_, prompter_, state_, std::move(host));
+  macro_page_ =
+      new MacroPageView(*this, controls_, parts_, store_, prompter_, state_, std::move(host));
 }
 
 void KeyEditorDialog::FillLists() {
@@ -450,7 +440,7 @@ void KeyEditorDialog::Sync() {
   show_all(kMacroControls, page == EditorPage::kMacro);
   if (macro_only) {
     for (KeyEditorControl id : {kSingleHint, kMediaLabel, kFunctionLabel}) {
-      controls_.at(id)->hide();
+      controls_.Get<QWidget>(id)->hide();
     }
   }
 
@@ -495,14 +485,14 @@ void KeyEditorDialog::ApplyLanguage() {
   }
   buttons_.at(kApply)->setText(Text("PROFILE_APPLY"));
   for (const LabelRow& row : kLabels) {
-    auto* label = static_cast<QLabel*>(controls_.at(row.control));
+    auto* label = controls_.Get<QLabel>(row.control);
     label->setText(Text(row.text_key));
   }
   macro_page_->ApplyLanguage();
-  auto* heading = static_cast<QLabel*>(controls_.at(kHeading));
+  auto* heading = controls_.Get<QLabel>(kHeading);
   heading->setText(Text(state_.Target().macro_only ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
   if (parts_.desktop_keeps_super) {
-    auto* hint = static_cast<QLabel*>(controls_.at(kSingleHint));
+    auto* hint = controls_.Get<QLabel>(kSingleHint);
     hint->setText(hint->text() + QLatin1Char(' ') + Text("SINGLE_STATIC_SUPER"));
   }
   FillLists();
@@ -531,14 +521,14 @@ void KeyEditorDialog::StartOnScreenKeyboard() {
     return;
   }
   if (!osk.start || !osk.start(program)) {
-    prompter_.Warn(this, Text("COMPOSITE_OSK_FAILED"));
+    prompter_.Warn(Text("COMPOSITE_OSK_FAILED").toStdString());
   }
 }
 
 bool KeyEditorDialog::Apply() {
   const int profile = store_.CurrentProfile();
   if (profile < 0) {
-    prompter_.Warn(this, Text("APPLY_PROMPT"));
+    prompter_.Warn(Text("APPLY_PROMPT").toStdString());
     return false;
   }
   if (!macro_page_->StoreMacros()) {
@@ -550,7 +540,7 @@ bool KeyEditorDialog::Apply() {
     const model::AssignmentParse parsed =
         model::ChooseAssignment(*choice, state_.Target().record, store_.Macros());
     if (!parsed.ok()) {
-      prompter_.Warn(this, Text("KEY_EDITOR_CANNOT_STORE"));
+      prompter_.Warn(Text("KEY_EDITOR_CANNOT_STORE").toStdString());
       return false;
     }
     store_.Store(profile, state_.Target().record, parsed);

@@ -24,10 +24,11 @@
 #include "model/key_table.h"
 #include "model/macro_page.h"
 #include "model/profile_file.h"
+#include "model/prompter.h"
 #include "text/atomic_file.h"
+#include "ui/editors/editor_control.h"
 #include "ui/editors/key_editor_controls.h"
 #include "ui/editors/on_screen_keyboard.h"
-#include "ui/main/main_prompter.h"
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skinned_dialog.h"
@@ -94,7 +95,7 @@ class KeyEditorDialog : public SkinnedDialog {
 
  public:
   // `store` and `prompter` must outlive the dialog.
-  KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store, MainPrompter& prompter,
+  KeyEditorDialog(KeyEditorParts parts, KeyEditorStore& store, model::Prompter& prompter,
                   QWidget* parent = nullptr);
   ~KeyEditorDialog() override;
 
@@ -129,8 +130,6 @@ class KeyEditorDialog : public SkinnedDialog {
  private:
   void BuildControls();
   SkinButton* AddImageButton(KeyEditorControl control, int picture_set);
-  template <typename Widget>
-  Widget* AddControl(KeyEditorControl control);
   void BuildMacroPage();
   void FillLists();
   void SetFaces(KeyEditorControl control, int picture_set);
@@ -147,7 +146,7 @@ class KeyEditorDialog : public SkinnedDialog {
 
   KeyEditorParts parts_;
   KeyEditorStore& store_;
-  MainPrompter& prompter_;
+  model::Prompter& prompter_;
   model::KeyEditorState state_;
   // The macros as this opening shows them.
   model::MacroList macros_;
@@ -155,7 +154,8 @@ class KeyEditorDialog : public SkinnedDialog {
   // would otherwise keep some 30 MB of pictures for the program's life.
   std::vector<std::shared_ptr<DeferredSurface>> pictures_;
   std::map<KeyEditorControl, SkinButton*> buttons_;
-  std::map<KeyEditorControl, QWidget*> controls_;
+  // Shared with the macro page.
+  EditorControls controls_{*this};
   std::map<KeyEditorControl, QPoint> sources_;
   QLineEdit* key_field_ = nullptr;
   QRadioButton* keyboard_radio_ = nullptr;

@@ -18,7 +18,6 @@
 #include "ui/editors/editor_control.h"
 #include "ui/editors/key_editor_dialog.h"
 #include "ui/editors/macro_recorder.h"
-#include "ui/main/main_prompter.h"
 #include "ui/skin/colour_swatch.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
@@ -95,16 +94,17 @@ std::u16string U16(const QString& text) {
 
 }  // namespace
 
-MacroPageView::MacroPageView(SkinnedDialog& dialog, const KeyEditorParts& parts,
-                             KeyEditorStore& store, MainPrompter& prompter,
-                             model::KeyEditorState& state, Host host)
+MacroPageView::MacroPageView(SkinnedDialog& dialog, EditorControls& controls,
+                             const KeyEditorParts& parts, KeyEditorStore& store,
+                             model::Prompter& prompter, model::KeyEditorState& state, Host host)
     : QObject(&dialog),
       dialog_(dialog),
       parts_(parts),
       store_(store),
       prompter_(prompter),
       state_(state),
-      host_(std::move(host)) {
+      host_(std::move(host)),
+      controls_(controls) {
   BuildControls();
   ConnectActions();
 }
@@ -114,8 +114,7 @@ MacroPageView::~MacroPageView() {
 }
 
 QWidget* MacroPageView::Control(KeyEditorControl control) const {
-  const auto found = controls_.find(control);
-  return found == controls_.end() ? nullptr : found->second;
+  return controls_.Find(control);
 }
 
 bool MacroPageView::RecorderInstalled() const {
@@ -124,13 +123,6 @@ bool MacroPageView::RecorderInstalled() const {
 
 QString MacroPageView::Text(std::string_view key) const {
   return QString::fromStdString(parts_.text(key));
-}
-
-template <typename Widget>
-Widget* MacroPageView::AddControl(KeyEditorControl control) {
-  auto* widget = MakeEditorControl<Widget>(dialog_, control);
-  controls_[control] = widget;
-  return widget;
 }
 
 void MacroPageView::BuildControls() {
@@ -146,14 +138,14 @@ void MacroPageView::BuildControls() {
       button->SetTextStyle(caption);
     }
   }
-  macro_list_ = AddControl<QComboBox>(kMacroList);
+  macro_list_ = controls_.Add<QComboBox>(kMacroList);
   macro_list_->setEditable(true);
   macro_list_->setInsertPolicy(QComboBox::NoInsert);
   macro_list_->setMaxVisibleItems(20);
   macro_list_->setGeometry(macro_list_->x(), macro_list_->y(), macro_list_->width(),
                            kNameFieldHeight);
-  cycles_ = AddControl<QLineEdit>(kCycles);
-  actions_ = AddControl<QTableWidget>(kActionList);
+  cycles_ = controls_.Add<QLineEdit>(kCycles);
+  actions_ = controls_.Add<QTableWidget>(kActionList);
   actions_->setColumnCount(3);
   actions_->setSelectionBehavior(QAbstractItemView::SelectRows);
   actions_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -163,15 +155,15 @@ void MacroPageView::BuildControls() {
     actions_->setColumnWidth(column, kActionColumnWidth);
   }
   actions_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
-  record_delay_ = AddControl<QCheckBox>(kRecordDelay);
-  AddControl<ColourSwatch>(kRecordDelayLabel);
-  meter_ = AddControl<ColourSwatch>(kMacroMeter);
+  record_delay_ = controls_.Add<QCheckBox>(kRecordDelay);
+  controls_.Add<ColourSwatch>(kRecordDelayLabel);
+  meter_ = controls_.Add<ColourSwatch>(kMacroMeter);
   meter_->setObjectName(QStringLiteral("MACRO_METER"));
   meter_->setGeometry(kMeterRect);
   meter_->setWordWrap(true);
   meter_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* type_text = AddControl<QPushButton>(kTypeText);
+  auto* type_text = controls_.Add<QPushButton>(kTypeText);
   type_text->setObjectName(QStringLiteral("MACRO_TYPE_TEXT"));
   type_text->setGeometry(kTypeTextRect);
 
@@ -209,7 +201,8 @@ void MacroPageView::ConnectActions() {
     }
   });
   connect(buttons_.at(kClearActions), &QAbstractButton::clicked, this, [this] {
-    if (!page_.Rows().empty() && prompter_.AskYesNo(&dialog_, Text("MACRO_ACTION_CLEAR_CONFIRM"))) {
+    if (!page_.Rows().empty() &&
+        prompter_.AskYesNo(Text("MACRO_ACTION_CLEAR_CONFIRM").toStdString())) {
       page_.ClearRows();
       MacroChanged();
     }
@@ -230,7 +223,7 @@ void MacroPageView::ConnectActions() {
   connect(actions_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int column) { EditActionCell(row, column); });
   connect(record_delay_, &QCheckBox::clicked, this, [this](bool on) { ToggleRecordDelay(on); });
-  connect(static_cast<QPushButton*>(controls_.at(kTypeText)), &QPushButton::clicked, this,
+  connect(controls_.Get<QPushButton>(kTypeText), &QPushButton::clicked, this,
           [this] { TypeText(); });
 }
 
@@ -245,7 +238,7 @@ void MacroPageView::ApplyLanguage() {
                                 Text("MACRO_DELAY_MS")};
   actions_->setHorizontalHeaderLabels(headings);
   actions_->horizontalHeader()->setFont(HeadingFont(*actions_->horizontalHeader(), headings));
-  static_cast<QLabel*>(controls_.at(kRecordDelayLabel))->setText(Text("RECORD_DELAY"));
+  controls_.Get<QLabel>(kRecordDelayLabel)->setText(Text("RECORD_DELAY"));
 }
 
 // ---- Opening and closing ----
@@ -361,7 +354,7 @@ void MacroPageView::Sync() {
   buttons_.at(kAddMacro)->setEnabled(!recording);
   buttons_.at(kDeleteMacro)->setEnabled(!recording && has_macro);
   macro_list_->setEnabled(!recording);
-  auto* type_text = static_cast<QPushButton*>(controls_.at(kTypeText));
+  auto* type_text = controls_.Get<QPushButton>(kTypeText);
   type_text->setEnabled(has_macro && !recording);
   type_text->setText(QString::fromStdString(PageText("MACRO_TYPE_TEXT")));
   cycles_->setEnabled(has_macro);
@@ -407,8 +400,7 @@ void MacroPageView::MacroChanged() {
 
 void MacroPageView::AddMacro() {
   if (!page_.Add(U16(Text("MACRO_NEW_PREFIX")))) {
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_ERR_MAX"),
-                                                                       model::kMaxMacros)));
+    prompter_.Warn(text::FormatNumber(parts_.text("MACRO_ERR_MAX"), model::kMaxMacros));
     return;
   }
   MacroChanged();
@@ -420,7 +412,7 @@ void MacroPageView::DeleteMacro() {
   }
   if (const std::optional<uint16_t> id = page_.IdToCheckBeforeDelete()) {
     if (store_.MacroInUse(*id) &&
-        !prompter_.AskYesNo(&dialog_, Text("MACRO_DELETE_CONFIRM_OF_KEYS"))) {
+        !prompter_.AskYesNo(Text("MACRO_DELETE_CONFIRM_OF_KEYS").toStdString())) {
       return;
     }
   }
@@ -433,8 +425,7 @@ void MacroPageView::RenameMacro(const QString& text) {
       page_.Rename(U16(text), U16(Text("MACRO_NEW_PREFIX")));
   if (renamed.cut && !name_cut_told_) {
     name_cut_told_ = true;
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatNumber(
-                                 parts_.text("MACRO_NAME_CUT"), model::kMaxMacroNameUnits)));
+    prompter_.Warn(text::FormatNumber(parts_.text("MACRO_NAME_CUT"), model::kMaxMacroNameUnits));
   }
   MacroChanged();
 }
@@ -548,18 +539,16 @@ void MacroPageView::EditActionCell(int row, int column) {
       return;
     }
   }
-  prompter_.Warn(&dialog_, Text("MACRO_ACTION_ERR_MODIFY"));
+  prompter_.Warn(Text("MACRO_ACTION_ERR_MODIFY").toStdString());
 }
 
 void MacroPageView::CommitDelay(int row, const QString& text) {
   const model::TypedDelay typed = page_.SetRowDelay(static_cast<size_t>(row), text.toStdString());
   if (typed.message == model::DelayMessage::kTooLong) {
-    prompter_.Warn(&dialog_,
-                   QString::fromStdString(text::FormatNumber(
-                       parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs)));
+    prompter_.Warn(
+        text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MAX"), model::kMaxTypedDelayMs));
   } else if (typed.message == model::DelayMessage::kNegative) {
-    prompter_.Warn(&dialog_, QString::fromStdString(
-                                 text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0)));
+    prompter_.Warn(text::FormatNumber(parts_.text("MACRO_ACTION_ERR_DELAY_MIN"), 0));
   }
   MacroChanged();
 }
@@ -576,8 +565,8 @@ void MacroPageView::SaveRecordDelay(std::string_view value) {
   const text::FileStatus saved =
       parts_.write_profiles_setting(parts_.text("MACRO_ACTION_RECORD_DELAY"), value);
   if (!saved) {
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatText(
-                                 parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message())));
+    prompter_.Warn(
+        text::FormatText(parts_.text("MACRO_RECORD_DELAY_SAVE_FAILED"), saved.message()));
   }
 }
 
@@ -609,15 +598,13 @@ void MacroPageView::TypeText() {
   const model::TypedText typed = model::TypeTextActions(
       U16(wanted->text), static_cast<uint32_t>(std::max(0, wanted->delay_ms)));
   if (!typed.untypeable.empty()) {
-    prompter_.Warn(&dialog_, QString::fromStdString(text::FormatText(
-                                 parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
-                                 QString::fromStdU16String(typed.untypeable).toStdString())));
+    prompter_.Warn(text::FormatText(parts_.text("MACRO_TYPE_TEXT_UNTYPEABLE"),
+                                    QString::fromStdU16String(typed.untypeable).toStdString()));
     return;
   }
   if (page_.Rows().size() + typed.actions.size() > model::kMaxMacroActions) {
     prompter_.Warn(
-        &dialog_, QString::fromStdString(text::FormatNumber(parts_.text("MACRO_TYPE_TEXT_TOO_LONG"),
-                                                            model::kMaxMacroActions)));
+        text::FormatNumber(parts_.text("MACRO_TYPE_TEXT_TOO_LONG"), model::kMaxMacroActions));
     return;
   }
   page_.InsertRows(typed.actions);
@@ -637,7 +624,7 @@ bool MacroPageView::StoreMacros() {
   SetRecording(false);
   const model::MacroMeter meter = model::MeasureMacros(page_.Saved(), store_.MacroCapacity());
   if (!meter.fits) {
-    prompter_.Warn(&dialog_, Text("EXTRA_MACRO_TOO_LONG"));
+    prompter_.Warn(Text("EXTRA_MACRO_TOO_LONG").toStdString());
     return false;
   }
   // The store may run the edit more than once, so it works on a copy.

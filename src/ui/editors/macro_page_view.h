@@ -15,6 +15,8 @@
 
 #include "model/key_editing.h"
 #include "model/macro_page.h"
+#include "model/prompter.h"
+#include "ui/editors/editor_control.h"
 #include "ui/editors/key_editor_controls.h"
 
 class QCheckBox;
@@ -26,7 +28,6 @@ class QTableWidget;
 namespace kelvoran::ui {
 
 class KeyEditorStore;
-class MainPrompter;
 class MacroRecorderFilter;
 class SkinButton;
 class SkinnedDialog;
@@ -49,12 +50,12 @@ class MacroPageView final : public QObject {
 
   // Builds the page's controls on `dialog`, whose skin is applied. Every
   // reference must outlive the page.
-  MacroPageView(SkinnedDialog& dialog, const KeyEditorParts& parts, KeyEditorStore& store,
-                MainPrompter& prompter, model::KeyEditorState& state, Host host);
+  MacroPageView(SkinnedDialog& dialog, EditorControls& controls, const KeyEditorParts& parts,
+                KeyEditorStore& store, model::Prompter& prompter, model::KeyEditorState& state,
+                Host host);
   ~MacroPageView() override;
 
-  // A control of the page other than its image buttons (which are the
-  // dialog's); null for others.
+  // A control of the editor other than its image buttons; null for others.
   QWidget* Control(KeyEditorControl control) const;
   const model::MacroPageState& State() const { return page_; }
   bool RecorderInstalled() const;
@@ -73,8 +74,6 @@ class MacroPageView final : public QObject {
   bool StoreMacros();
 
  private:
-  template <typename Widget>
-  Widget* AddControl(KeyEditorControl control);
   void BuildControls();
   void ConnectActions();
   void FillActionRows();
@@ -101,11 +100,11 @@ class MacroPageView final : public QObject {
   SkinnedDialog& dialog_;
   const KeyEditorParts& parts_;
   KeyEditorStore& store_;
-  MainPrompter& prompter_;
+  model::Prompter& prompter_;
   model::KeyEditorState& state_;
   Host host_;
   std::map<KeyEditorControl, SkinButton*> buttons_;
-  std::map<KeyEditorControl, QWidget*> controls_;
+  EditorControls& controls_;
   QComboBox* macro_list_ = nullptr;
   QLineEdit* cycles_ = nullptr;
   QTableWidget* actions_ = nullptr;

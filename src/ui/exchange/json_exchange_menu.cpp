@@ -6,8 +6,7 @@
 
 #include <memory>
 
-#include "exchange/keyboard_exchange.h"
-#include "ui/main/main_prompter.h"
+#include "ui/main/store_access.h"
 #include "ui/main/window_services.h"
 
 namespace kelvoran::ui {
@@ -36,15 +35,8 @@ QString FromUtf8(const std::string& text) {
 
 }  // namespace
 
-JsonExchangeMenu::JsonExchangeMenu(WindowServices& window, model::ProfileStore& store,
-                                   model::KeyboardAccess& keyboard, text::AppPaths paths,
-                                   const text::Texts& texts)
-    : window_(window),
-      store_(store),
-      keyboard_(keyboard),
-      paths_(std::move(paths)),
-      texts_(texts),
-      choose_file_(RunJsonDialog) {}
+JsonExchangeMenu::JsonExchangeMenu(WindowServices& window, std::filesystem::path user_folder)
+    : window_(window), user_folder_(std::move(user_folder)), choose_file_(RunJsonDialog) {}
 
 void JsonExchangeMenu::AddToMenu() {
   QMenu* menu = window_.ButtonMenu();
@@ -70,36 +62,30 @@ void JsonExchangeMenu::AddToMenu() {
 }
 
 void JsonExchangeMenu::Inform(const QString& text) {
-  window_.Prompter().Inform(window_.DialogParent(), text);
+  window_.Prompter().Inform(text.toStdString());
 }
 
 void JsonExchangeMenu::Warn(const QString& text) {
-  window_.Prompter().Warn(window_.DialogParent(), text);
+  window_.Prompter().Warn(text.toStdString());
 }
 
 void JsonExchangeMenu::Run(bool save, const Job& job, const Outcome& outcome) {
   if (window_.DeviceBusy()) {
     return;
   }
-  const auto file = choose_file_(window_.DialogParent(), save, paths_.user_folder);
+  const auto file = choose_file_(window_.DialogParent(), save, user_folder_);
   if (!file) {
     return;
   }
   auto result = std::make_shared<exchange::ExchangeResult>();
   window_.RunStoreJob(
-      [this, result, job, path = *file](StoreAccess&) {
-        exchange::ExchangeSetup setup{store_, keyboard_.Protocol(), model::LightingFiles(paths_),
-                                      texts_};
-        *result = job(setup, path);
-      },
+      [result, job, path = *file](StoreAccess& store) { *result = job(store, path); },
       [result, outcome, path = *file] { outcome(*result, path); });
 }
 
 void JsonExchangeMenu::Export() {
   Run(/*save=*/true,
-      [](exchange::ExchangeSetup& setup, const std::filesystem::path& path) {
-        return exchange::ExportKeyboard(setup, path);
-      },
+      [](StoreAccess& store, const std::filesystem::path& path) { return store.ExportJson(path); },
       [this](const exchange::ExchangeResult& result, const std::filesystem::path& path) {
         if (!result.ok()) {
           Warn(window_.TextFor("JSON_EXPORT_FAILED") + "\n" + FromUtf8(result.status.reason()));
@@ -115,9 +101,7 @@ void JsonExchangeMenu::Export() {
 
 void JsonExchangeMenu::Import() {
   Run(/*save=*/false,
-      [](exchange::ExchangeSetup& setup, const std::filesystem::path& path) {
-        return exchange::ImportKeyboard(setup, path);
-      },
+      [](StoreAccess& store, const std::filesystem::path& path) { return store.ImportJson(path); },
       [this](const exchange::ExchangeResult& result, const std::filesystem::path&) {
         window_.RefreshKeyButtons();
         window_.ReloadLighting();

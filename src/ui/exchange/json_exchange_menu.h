@@ -1,6 +1,6 @@
 // The main window's "Export to JSON..." and "Import from JSON..." entries in
 // its backup menu. The file is chosen on the window thread; the export or
-// import runs on the device worker (exchange/keyboard_exchange.h), and its
+// import runs on the device worker through the window's store access, and its
 // outcome is shown in a message box: a refused file names the place of its
 // first mistake, and success is only said once the keyboard was read back.
 #pragma once
@@ -12,16 +12,13 @@
 #include <optional>
 
 #include "exchange/keyboard_exchange.h"
-#include "model/keyboard_access.h"
-#include "model/profile_store.h"
-#include "text/app_paths.h"
-#include "text/language.h"
 
 class QAction;
 class QWidget;
 
 namespace kelvoran::ui {
 
+class StoreAccess;
 class WindowServices;
 
 class JsonExchangeMenu final : public QObject {
@@ -33,10 +30,9 @@ class JsonExchangeMenu final : public QObject {
   using FileChooser = std::function<std::optional<std::filesystem::path>(
       QWidget* parent, bool save, const std::filesystem::path& folder)>;
 
-  // Everything passed must outlive the menu; `paths` carries the per-user
-  // folder.
-  JsonExchangeMenu(WindowServices& window, model::ProfileStore& store,
-                   model::KeyboardAccess& keyboard, text::AppPaths paths, const text::Texts& texts);
+  // `window` must outlive the menu; the file choosers start in
+  // `user_folder`.
+  JsonExchangeMenu(WindowServices& window, std::filesystem::path user_folder);
 
   // Once the window has built its button menu: the two entries go after
   // backup and restore.
@@ -51,8 +47,7 @@ class JsonExchangeMenu final : public QObject {
   QAction* ImportAction() const { return import_action_; }
 
  private:
-  using Job = std::function<exchange::ExchangeResult(exchange::ExchangeSetup&,
-                                                     const std::filesystem::path&)>;
+  using Job = std::function<exchange::ExchangeResult(StoreAccess&, const std::filesystem::path&)>;
   using Outcome =
       std::function<void(const exchange::ExchangeResult&, const std::filesystem::path&)>;
   // Chooses the file, runs `job` on the device worker, then `outcome` on the
@@ -62,10 +57,7 @@ class JsonExchangeMenu final : public QObject {
   void Warn(const QString& text);
 
   WindowServices& window_;
-  model::ProfileStore& store_;
-  model::KeyboardAccess& keyboard_;
-  const text::AppPaths paths_;
-  const text::Texts& texts_;
+  const std::filesystem::path user_folder_;
   FileChooser choose_file_;
   QAction* export_action_ = nullptr;
   QAction* import_action_ = nullptr;

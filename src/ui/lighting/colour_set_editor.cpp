@@ -62,9 +62,9 @@ void ColourSetEditor::Connect() {
   connect(widgets_.set_selector->lineEdit(), &QLineEdit::textEdited, this,
           [this](const QString& text) { RenameColourSet(text); });
   connect(widgets_.paint_colour, &ColourPickerButton::ColorChanged, this,
-          [this](const QColor& colour) { SetPaintColour(ToWord(colour)); });
+          [this](const QColor& colour) { SetPaintColour(ToRgb(colour)); });
   connect(widgets_.base_colour, &ColourPickerButton::ColorChanged, this,
-          [this](const QColor& colour) { SetBaseColour(ToWord(colour)); });
+          [this](const QColor& colour) { SetBaseColour(ToRgb(colour)); });
   for (size_t t = 0; t < widgets_.tools.size(); ++t) {
     connect(widgets_.tools[t], &QAbstractButton::clicked, this,
             [this, t] { SelectTool(static_cast<int>(t)); });
@@ -141,7 +141,7 @@ void ColourSetEditor::ClearKeyColours() {
   }
 }
 
-void ColourSetEditor::PaintButton(uint16_t button_id, model::RgbWord colour) {
+void ColourSetEditor::PaintButton(uint16_t button_id, model::Rgb colour) {
   if (SkinButton* button = host_.KeyButton(button_id)) {
     button->SetFrame(ToColor(colour), true);
   }
@@ -150,7 +150,7 @@ void ColourSetEditor::PaintButton(uint16_t button_id, model::RgbWord colour) {
 // ---- The colour sets and their files ----
 
 model::ColourSetTools ColourSetEditor::ToolsNow() const {
-  return model::ColourSetTools{tool_, ToRgb(base_colour_), ToRgb(paint_colour_)};
+  return model::ColourSetTools{tool_, base_colour_, paint_colour_};
 }
 
 void ColourSetEditor::SaveTools() {
@@ -164,12 +164,12 @@ void ColourSetEditor::LoadColourSet(int profile) {
   const model::SelectedColourSet set = files_.ReadSelectedColourSet(profile, PaintableKeyNumbers());
   selected_set_ = set.set;
   tool_ = set.tools.tool == kBaseTool ? kBaseTool : 0;
-  base_colour_ = ToWord(set.tools.base_colour);
-  paint_colour_ = ToWord(set.tools.paint_colour);
+  base_colour_ = set.tools.base_colour;
+  paint_colour_ = set.tools.paint_colour;
   const size_t count = std::min(set.keys.size(), model::kPaintableButtonCount);
   for (size_t i = 0; i < count; ++i) {
     const auto& [key, entry] = set.keys[i];
-    colour_map_.StoreKeyColour(profile, static_cast<size_t>(key), ToWord(entry.colour));
+    colour_map_.StoreKeyColour(profile, static_cast<size_t>(key), entry.colour);
     base_flags_[static_cast<size_t>(profile)][i] = entry.base;
   }
 }
@@ -197,7 +197,7 @@ void ColourSetEditor::RunColourJob(DeviceJob job) {
   host_.RunDeviceJob(std::move(job), [this] { --colour_jobs_; });
 }
 
-void ColourSetEditor::ColourSend(int profile, uint8_t key_number, model::RgbWord colour) {
+void ColourSetEditor::ColourSend(int profile, uint8_t key_number, model::Rgb colour) {
   colour_map_.StoreKeyColour(profile, key_number, colour);
   auto sent = std::make_shared<bool>(false);
   ++colour_jobs_;
@@ -226,22 +226,22 @@ void ColourSetEditor::PaintKey(uint16_t button_id) {
   }
   const int profile = ShownProfile();
   const bool base = tool_ == kBaseTool;
-  const model::RgbWord colour = base ? base_colour_ : paint_colour_;
+  const model::Rgb colour = base ? base_colour_ : paint_colour_;
   PaintButton(button_id, colour);
   base_flags_[static_cast<size_t>(profile)][*index] = base;
   ColourSend(profile, key->key_number, colour);
-  if (!files_.SaveKeyEntry(profile, selected_set_, key->key_number, ToRgb(colour), base)) {
+  if (!files_.SaveKeyEntry(profile, selected_set_, key->key_number, colour, base)) {
     hooks_.notice(kSaveFailed);
   }
 }
 
-void ColourSetEditor::SetPaintColour(model::RgbWord colour) {
+void ColourSetEditor::SetPaintColour(model::Rgb colour) {
   paint_colour_ = colour;
   ShowRgbFields();
   SaveTools();
 }
 
-void ColourSetEditor::SetBaseColour(model::RgbWord colour) {
+void ColourSetEditor::SetBaseColour(model::Rgb colour) {
   if (colour == base_colour_ || !hooks_.can_send()) {
     return;
   }
@@ -257,7 +257,7 @@ void ColourSetEditor::SetBaseColour(model::RgbWord colour) {
       PaintButton(key.button_id, key.colour);
     }
     saved = static_cast<bool>(
-                files_.SaveKeyEntry(profile, selected_set_, key.key_number, ToRgb(colour), true)) &&
+                files_.SaveKeyEntry(profile, selected_set_, key.key_number, colour, true)) &&
             saved;
   }
   if (!saved) {

@@ -58,8 +58,8 @@ class ColourSetEditor final : public QObject {
 
   // ---- The user's actions ----
   void PaintKey(uint16_t button_id);
-  void SetPaintColour(model::RgbWord colour);
-  void SetBaseColour(model::RgbWord colour);
+  void SetPaintColour(model::Rgb colour);
+  void SetBaseColour(model::Rgb colour);
   void SelectTool(int tool);
   void SelectColourSet(int set);
   void RenameColourSet(const QString& name);
@@ -99,8 +99,8 @@ class ColourSetEditor final : public QObject {
   DeviceJob SendSetJob(int profile) const;
   void RunColourJob(DeviceJob job);
   // Sends and stores one key's colour.
-  void ColourSend(int profile, uint8_t key_number, model::RgbWord colour);
-  void PaintButton(uint16_t button_id, model::RgbWord colour);
+  void ColourSend(int profile, uint8_t key_number, model::Rgb colour);
+  void PaintButton(uint16_t button_id, model::Rgb colour);
   bool PerKeyShown() const;
   model::ColourSetTools ToolsNow() const;
   void SaveTools();
@@ -112,8 +112,8 @@ class ColourSetEditor final : public QObject {
 
   int tool_ = 0;
   int selected_set_ = 0;
-  model::RgbWord paint_colour_ = 0;
-  model::RgbWord base_colour_ = 0;
+  model::Rgb paint_colour_;
+  model::Rgb base_colour_;
   model::ColourMap colour_map_;
   model::BaseFlags base_flags_{};
   int colour_jobs_ = 0;

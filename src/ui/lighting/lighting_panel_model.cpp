@@ -131,16 +131,15 @@ std::string RgbFieldText(std::string_view typed) {
   return any ? std::to_string(value) : std::string("0");
 }
 
-model::RgbWord RgbFieldsColour(const model::LightingState& state, const ToolColours& tools) {
+model::Rgb RgbFieldsColour(const model::LightingState& state, const ToolColours& tools) {
   if (state.panel_on && state.effect == model::kPerKeyColourEffect) {
     return tools.tool == 1 ? tools.base : tools.paint;
   }
   return state.colour;
 }
 
-std::array<std::string, 3> RgbFieldTexts(model::RgbWord colour) {
-  return {std::to_string(model::RedOf(colour)), std::to_string(model::GreenOf(colour)),
-          std::to_string(model::BlueOf(colour))};
+std::array<std::string, 3> RgbFieldTexts(model::Rgb colour) {
+  return {std::to_string(colour.red), std::to_string(colour.green), std::to_string(colour.blue)};
 }
 
 void WriteQueue::Push(const model::LightingChange& change, const model::LightingState& before) {

@@ -79,17 +79,17 @@ std::string RgbFieldText(std::string_view typed);
 // The per-key colour effect's painting colours and the chosen tool (0 paint
 // colour, 1 base colour).
 struct ToolColours {
-  model::RgbWord paint = 0;
-  model::RgbWord base = 0;
+  model::Rgb paint{};
+  model::Rgb base{};
   int tool = 0;
 };
 
 // The colour the RGB fields show: with the panel on and the per-key colour
 // effect chosen, the colour the tool paints with; otherwise the effect colour.
-model::RgbWord RgbFieldsColour(const model::LightingState& state, const ToolColours& tools);
+model::Rgb RgbFieldsColour(const model::LightingState& state, const ToolColours& tools);
 
 // The three fields' texts for `colour`: red, green, blue in decimal.
-std::array<std::string, 3> RgbFieldTexts(model::RgbWord colour);
+std::array<std::string, 3> RgbFieldTexts(model::Rgb colour);
 
 // The panel's writes waiting for the device worker. One write is out at a
 // time; a new change of the same field as the last waiting one replaces it

@@ -208,7 +208,7 @@ void LightingPanelView::ConnectControls() {
           [this](int position) { SetSpeedPosition(position); });
   for (LightingControl control : {kEffectColour, kReactiveColour}) {
     connect(ControlAs<ColourPickerButton>(control), &ColourPickerButton::ColorChanged, this,
-            [this](const QColor& colour) { SetEffectColour(ToWord(colour)); });
+            [this](const QColor& colour) { SetEffectColour(ToRgb(colour)); });
   }
   for (size_t k = 0; k < kReportRateCount; ++k) {
     if (SkinButton* button = host_->ReportRateButton(k)) {
@@ -368,7 +368,7 @@ void LightingPanelView::ShowGroups() {
   colour_sets_->ShowRgbFields();
 }
 
-void LightingPanelView::ShowEffectColour(model::RgbWord colour) {
+void LightingPanelView::ShowEffectColour(model::Rgb colour) {
   for (LightingControl control :
        {LightingControl::kEffectColour, LightingControl::kReactiveColour}) {
     ControlAs<ColourPickerButton>(control)->SetColor(ToColor(colour));
@@ -617,7 +617,7 @@ void LightingPanelView::ToggleMulticolour() {
   Write({model::LightingField::kMulticolour, state.multicolour ? 1U : 0U}, before);
 }
 
-void LightingPanelView::SetEffectColour(model::RgbWord colour) {
+void LightingPanelView::SetEffectColour(model::Rgb colour) {
   if (!CanSend()) {
     Refresh();
     return;
@@ -629,7 +629,7 @@ void LightingPanelView::SetEffectColour(model::RgbWord colour) {
   ShowMulticolour(false);
   ShowEffectColour(colour);
   colour_sets_->ShowRgbFields();
-  Write({model::LightingField::kColour, colour}, before);
+  Write({model::LightingField::kColour, 0, colour}, before);
 }
 
 void LightingPanelView::SelectPreset(int preset) {

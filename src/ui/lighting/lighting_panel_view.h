@@ -89,7 +89,7 @@ class LightingPanelView final : public QObject, public LightingPanel {
   void SetSpeedPosition(int position);
   void SetDirection(int direction);
   void ToggleMulticolour();
-  void SetEffectColour(model::RgbWord colour);
+  void SetEffectColour(model::Rgb colour);
   void SelectPreset(int preset);
   void SelectReportRate(int rate);
 
@@ -113,7 +113,7 @@ class LightingPanelView final : public QObject, public LightingPanel {
   void ShowPreset(int preset);
   void ShowReportRate(int rate);
   void ShowGroups();
-  void ShowEffectColour(model::RgbWord colour);
+  void ShowEffectColour(model::Rgb colour);
   void FillEffectSelector();
   void SelectEffectNumber(int effect);
 

@@ -27,8 +27,8 @@ bool Painted(const model::KeyButton& button) {
   return button.button_id != kRightWinButton && button.key_number != model::kGKeyNumber;
 }
 
-QColor ToQColor(model::RgbWord colour) {
-  return QColor(model::RedOf(colour), model::GreenOf(colour), model::BlueOf(colour));
+QColor ToQColor(model::Rgb colour) {
+  return QColor(colour.red, colour.green, colour.blue);
 }
 
 }  // namespace

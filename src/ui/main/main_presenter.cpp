@@ -284,8 +284,7 @@ void MainPresenter::ActivateAndShow(int profile) {
 // ---- Defaults, Apply, files ----
 
 void MainPresenter::RestoreDefaults() {
-  if (tasks_.Busy() ||
-      !prompter_.AskYesNo(view_.DialogParent(), TextOf(texts_, "MAIN_PROMPT_DEFAULT"))) {
+  if (tasks_.Busy() || !prompter_.AskYesNo(TextOf(texts_, "MAIN_PROMPT_DEFAULT").toStdString())) {
     return;
   }
   std::array<LightingResetJob, model::kProfileCount> lighting_jobs;

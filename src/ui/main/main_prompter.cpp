@@ -1,5 +1,6 @@
 #include "ui/main/main_prompter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -44,6 +45,13 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, QFileDialog:
   return Chosen(dialog.selectedFiles().constFirst());
 }
 
+QWidget* BoxParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    return modal;
+  }
+  return QApplication::activeWindow();
+}
+
 }  // namespace
 
 std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folder,
@@ -55,17 +63,31 @@ std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folde
   return home;
 }
 
-void DialogPrompter::Inform(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, caption_, text, QMessageBox::Ok);
+void DialogPrompter::Inform(const std::string& text) {
+  QMessageBox::information(BoxParent(), caption_, QString::fromStdString(text), QMessageBox::Ok);
 }
 
-void DialogPrompter::Warn(QWidget* parent, const QString& text) {
-  QMessageBox::warning(parent, caption_, text, QMessageBox::Ok);
+void DialogPrompter::Warn(const std::string& text) {
+  QMessageBox::warning(BoxParent(), caption_, QString::fromStdString(text), QMessageBox::Ok);
 }
 
-bool DialogPrompter::AskYesNo(QWidget* parent, const QString& text) {
-  return QMessageBox::question(parent, caption_, text, QMessageBox::Yes | QMessageBox::No,
+bool DialogPrompter::AskYesNo(const std::string& text) {
+  return QMessageBox::question(BoxParent(), caption_, QString::fromStdString(text),
+                               QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+model::Prompter::Choice DialogPrompter::AskYesNoCancel(const std::string& text) {
+  switch (QMessageBox::question(BoxParent(), caption_, QString::fromStdString(text),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+      return Choice::kYes;
+    case QMessageBox::No:
+      return Choice::kNo;
+    default:
+      return Choice::kCancel;
+  }
 }
 
 std::optional<std::filesystem::path> DialogPrompter::ChooseBackupFile(QWidget* parent) {

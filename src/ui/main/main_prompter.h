@@ -1,4 +1,4 @@
-// The main window's message boxes and file choosers, behind an interface so
+// The windows' message boxes and file choosers, behind an interface so
 // tests can answer them from a script instead of blocking on a modal box.
 // Window thread only.
 #pragma once
@@ -8,19 +8,15 @@
 #include <filesystem>
 #include <optional>
 
+#include "model/prompter.h"
+
 class QWidget;
 
 namespace kelvoran::ui {
 
-class MainPrompter {
+// The program's Prompter, and the file choosers of the main window.
+class MainPrompter : public model::Prompter {
  public:
-  virtual ~MainPrompter() = default;
-  // A message with an OK button; returns when it was closed.
-  virtual void Inform(QWidget* parent, const QString& text) = 0;
-  // The same for a failure or a problem: the box carries the warning icon.
-  virtual void Warn(QWidget* parent, const QString& text) { Inform(parent, text); }
-  // A Yes/No question with No preselected; true only for Yes.
-  virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
   // The file a backup goes to (existing files are confirmed first) and the
   // file a restore reads; nothing when the user cancels.
   virtual std::optional<std::filesystem::path> ChooseBackupFile(QWidget* parent) = 0;
@@ -32,7 +28,9 @@ class MainPrompter {
 std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folder,
                                          const std::filesystem::path& home);
 
-// QMessageBox and QFileDialog, modal, with `caption` as the boxes' title.
+// QMessageBox and QFileDialog, modal, with `caption` as the boxes' title. A
+// box stands in front of the program's modal dialog or active window, so
+// callers need not know which of the windows asks.
 class DialogPrompter final : public MainPrompter {
  public:
   explicit DialogPrompter(QString caption) : caption_(std::move(caption)) {}
@@ -40,9 +38,10 @@ class DialogPrompter final : public MainPrompter {
   // The per-user folder, where the file choosers start.
   void SetStartFolder(std::filesystem::path user_folder) { user_folder_ = std::move(user_folder); }
 
-  void Inform(QWidget* parent, const QString& text) override;
-  void Warn(QWidget* parent, const QString& text) override;
-  bool AskYesNo(QWidget* parent, const QString& text) override;
+  void Inform(const std::string& text) override;
+  void Warn(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+  Choice AskYesNoCancel(const std::string& text) override;
   std::optional<std::filesystem::path> ChooseBackupFile(QWidget* parent) override;
   std::optional<std::filesystem::path> ChooseRestoreFile(QWidget* parent) override;
 

@@ -358,12 +358,8 @@ SkinButton* MainWindow::KeyButton(uint16_t button_id) {
 }
 
 SkinButton* MainWindow::KeyButtonOf(model::KeyCode code) {
-  for (const model::KeyButton& key : model::PaintableButtons()) {
-    if (key.key_code == code && code != model::kNoKey) {
-      return KeyButton(key.button_id);
-    }
-  }
-  return nullptr;
+  const std::optional<model::KeyButton> key = model::FindKeyButtonOfKey(code);
+  return key ? KeyButton(key->button_id) : nullptr;
 }
 
 SkinButton* MainWindow::Control(MainControl control) const {
@@ -513,16 +509,14 @@ void MainWindow::UpdateControlStates() {
     return;
   }
   const bool idle = !presenter_.Busy();
-  auto set_key = [this](uint16_t id, bool enabled) {
-    if (const auto found = key_buttons_.find(id); found != key_buttons_.end()) {
+  // A button the skin did not place stays off.
+  auto enable = [](const auto& buttons, const auto& key, bool enabled) {
+    if (const auto found = buttons.find(key); found != buttons.end()) {
       found->second.button->setEnabled(enabled && found->second.placed);
     }
   };
-  auto set = [this](MainControl control, bool enabled) {
-    if (const auto found = controls_.find(control); found != controls_.end()) {
-      found->second.button->setEnabled(enabled && found->second.placed);
-    }
-  };
+  auto set_key = [&](uint16_t id, bool enabled) { enable(key_buttons_, id, enabled); };
+  auto set = [&](MainControl control, bool enabled) { enable(controls_, control, enabled); };
   // F1..F4 stay usable whatever the flip: the picture has no place for the
   // D keys that would take their place (the flip buttons say so).
   for (const model::KeyButton& key : model::PaintableButtons()) {

@@ -164,7 +164,7 @@ class MainWindow : public SkinnedDialog,
 
   // The rest of what the windows it opens use (window_services.h).
   QWidget* DialogParent() override { return this; }
-  MainPrompter& Prompter() override { return prompter_; }
+  model::Prompter& Prompter() override { return prompter_; }
   StoreAccess& Store() override { return presenter_.Store(); }
   void RunStoreJob(std::function<void(StoreAccess& store)> work,
                    std::function<void()> done) override {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/keyboard_exchange.h"
 #include "model/key_matrix.h"
 #include "model/keyboard_operations.h"
 #include "ui/main/key_tooltip.h"
@@ -79,7 +80,18 @@ class StoreAccess {
   // Worker: follows that write (model::KeyboardMirror::FollowOtherWrites);
   // true when the store now shows what the keyboard holds.
   virtual bool FollowOtherWrites() { return false; }
+  // The settings of every profile into a JSON export file, and back into the
+  // store, the keyboard and the colour-set files (exchange/keyboard_exchange.h).
+  virtual exchange::ExchangeResult ExportJson(const std::filesystem::path& file) = 0;
+  virtual exchange::ExchangeResult ImportJson(const std::filesystem::path& file) = 0;
 };
+
+// The outcome of an export or import without a store to run it on.
+inline exchange::ExchangeResult NoStoreExchange() {
+  exchange::ExchangeResult result;
+  result.status = model::StoreStatus::Failure("no keyboard store");
+  return result;
+}
 
 // No keyboard and no store attached: every key shows its default, nothing is
 // pending, and every operation fails without sending anything.
@@ -102,6 +114,12 @@ class NoStore final : public StoreAccess {
   int FollowKeyboardReset() override { return -1; }
   bool Backup(const std::filesystem::path& /*file*/) override { return false; }
   bool Restore(const std::filesystem::path& /*file*/) override { return false; }
+  exchange::ExchangeResult ExportJson(const std::filesystem::path& /*file*/) override {
+    return NoStoreExchange();
+  }
+  exchange::ExchangeResult ImportJson(const std::filesystem::path& /*file*/) override {
+    return NoStoreExchange();
+  }
 };
 
 }  // namespace kelvoran::ui

@@ -218,19 +218,41 @@ bool ProfileStoreBridge::FollowOtherWrites() {
          store_->Mirror().FollowOtherWrites() == model::KeyboardMirror::OtherWrites::kReloaded;
 }
 
-// ---- StorePrompt: the boxes belong to the window thread ----
+exchange::ExchangeResult ProfileStoreBridge::ExportJson(const std::filesystem::path& file) {
+  if (store_ == nullptr) {
+    return NoStoreExchange();
+  }
+  exchange::ExchangeSetup setup = SetupForExchange();
+  return exchange::ExportKeyboard(setup, file);
+}
+
+exchange::ExchangeResult ProfileStoreBridge::ImportJson(const std::filesystem::path& file) {
+  if (store_ == nullptr) {
+    return NoStoreExchange();
+  }
+  exchange::ExchangeSetup setup = SetupForExchange();
+  return exchange::ImportKeyboard(setup, file);
+}
+
+// The colour-set files are the store's user's; so are the texts of its words.
+exchange::ExchangeSetup ProfileStoreBridge::SetupForExchange() const {
+  return exchange::ExchangeSetup{*store_, keyboard_.Protocol(),
+                                 model::LightingFiles(store_->Working().Paths()),
+                                 store_->Working().Texts()};
+}
+
+// ---- Prompter: the boxes belong to the window thread ----
 
 void ProfileStoreBridge::Inform(const std::string& text) {
   ++informs_;
-  CallOnThreadOf(&window_, window_.DeviceStopToken(),
-                 [this, text] { prompter_.Warn(&window_, QString::fromStdString(text)); });
+  CallOnThreadOf(&window_, window_.DeviceStopToken(), [this, text] { prompter_.Warn(text); });
 }
 
 bool ProfileStoreBridge::AskYesNo(const std::string& text) {
   // Stopping answers No: nothing is applied on the way out.
   return CallOnThreadOf<bool>(
-      &window_, window_.DeviceStopToken(),
-      [this, text] { return prompter_.AskYesNo(&window_, QString::fromStdString(text)); }, false);
+      &window_, window_.DeviceStopToken(), [this, text] { return prompter_.AskYesNo(text); },
+      false);
 }
 
 // ---- StoreObserver ----

@@ -23,7 +23,7 @@
 namespace kelvoran::ui {
 
 class ProfileStoreBridge final : public StoreAccess,
-                                 public model::StorePrompt,
+                                 public model::Prompter,
                                  public model::StoreObserver {
  public:
   // Registers itself as the store's observer; everything passed
@@ -35,7 +35,7 @@ class ProfileStoreBridge final : public StoreAccess,
 
   // The store comes second: it needs the bridge as its prompt first.
   void Attach(model::ProfileStore& store);
-  model::StorePrompt& Prompt() { return *this; }
+  model::Prompter& Prompt() { return *this; }
 
   // StoreAccess; the quick functions on any thread, the rest on the worker.
   model::ProfileAssignments Assignments(int profile) override;
@@ -57,8 +57,10 @@ class ProfileStoreBridge final : public StoreAccess,
   bool Restore(const std::filesystem::path& file) override;
   bool OtherWritesToFollow() const override;
   bool FollowOtherWrites() override;
+  exchange::ExchangeResult ExportJson(const std::filesystem::path& file) override;
+  exchange::ExchangeResult ImportJson(const std::filesystem::path& file) override;
 
-  // model::StorePrompt.
+  // model::Prompter.
   void Inform(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
 
@@ -71,6 +73,8 @@ class ProfileStoreBridge final : public StoreAccess,
   // question and messages shown there, the keyboard work here.
   bool SwitchProfile(int profile, bool after_keyboard_reset);
   model::SwitchContext AskWindows() const;
+  // Over the attached store.
+  exchange::ExchangeSetup SetupForExchange() const;
 
   model::KeyboardAccess& keyboard_;
   MainWindow& window_;

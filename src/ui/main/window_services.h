@@ -1,6 +1,6 @@
 // What the windows the main window opens (key editor, profile manager,
-// update launcher, JSON menu) may use of it: their texts, a parent and a
-// prompter for their boxes, the store, device work on the worker, and the
+// update launcher, JSON menu) may use of it: their texts, a parent for their
+// dialogs, the prompter for their boxes, the store, device work on the worker, and the
 // repaints that follow their changes. The main window implements it; a
 // window under test gets a small fake instead of a main window.
 // Window thread only.
@@ -12,6 +12,7 @@
 #include <functional>
 #include <string_view>
 
+#include "model/prompter.h"
 #include "ui/main/device_tasks.h"
 #include "ui/main/store_access.h"
 
@@ -20,7 +21,6 @@ class QWidget;
 
 namespace kelvoran::ui {
 
-class MainPrompter;
 class SkinButton;
 
 class WindowServices {
@@ -30,9 +30,9 @@ class WindowServices {
   // ---- Texts and boxes ----
   // The language text of `key` ("#Error" when missing).
   virtual QString TextFor(std::string_view key) const = 0;
-  // The parent of a window's boxes and choosers while it has none open.
+  // The parent of a window's dialogs and file choosers.
   virtual QWidget* DialogParent() = 0;
-  virtual MainPrompter& Prompter() = 0;
+  virtual model::Prompter& Prompter() = 0;
 
   // ---- The store and the keyboard ----
   // Quick reads only on the window thread (store_access.h).

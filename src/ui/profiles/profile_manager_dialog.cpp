@@ -10,10 +10,10 @@
 
 #include "device/keyboard_facts.h"
 #include "model/profile_file.h"
-#include "ui/main/main_prompter.h"
 #include "ui/main/window_services.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
+#include "ui/skin/skinned_modal.h"
 
 namespace kelvoran::ui {
 
@@ -185,26 +185,17 @@ void ProfileManager::Warn(const QString& text) {
   if (services_ == nullptr) {
     return;
   }
-  QWidget* parent = dialog_ != nullptr ? dialog_.data() : services_->DialogParent();
-  services_->Prompter().Warn(parent, text);
+  services_->Prompter().Warn(text.toStdString());
 }
 
 void ProfileManager::Open() {
   if (services_ == nullptr) {
     return;
   }
-  if (IsOpen()) {
-    dialog_->raise();
-    dialog_->activateWindow();
-    return;
-  }
-  delete dialog_.data();
-  dialog_ = new ProfileManagerDialog(parts_.layout_file, services_->DialogParent());
-  ProfileManagerDialog* dialog = dialog_;
-  dialog->setWindowModality(Qt::ApplicationModal);
-  dialog->setWindowTitle(Text("MAIN_CAPTION"));
-  if (!dialog->PrepareToOpen()) {
-    delete dialog;
+  ProfileManagerDialog* dialog = OpenSkinnedModal(dialog_, Text("MAIN_CAPTION"), [this] {
+    return new ProfileManagerDialog(parts_.layout_file, services_->DialogParent());
+  });
+  if (dialog == nullptr) {
     return;
   }
   connect(dialog, &ProfileManagerDialog::addClicked, this, &ProfileManager::Add);

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "device/command_protocol.h"
-#include "ui/main/main_prompter.h"
 #include "ui/main/window_services.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
+#include "ui/skin/skinned_modal.h"
 
 namespace kelvoran::ui {
 
@@ -111,22 +111,15 @@ QString UpdateLauncherFlows::Text(std::string_view key) const {
   return services_ != nullptr ? services_->TextFor(key) : FromView(key);
 }
 
-QWidget* UpdateLauncherFlows::BoxParent() const {
-  if (dialog_ != nullptr) {
-    return dialog_;
-  }
-  return services_ != nullptr ? services_->DialogParent() : nullptr;
-}
-
 void UpdateLauncherFlows::Inform(std::string_view key) {
   if (services_ != nullptr) {
-    services_->Prompter().Inform(BoxParent(), Text(key));
+    services_->Prompter().Inform(Text(key).toStdString());
   }
 }
 
 void UpdateLauncherFlows::Warn(std::string_view key) {
   if (services_ != nullptr) {
-    services_->Prompter().Warn(BoxParent(), Text(key));
+    services_->Prompter().Warn(Text(key).toStdString());
   }
 }
 
@@ -134,18 +127,10 @@ void UpdateLauncherFlows::OpenModal() {
   if (services_ == nullptr) {
     return;
   }
-  if (IsOpen()) {
-    dialog_->raise();
-    dialog_->activateWindow();
-    return;
-  }
-  delete dialog_.data();
-  dialog_ = new UpdateDialog(parts_.layout_file, services_->DialogParent());
-  UpdateDialog* dialog = dialog_;
-  dialog->setWindowModality(Qt::ApplicationModal);
-  dialog->setWindowTitle(Text("MAIN_CAPTION"));
-  if (!dialog->PrepareToOpen()) {
-    delete dialog;
+  UpdateDialog* dialog = OpenSkinnedModal(dialog_, Text("MAIN_CAPTION"), [this] {
+    return new UpdateDialog(parts_.layout_file, services_->DialogParent());
+  });
+  if (dialog == nullptr) {
     return;
   }
   connect(dialog, &UpdateDialog::openClicked, this, &UpdateLauncherFlows::ChooseProgram);

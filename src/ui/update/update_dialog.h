@@ -98,7 +98,6 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
 
  private:
   QString Text(std::string_view key) const;
-  QWidget* BoxParent() const;
   void Inform(std::string_view key);
   // A failure: the warning box.
   void Warn(std::string_view key);

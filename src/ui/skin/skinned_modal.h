@@ -1,0 +1,36 @@
+// Opening a skinned window that blocks the others but not its caller: the
+// profile manager and the update launcher keep one each and connect its
+// signals before showing it.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <utility>
+
+namespace kelvoran::ui {
+
+// Raises the window in `slot` when it is showing and returns null. Otherwise
+// replaces it with `make()`'s window, application-modal and titled `title`,
+// and returns that one set up for its opening, not yet shown; null, keeping
+// nothing, when its skin cannot be applied.
+template <typename Dialog, typename Make>
+Dialog* OpenSkinnedModal(QPointer<Dialog>& slot, const QString& title, Make&& make) {
+  if (slot != nullptr && slot->isVisible()) {
+    slot->raise();
+    slot->activateWindow();
+    return nullptr;
+  }
+  delete slot.data();
+  slot = std::forward<Make>(make)();
+  Dialog* dialog = slot;
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setWindowTitle(title);
+  if (!dialog->PrepareToOpen()) {
+    delete dialog;
+    return nullptr;
+  }
+  return dialog;
+}
+
+}  // namespace kelvoran::ui
