@@ -136,7 +136,7 @@ void AppShell::ExitAsking() {
       controller_.WhenDeviceIdle([this] { ExitAfterApply(); });
       return;
     case model::Prompter::Choice::kNo:
-      if (EditsKeptForTheNextStart(parent)) {
+      if (EditsKeptForTheNextStart()) {
         ExitApplication();
       }
       return;
@@ -145,14 +145,14 @@ void AppShell::ExitAsking() {
   }
 }
 
-bool AppShell::EditsKeptForTheNextStart(QWidget* parent) {
+bool AppShell::EditsKeptForTheNextStart() {
   std::string error;
   if (controller_.KeepUnappliedEdits(error) || std::exchange(edits_not_kept_told_, true)) {
     return true;
   }
   QString text = Text(text_, "EXIT_EDITS_NOT_KEPT_STAYING");
   text.replace(QStringLiteral("%s"), QString::fromStdString(error));
-  prompter_.Warn(parent, QString::fromLatin1(kApplicationTitle), text);
+  prompter_.Warn(text.toStdString());
   return false;
 }
 

@@ -102,7 +102,7 @@ class AppShell : public QObject {
   // "No" to the exit question promises the edits for the next start: true
   // when the working file keeps them, or when the user was told once that it
   // cannot and answers No again.
-  bool EditsKeptForTheNextStart(QWidget* parent);
+  bool EditsKeptForTheNextStart();
   void ExitAfterApply();
   void HideMainWindow() { controller_.HideMainWindow(); }
 
