@@ -135,7 +135,7 @@ struct Rig {
 double WriteAllVerifiedRatio() {
   Rig rig;
   std::vector<double> ratios;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < bench::Runs(3, 1); ++run) {
     rig.store->ForgetKeyboardBytes();  // every area goes
     rig.requests = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -175,7 +175,7 @@ ApplyFigures ApplyOneKey() {
   std::vector<double> wall;
   std::vector<double> cpu;
   ApplyFigures figures;
-  for (int run = 0; run < 7; ++run) {
+  for (int run = 0; run < bench::Runs(7, 1); ++run) {
     rig.store->Edit([&](model::StoreData& data) {
       data.profiles[static_cast<size_t>(profile)][kRecordA + 1] =
           disabled ? model::KeyAssignment{}
