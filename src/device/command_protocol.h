@@ -154,8 +154,8 @@ class [[nodiscard]] TransferFrame {
 // - The frame holds the frame lock: in this process a re-entrant mutex
 //   (other threads' commands wait for the frame to end; commands and nested
 //   frames on the same thread go through), across processes the per-device
-//   lock file (DeviceLockFactory). A single exchange outside a frame takes
-//   both for that exchange only.
+//   lock file (DeviceLockFactory), kept open for the link's life. A single
+//   exchange outside a frame takes both for that exchange only.
 // - Lock order: the store lock, then the mirror lock (model/), then the
 //   frame lock, then the transport lock innermost (held for one exchange's
 //   reports). Never take the store or mirror lock inside a frame.
@@ -185,6 +185,11 @@ class CommandProtocol {
   // writes counted; nullopt outside a frame, or when the count is unknown
   // (no lock file, an empty or garbled one). Call on the frame's thread.
   std::optional<uint64_t> FrameWriteCount();
+
+  // Closes the lock file kept open between frames (the next frame opens it
+  // again); the link's end, so that it leaves no descriptor behind. Waits
+  // for other threads' frames; does nothing inside one.
+  void CloseLockFile();
 
   // The connected flag: written by the presence monitor, read by every sender.
   void SetConnected(bool connected) { connected_.store(connected); }
@@ -279,9 +284,12 @@ class CommandProtocol {
   std::recursive_mutex frame_mutex_;
   // Guarded by frame_mutex_.
   int frame_depth_ = 0;
+  // Open for the link's life; each outermost frame only locks it.
+  KeptLockFile lock_file_;
   DeviceLock device_lock_;
   std::optional<uint64_t> frame_write_count_;
-  bool frame_counted_ = false;  // the frame has bumped the counter
+  bool frame_count_known_ = false;  // frame_write_count_ was read or bumped
+  bool frame_counted_ = false;      // the frame has bumped the counter
   bool unlocked_warned_ = false;
   std::function<void(const std::string&)> unlocked_warning_;
   // Innermost: one exchange's reports.
