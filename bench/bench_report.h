@@ -5,10 +5,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 namespace kelvoran::bench {
+
+// `./dev bench --quick` (CI) sets KELVORAN_BENCH_QUICK=1: every bench still
+// runs each of its paths, so a bench that no longer works fails the check,
+// but with few repetitions. Its figures are not worth comparing.
+inline bool Quick() {
+  const char* quick = std::getenv("KELVORAN_BENCH_QUICK");
+  return quick != nullptr && std::strcmp(quick, "1") == 0;
+}
+
+// `full` repetitions, or `quick` of them in a quick run.
+inline int Runs(int full, int quick) {
+  return Quick() ? std::min(full, quick) : full;
+}
 
 inline void Report(const char* name, double value, const char* unit) {
   std::printf("%s %.3f %s\n", name, value, unit);

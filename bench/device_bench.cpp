@@ -37,8 +37,8 @@ using kelvoran::sim::SimulatedHidBackend;
 
 constexpr size_t kMatrixBytes = 512;
 constexpr std::chrono::microseconds kBusLatency = 1ms;
-constexpr int kRoundTripRuns = 20000;
-constexpr int kMatrixWriteRuns = 25;
+const int kRoundTripRuns = kelvoran::bench::Runs(20000, 2000);
+const int kMatrixWriteRuns = kelvoran::bench::Runs(25, 3);
 
 // The vendor interface of a simulated keyboard, opened and connected.
 struct Link {

@@ -29,7 +29,7 @@ namespace {
 
 constexpr size_t kLargestArea = 255 * 128;
 constexpr size_t kActionsPerMacro = 500;
-constexpr int kRuns = 30;
+const int kRuns = bench::Runs(30, 3);
 
 double ProcessCpuMs() {
   timespec now{};

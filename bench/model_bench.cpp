@@ -50,9 +50,9 @@ using bench::MedianMicros;
 using bench::Report;
 
 constexpr size_t kLargestArea = 255 * 128;
-constexpr int kAreaRuns = 200;
-constexpr int kFileRuns = 15;
-constexpr int kWriteAllRuns = 5;
+const int kAreaRuns = bench::Runs(200, 10);
+const int kFileRuns = bench::Runs(15, 2);
+const int kWriteAllRuns = bench::Runs(5, 1);
 constexpr double kReportMs = 1.0;
 
 void Fail(const std::string& what) {
@@ -205,12 +205,24 @@ void ProfileFileFigures() {
 // when every report spends `per_report` on the simulated bus.
 double WriteAllMillis(std::chrono::microseconds per_report) {
   Rig rig(255);
-  rig.backend.SetLatency(per_report);
   TempFolder folder(fs::temp_directory_path());
-  ProfileStore store(rig.access, text::AppPaths{}, QuietTexts(folder.path()), rig.prompt);
+  // Its files (the working file a read may write) go in a folder of its own.
+  text::AppPaths paths = text::BuildProgramPaths(folder.path() / "program", "kelvoran");
+  paths.user_folder = folder.path() / "user";
+  ProfileStore store(rig.access, paths, QuietTexts(folder.path()), rig.prompt);
+  store.SetKeepsEditsInWorkingFile(false);
+  // Only a store read from the keyboard may be written to it; the read is
+  // not part of the figure, so it goes before the bus is slowed down. (The
+  // per-user folder it would also fill is of no concern here.)
+  (void)store.ReloadFromDevice(false);
+  if (!store.KeyboardStateKnown())
+    Fail("cannot read the simulated keyboard into the store");
+  rig.backend.SetLatency(per_report);
+  store.SetVerifiesWrites(false);  // the read-back is store_bench's figure
   store.Edit([](StoreData& working) { working.macros = FullAreaMacros(); });
   return MedianMicros(kWriteAllRuns,
                       [&] {
+                        store.ForgetKeyboardBytes();  // every area goes, every time
                         if (!store.WriteAll(true))
                           Fail("WriteAll failed");
                       }) /

@@ -12,6 +12,9 @@
 // and is read back). The store keeps its edits in the working file, as the
 // tray program's does: the edit saved it, so the time of the edit is not
 // part of the figure.
+// apply_one_key_ratio: the same Apply divided by the least time the bus
+// allows for the requests it sent (each request and its answer, one after
+// the other); the end command's 10 ms pause is counted against us.
 // apply_one_key_requests: the requests that Apply sent.
 // apply_one_key_cpu_ms: the process's CPU time during that Apply (the
 // simulated keyboard's included), less disturbed by a busy machine.
@@ -135,7 +138,7 @@ struct Rig {
 double WriteAllVerifiedRatio() {
   Rig rig;
   std::vector<double> ratios;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < bench::Runs(3, 1); ++run) {
     rig.store->ForgetKeyboardBytes();  // every area goes
     rig.requests = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -163,6 +166,7 @@ double Median(std::vector<double> samples) {
 
 struct ApplyFigures {
   double millis = 0;
+  double ratio = 0;
   double cpu_millis = 0;
   size_t requests = 0;  // of the last Apply, read-back included
 };
@@ -173,9 +177,10 @@ ApplyFigures ApplyOneKey() {
   Require(profile >= 0, "reading the active profile");
   bool disabled = false;
   std::vector<double> wall;
+  std::vector<double> ratios;
   std::vector<double> cpu;
   ApplyFigures figures;
-  for (int run = 0; run < 7; ++run) {
+  for (int run = 0; run < bench::Runs(7, 1); ++run) {
     rig.store->Edit([&](model::StoreData& data) {
       data.profiles[static_cast<size_t>(profile)][kRecordA + 1] =
           disabled ? model::KeyAssignment{}
@@ -189,9 +194,13 @@ ApplyFigures ApplyOneKey() {
     const auto end = std::chrono::steady_clock::now();
     cpu.push_back(CpuMillis() - cpu_start);
     wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    const double minimum_ms = 2.0 * static_cast<double>(rig.requests) *
+                              std::chrono::duration<double, std::milli>(kBusLatency).count();
+    ratios.push_back(wall.back() / minimum_ms);
     figures.requests = rig.requests;
   }
   figures.millis = Median(wall);
+  figures.ratio = Median(ratios);
   figures.cpu_millis = Median(cpu);
   return figures;
 }
@@ -202,6 +211,7 @@ int main() {
   bench::Report("writeall_verified_ratio", WriteAllVerifiedRatio(), "ratio");
   const ApplyFigures apply = ApplyOneKey();
   bench::Report("apply_one_key_ms", apply.millis, "ms");
+  bench::Report("apply_one_key_ratio", apply.ratio, "ratio");
   bench::Report("apply_one_key_requests", static_cast<double>(apply.requests), "requests");
   bench::Report("apply_one_key_cpu_ms", apply.cpu_millis, "ms");
   return 0;

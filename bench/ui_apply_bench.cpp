@@ -31,7 +31,7 @@ namespace {
 
 using namespace kelvoran;
 
-constexpr int kRuns = 5;
+const int kRuns = bench::Runs(5, 1);
 constexpr uint8_t kFullCapacityUnits = 255;
 constexpr auto kReportLatency = std::chrono::milliseconds(1);
 
@@ -124,6 +124,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   window.show();
+  // Apply writes only a store read from the keyboard; the read is not Apply's.
+  if (!store.ReloadFromDevice(false) || !store.KeyboardStateKnown()) {
+    std::fprintf(stderr, "ui_apply_bench: cannot read the simulated keyboard\n");
+    return 1;
+  }
   // The first painting of the window is not Apply's: let it happen first.
   QElapsedTimer settle;
   settle.start();

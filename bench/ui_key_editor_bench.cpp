@@ -31,7 +31,7 @@ namespace {
 
 using namespace kelvoran;
 
-constexpr int kRuns = 21;
+const int kRuns = bench::Runs(21, 3);
 
 class SilentPrompter final : public ui::MainPrompter {
  public:

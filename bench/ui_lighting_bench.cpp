@@ -35,7 +35,7 @@ namespace {
 
 using namespace kelvoran;
 
-constexpr int kRuns = 5;
+const int kRuns = bench::Runs(5, 1);
 constexpr int kSteps = 100;
 constexpr auto kReportLatency = std::chrono::milliseconds(1);
 

@@ -33,7 +33,7 @@ namespace {
 using namespace kelvoran;
 using ui::KeyEditorControl;
 
-constexpr int kShowRuns = 15;
+const int kShowRuns = bench::Runs(15, 2);
 constexpr int kRecordPairs = 25;
 constexpr uint16_t kKeyA = 0x1E;
 

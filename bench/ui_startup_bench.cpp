@@ -51,7 +51,7 @@ namespace {
 using namespace kelvoran;
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 7;
+const int kRuns = bench::Runs(7, 1);
 constexpr int kShownTimeoutMs = 20000;
 
 fs::path BinFolder() {

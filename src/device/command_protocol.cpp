@@ -156,7 +156,7 @@ TransferFrame CommandProtocol::BeginFrame() {
   std::unique_lock lock(frame_mutex_);
   if (frame_depth_ == 0) {
     // The outermost frame of this process takes the other programs' lock.
-    DeviceLock device = locks_.Acquire(vendor_.Path(), &vendor_);
+    DeviceLock device = locks_.Acquire(vendor_.Path(), &vendor_, lock_file_);
     if (device.Busy()) {
       return TransferFrame(CommandResult::kDeviceBusy);
     }
@@ -164,14 +164,10 @@ TransferFrame CommandProtocol::BeginFrame() {
       WarnUnlocked();
     }
     device_lock_ = std::move(device);
-    frame_write_count_ = device_lock_.WriteCount();
+    // Read when first asked for: most frames (a single read) never are.
+    frame_write_count_.reset();
+    frame_count_known_ = false;
     frame_counted_ = false;
-    if (!frame_write_count_) {
-      // No count yet, or a garbled one: start afresh. A fresh start value
-      // matches nothing another program remembers, so all of them write in
-      // full next time, as they must after a garbled count.
-      frame_write_count_ = device_lock_.BumpWriteCount();
-    }
   }
   ++frame_depth_;
   return TransferFrame(this, std::move(lock));
@@ -197,9 +193,29 @@ void CommandProtocol::EndFrame() {
   }
 }
 
+void CommandProtocol::CloseLockFile() {
+  std::lock_guard lock(frame_mutex_);
+  if (frame_depth_ == 0) {
+    lock_file_ = KeptLockFile();
+  }
+}
+
 std::optional<uint64_t> CommandProtocol::FrameWriteCount() {
   std::lock_guard lock(frame_mutex_);
-  return frame_depth_ > 0 ? frame_write_count_ : std::nullopt;
+  if (frame_depth_ == 0) {
+    return std::nullopt;
+  }
+  if (!frame_count_known_) {
+    frame_count_known_ = true;
+    frame_write_count_ = device_lock_.WriteCount();
+    if (!frame_write_count_) {
+      // No count yet, or a garbled one: start afresh. A fresh start value
+      // matches nothing another program remembers, so all of them write in
+      // full next time, as they must after a garbled count.
+      frame_write_count_ = device_lock_.BumpWriteCount();
+    }
+  }
+  return frame_write_count_;
 }
 
 std::optional<uint64_t> CommandProtocol::PeekWriteCount() const {
@@ -213,6 +229,7 @@ void CommandProtocol::CountWrite(const Report& request) {
   // Counted before the request goes: a write that fails half-way has still
   // changed the keyboard.
   frame_write_count_ = device_lock_.BumpWriteCount();
+  frame_count_known_ = true;
   frame_counted_ = true;
 }
 

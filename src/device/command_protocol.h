@@ -159,8 +159,8 @@ class [[nodiscard]] TransferFrame {
 // - The frame holds the frame lock: in this process a re-entrant mutex
 //   (other threads' commands wait for the frame to end; commands and nested
 //   frames on the same thread go through), across processes the per-device
-//   lock file (DeviceLockFactory). A single exchange outside a frame takes
-//   both for that exchange only.
+//   lock file (DeviceLockFactory), kept open for the link's life. A single
+//   exchange outside a frame takes both for that exchange only.
 // - Lock order: the store lock, then the mirror lock (model/), then the
 //   frame lock, then the transport lock innermost (held for one exchange's
 //   reports). Never take the store or mirror lock inside a frame.
@@ -193,6 +193,11 @@ class CommandProtocol {
   // The write counter outside any frame, unlocked (DeviceLockFactory::
   // PeekWriteCount): only a hint that another program wrote. Any thread.
   std::optional<uint64_t> PeekWriteCount() const;
+
+  // Closes the lock file kept open between frames (the next frame opens it
+  // again); the link's end, so that it leaves no descriptor behind. Waits
+  // for other threads' frames; does nothing inside one.
+  void CloseLockFile();
 
   // The connected flag: written by the presence monitor, read by every sender.
   void SetConnected(bool connected) { connected_.store(connected); }
@@ -287,9 +292,12 @@ class CommandProtocol {
   std::recursive_mutex frame_mutex_;
   // Guarded by frame_mutex_.
   int frame_depth_ = 0;
+  // Open for the link's life; each outermost frame only locks it.
+  KeptLockFile lock_file_;
   DeviceLock device_lock_;
   std::optional<uint64_t> frame_write_count_;
-  bool frame_counted_ = false;  // the frame has bumped the counter
+  bool frame_count_known_ = false;  // frame_write_count_ was read or bumped
+  bool frame_counted_ = false;      // the frame has bumped the counter
   bool unlocked_warned_ = false;
   std::function<void(const std::string&)> unlocked_warning_;
   // Innermost: one exchange's reports.

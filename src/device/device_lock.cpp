@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "device/hid_device.h"
 
@@ -106,10 +107,38 @@ std::optional<uint64_t> ReadWriteCount(int fd) {
 
 }  // namespace
 
+DeviceLock::DeviceLock(DeviceLock&& other) noexcept
+    : state_(std::exchange(other.state_, State::kUnavailable)),
+      fd_(std::exchange(other.fd_, -1)),
+      owned_(std::move(other.owned_)),
+      node_(std::move(other.node_)) {}
+
+DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    state_ = std::exchange(other.state_, State::kUnavailable);
+    fd_ = std::exchange(other.fd_, -1);
+    owned_ = std::move(other.owned_);
+    node_ = std::move(other.node_);
+  }
+  return *this;
+}
+
+void DeviceLock::Release() {
+  // A kept file stays open for the next lock: only the flock goes.
+  if (state_ == State::kHeld && fd_ >= 0 && !owned_.Valid()) {
+    ::flock(fd_, LOCK_UN);
+  }
+  node_.Reset();
+  owned_.Reset();
+  fd_ = -1;
+  state_ = State::kUnavailable;
+}
+
 std::optional<uint64_t> DeviceLock::WriteCount() const {
   if (state_ != State::kHeld)
     return std::nullopt;
-  return ReadWriteCount(fd_.Get());
+  return ReadWriteCount(fd_);
 }
 
 std::optional<uint64_t> DeviceLock::BumpWriteCount() {
@@ -120,12 +149,12 @@ std::optional<uint64_t> DeviceLock::BumpWriteCount() {
   const std::string text = FormatWriteCount(count);
   ssize_t written = -1;
   do {
-    written = ::pwrite(fd_.Get(), text.data(), text.size(), 0);
+    written = ::pwrite(fd_, text.data(), text.size(), 0);
   } while (written < 0 && errno == EINTR);
   // A shorter text than before leaves a tail: cut it, or the count would
   // read as garbled (unknown) from now on.
   if (written != static_cast<ssize_t>(text.size()) ||
-      ::ftruncate(fd_.Get(), static_cast<off_t>(text.size())) != 0) {
+      ::ftruncate(fd_, static_cast<off_t>(text.size())) != 0) {
     return std::nullopt;
   }
   return count;
@@ -205,11 +234,32 @@ std::optional<uint64_t> DeviceLockFactory::PeekWriteCount(std::string_view devic
 }
 
 DeviceLock DeviceLockFactory::Acquire(std::string_view device_path, HidDevice* node) const {
+  // The lock opens the file for itself and closes it when released.
+  KeptLockFile file;
+  DeviceLock lock = Acquire(device_path, node, file);
+  if (lock.HoldsFile()) {
+    lock.owned_ = std::move(file.fd_);
+  }
+  return lock;
+}
+
+void DeviceLockFactory::RefreshKept(std::string_view device_path, KeptLockFile& kept) const {
+  struct stat info {};
+  if (kept.fd_.Valid() && kept.device_path_ == device_path && ::fstat(kept.fd_.Get(), &info) == 0 &&
+      info.st_nlink > 0) {
+    return;
+  }
+  kept.fd_ = OpenLockFile(device_path);
+  kept.device_path_ = device_path;
+}
+
+DeviceLock DeviceLockFactory::Acquire(std::string_view device_path, HidDevice* node,
+                                      KeptLockFile& kept) const {
   if (device_path.empty()) {
     return {};
   }
   // Without a usable lock file the node lock alone still keeps others out.
-  text::UniqueFd file = OpenLockFile(device_path);
+  RefreshKept(device_path, kept);
   const steady_clock::time_point deadline = steady_clock::now() + wait_;
   milliseconds pause = kFirstRetryPause;
   for (;;) {
@@ -217,11 +267,11 @@ DeviceLock DeviceLockFactory::Acquire(std::string_view device_path, HidDevice* n
     // before the pause: two programs that take them in any order cannot
     // hold one each for ever.
     bool busy = false;
-    if (file.Valid()) {
-      const FileLockResult locked = TryLockFile(file.Get());
+    if (kept.fd_.Valid()) {
+      const FileLockResult locked = TryLockFile(kept.fd_.Get());
       busy = locked == FileLockResult::kBusy;
       if (locked == FileLockResult::kFailed) {
-        file.Reset();  // the file system offers no locks: the node may
+        kept.fd_.Reset();  // the file system offers no locks: the node may
       }
     }
     NodeLock node_lock;
@@ -229,13 +279,13 @@ DeviceLock DeviceLockFactory::Acquire(std::string_view device_path, HidDevice* n
       busy = node->TryLockNode(node_lock) == NodeLockResult::kBusy;
     }
     if (!busy) {
-      if (!file.Valid() && !node_lock.Held()) {
+      if (!kept.fd_.Valid() && !node_lock.Held()) {
         return {};  // nothing to lock with: go on unlocked
       }
-      return DeviceLock(DeviceLock::State::kHeld, std::move(file), std::move(node_lock));
+      return DeviceLock(DeviceLock::State::kHeld, kept.fd_.Get(), std::move(node_lock));
     }
-    if (file.Valid()) {
-      ::flock(file.Get(), LOCK_UN);  // does nothing when it was not ours
+    if (kept.fd_.Valid()) {
+      ::flock(kept.fd_.Get(), LOCK_UN);  // does nothing when it was not ours
     }
     const steady_clock::time_point now = steady_clock::now();
     if (now >= deadline) {

@@ -44,8 +44,9 @@ class HidDevice;
 // deliberately does not wait out.
 inline constexpr std::chrono::milliseconds kDeviceLockWait{5000};
 
-// One held (or not held) device lock; releasing lets go of the node and
-// closes the lock file.
+// One held (or not held) device lock; releasing (or destroying it) lets go
+// of the node and unlocks the lock file, closing the file when the lock
+// owns it (a KeptLockFile stays open).
 class DeviceLock {
  public:
   enum class State {
@@ -56,12 +57,20 @@ class DeviceLock {
 
   DeviceLock() = default;
   DeviceLock(State state, text::UniqueFd fd, NodeLock node = {})
-      : state_(state), fd_(std::move(fd)), node_(std::move(node)) {}
+      : state_(state), fd_(fd.Get()), owned_(std::move(fd)), node_(std::move(node)) {}
+  // Holds the lock on `borrowed_fd`, a file its owner keeps open.
+  DeviceLock(State state, int borrowed_fd, NodeLock node)
+      : state_(state), fd_(borrowed_fd), node_(std::move(node)) {}
+  DeviceLock(DeviceLock&& other) noexcept;
+  DeviceLock& operator=(DeviceLock&& other) noexcept;
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+  ~DeviceLock() { Release(); }
 
   State GetState() const { return state_; }
   bool Busy() const { return state_ == State::kBusy; }
   bool HoldsNode() const { return node_.Held(); }
-  bool HoldsFile() const { return state_ == State::kHeld && fd_.Valid(); }
+  bool HoldsFile() const { return state_ == State::kHeld && fd_ >= 0; }
   // The write counter in the lock file; nullopt when not held, unknown or
   // there is no lock file.
   std::optional<uint64_t> WriteCount() const;
@@ -69,17 +78,27 @@ class DeviceLock {
   // and returns the new count; nullopt when not held or it cannot be
   // written.
   std::optional<uint64_t> BumpWriteCount();
-  // Unlocks (closing the file drops the flock) and forgets the state.
-  void Release() {
-    node_.Reset();
-    fd_.Reset();
-    state_ = State::kUnavailable;
-  }
+  // Unlocks and forgets the state; safe to call twice.
+  void Release();
 
  private:
+  friend class DeviceLockFactory;
+
   State state_ = State::kUnavailable;
-  text::UniqueFd fd_;
+  int fd_ = -1;           // the lock file, locked while kHeld; -1: none
+  text::UniqueFd owned_;  // fd_ when this lock opened it itself
   NodeLock node_;
+};
+
+// A device's lock file opened once and kept for as long as its owner (a
+// CommandProtocol, for the link's life), so that taking the lock costs a
+// flock and not a folder check, an open and a close. Not thread-safe: its
+// owner uses it under its own frame lock.
+class KeptLockFile {
+ private:
+  friend class DeviceLockFactory;
+  std::string device_path_;
+  text::UniqueFd fd_;
 };
 
 // Makes the lock files. Copyable and cheap; thread-safe (it keeps no state
@@ -96,6 +115,11 @@ class DeviceLockFactory {
   // the node lock of `node` (the opened `device_path`) when given. Never
   // kHeld for an empty path (nothing is open; nothing can be sent).
   DeviceLock Acquire(std::string_view device_path, HidDevice* node = nullptr) const;
+  // The same with the lock file kept open in `kept`: opened at the first
+  // call, and again when the path changes, when an earlier open failed, or
+  // when the file was removed (a file no longer in the folder would exclude
+  // nobody and count writes nobody sees). The lock returned borrows it.
+  DeviceLock Acquire(std::string_view device_path, HidDevice* node, KeptLockFile& kept) const;
 
   // The write counter read without taking the lock: a cheap look whether
   // another program wrote, to be confirmed inside a frame (a count read
@@ -112,6 +136,8 @@ class DeviceLockFactory {
   text::UniqueFd OpenDirectory() const;
   // The device's lock file, opened (not locked); invalid when unsafe.
   text::UniqueFd OpenLockFile(std::string_view device_path) const;
+  // Opens `kept` anew unless it is open for `device_path` and still there.
+  void RefreshKept(std::string_view device_path, KeptLockFile& kept) const;
 
   std::filesystem::path directory_;
   std::chrono::milliseconds wait_;

@@ -51,6 +51,7 @@ WorkerState PresenceMonitor::Run(std::stop_token stop) {
   if (stop.stop_requested()) {
     protocol_.SetConnected(false);
     vendor_.CloseHidInterface();
+    protocol_.CloseLockFile();
   }
   return end;
 }

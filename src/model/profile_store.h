@@ -51,6 +51,13 @@ class ProfileStore {
   // Set before use.
   void SetKeepsEditsInWorkingFile(bool keeps) { working_.SetKeepsEditsInWorkingFile(keeps); }
   void SetWritesWorkingFile(bool writes) { working_.SetWritesWorkingFile(writes); }
+  // Edits ask for their save instead of making it (WorkingStore).
+  void SetSaveRequest(WorkingStore::SaveRequest request) {
+    working_.SetSaveRequest(std::move(request));
+  }
+  StoreStatus SavePendingEdits() { return working_.SavePendingEdits(); }
+  // The working file holds the store as it is now, with this mark.
+  bool WorkingFileHolds(bool marked) const { return working_.WorkingFileHolds(marked); }
 
   // Whether every write of key matrices and macros is read back and compared
   // (the default). Without it success means only that the keyboard answered

@@ -127,10 +127,75 @@ void WorkingStore::MarkEdited() {
     ++generation_;
     // A failed save still leaves the edits in memory with Apply on; the next
     // edit or Apply saves again.
-    if (keeps_edits_in_file_)
+    if (keeps_edits_in_file_ && !RequestSave())
       (void)SaveWorkingFileMarked(true);
   }
   SetPendingFlag(true);
+}
+
+bool WorkingStore::RequestSave() {
+  if (!save_request_)
+    return false;
+  if (!save_queued_)
+    save_queued_ = save_request_();
+  return save_queued_;
+}
+
+StoreStatus WorkingStore::SavePendingEdits() {
+  fs::path file;
+  std::string bytes;
+  uint64_t number = 0;
+  uint64_t generation = 0;
+  {
+    auto lock = LockStore();
+    // Edits from here on ask for a save of their own.
+    save_queued_ = false;
+    if (!writes_file_ || !keeps_edits_in_file_ ||
+        (saved_file_ && saved_file_->generation == generation_)) {
+      return {};
+    }
+    file = WorkingFile();
+    std::error_code error;
+    if (file.empty() || !fs::exists(file, error)) {
+      if (error)
+        return StoreStatus::Failure("cannot look at " + file.string() + ": " + error.message());
+      return {};
+    }
+    bytes = EncodeProfileFile(working_, true);
+    number = ++save_number_;
+    generation = generation_;
+  }
+  StoreStatus status;
+  const std::optional<Written> written = WriteNumbered(file, bytes, number, status);
+  auto lock = LockStore();
+  if (number >= saved_number_)
+    unsaved_reason_ = status.reason();
+  if (!written)
+    return status;
+  if (number > saved_number_) {
+    saved_file_ = SavedFile{generation, true, written->device, written->inode, written->size};
+    saved_number_ = number;
+  }
+  return {};
+}
+
+std::optional<WorkingStore::Written> WorkingStore::WriteNumbered(const fs::path& file,
+                                                                 const std::string& bytes,
+                                                                 uint64_t number,
+                                                                 StoreStatus& status) {
+  std::lock_guard lock(file_mutex_);
+  if (number < written_number_)
+    return std::nullopt;  // a later store is on disk already
+  if (text::FileStatus saved = text::WriteFileAtomically(file, bytes); !saved) {
+    status = FromFileStatus(saved);
+    return std::nullopt;
+  }
+  written_number_ = number;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0)
+    return std::nullopt;
+  return Written{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                 static_cast<uint64_t>(info.st_size)};
 }
 
 void WorkingStore::SetPendingFlag(bool pending) {
@@ -240,20 +305,16 @@ StoreStatus WorkingStore::WriteWorkingFile(bool marked) {
   if (!keeps_edits_in_file_ && HoldsOtherEdits(file))
     return StoreStatus::Failure(file.string() + " holds edits not applied to the keyboard yet");
   saved_file_.reset();
-  if (text::FileStatus written =
-          text::WriteFileAtomically(file, EncodeProfileFile(working_, marked));
-      !written) {
-    unsaved_reason_ = written.message();
-    return FromFileStatus(written);
+  const uint64_t number = ++save_number_;
+  StoreStatus status;
+  const std::optional<Written> written =
+      WriteNumbered(file, EncodeProfileFile(working_, marked), number, status);
+  unsaved_reason_ = status.reason();
+  if (written) {
+    saved_file_ = SavedFile{generation_, marked, written->device, written->inode, written->size};
+    saved_number_ = number;
   }
-  unsaved_reason_.clear();
-  struct stat info {};
-  if (::stat(file.c_str(), &info) == 0) {
-    saved_file_ =
-        SavedFile{generation_, marked, static_cast<uint64_t>(info.st_dev),
-                  static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_size)};
-  }
-  return {};
+  return status;
 }
 
 std::string WorkingStore::WorkingFileNotSaved() const {
@@ -273,7 +334,15 @@ void WorkingStore::ClearWorkingFileMark() {
   auto lock = LockStore();
   if (WorkingFileHolds(false))
     return;
-  if (WorkingFileHolds(true) && ClearMarkInPlace(WorkingFile(), *saved_file_)) {
+  bool cleared = false;
+  if (WorkingFileHolds(true)) {
+    std::lock_guard file_lock(file_mutex_);
+    cleared = ClearMarkInPlace(WorkingFile(), *saved_file_);
+    // A deferred save begun before this must not bring the mark back.
+    if (cleared)
+      written_number_ = saved_number_ = ++save_number_;
+  }
+  if (cleared) {
     saved_file_->marked = false;
     // The store's own header follows, as an unmarked save would leave it.
     working_.file_header[kEditMarkOffset] = 0;

@@ -6,7 +6,9 @@
 //
 // Ownership and threads: owned by ProfileStore. Any thread may call it. Every
 // call takes the store lock (store_mutex_, re-entrant) for a short copy or
-// change and the file write that records it; the lock is never held across
+// change and the file write that records it (with a save request set, an
+// edit's save is made later, writing without the store lock); the lock is
+// never held across
 // a keyboard transfer or a prompt, so the window thread never waits for the
 // keyboard. The store lock comes first in the lock order: store lock, then
 // the mirror lock (KeyboardMirror), then a transfer frame, then the
@@ -77,6 +79,14 @@ class WorkingStore {
   void SetWritesWorkingFile(bool writes) { writes_file_ = writes; }
   bool WritesWorkingFile() const { return writes_file_; }
   void SetObserver(StoreObserver* observer) { observer_ = observer; }
+  // Asks for SavePendingEdits to run soon on another thread; false when it
+  // cannot be (that thread has ended).
+  using SaveRequest = std::function<bool()>;
+  // Unset (the default), an edit saves the working file itself, on the
+  // editing thread. Set (the tray program, whose device worker saves), an
+  // edit only asks for a save: the window thread never waits for the disk.
+  // Set before use; not guarded.
+  void SetSaveRequest(SaveRequest request) { save_request_ = std::move(request); }
   StoreObserver& Observer() const;
 
   // ---- The data ----
@@ -107,8 +117,16 @@ class WorkingStore {
   void SetApplyPending(bool pending);
   // Only the flag and the Apply button; the file is the caller's.
   void SetPendingFlag(bool pending);
-  // An edit happened: Apply on, the working file saved with the edit mark.
+  // An edit happened: Apply on, the working file saved with the edit mark
+  // (or a save asked for: SetSaveRequest).
   void MarkEdited();
+  // The save an edit asked for: the working file written, marked, with the
+  // store as it is now, unless a save since the last edit did it already.
+  // The edits of every request before it go in one save. The file is
+  // written without the store lock held, so edits go on meanwhile; a save
+  // never replaces a newer one that landed first. A failure leaves Apply on,
+  // and the next save (the next edit's, Apply's, the exit's) tries again.
+  StoreStatus SavePendingEdits();
   // The keyboard took the store as it was at `generation`: Apply goes off and
   // the file's mark with it, unless the store was edited since.
   void TransferTaken(uint64_t generation);
@@ -165,6 +183,19 @@ class WorkingStore {
  private:
   // The keyboard took the store: the working file's mark goes off.
   void ClearWorkingFileMark();
+  // Store lock held. Asks for a deferred save unless one is queued; false
+  // when the edit must be saved at once.
+  bool RequestSave();
+  // Writes `bytes` to the working file as save number `sequence` under the
+  // file lock, unless a later save landed first; the file's identity when
+  // written. Takes no store lock.
+  struct Written {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+  };
+  std::optional<Written> WriteNumbered(const std::filesystem::path& file, const std::string& bytes,
+                                       uint64_t sequence, StoreStatus& status);
 
   const text::AppPaths paths_;
   const text::Texts texts_;
@@ -189,6 +220,14 @@ class WorkingStore {
   std::optional<SavedFile> saved_file_;
   std::string unsaved_reason_;  // store_mutex_
   std::atomic<bool> apply_pending_{false};
+
+  SaveRequest save_request_;
+  bool save_queued_ = false;   // store_mutex_
+  uint64_t save_number_ = 0;   // store_mutex_: the last save begun
+  uint64_t saved_number_ = 0;  // store_mutex_: the save saved_file_ records
+  // Orders the working file's writes; taken after the store lock, or alone.
+  std::mutex file_mutex_;
+  uint64_t written_number_ = 0;  // file_mutex_: the save on disk
 };
 
 }  // namespace kelvoran::model

@@ -37,27 +37,18 @@ std::string_view InterfaceName(SimInterface interface) {
 }
 
 // Linux lets a timed wait end up to the thread's timer slack (50 us unless
-// set) late, which would stretch every simulated bus slot by that much. While
-// a thread waits for a slot to pass, it asks for exact wake-ups, and gets its
-// own setting back afterwards.
-class ExactWakeups {
- public:
-  ExactWakeups() : previous_(prctl(PR_GET_TIMERSLACK, 0L, 0L, 0L, 0L)) {
-    if (previous_ > 1) {
-      prctl(PR_SET_TIMERSLACK, 1UL, 0L, 0L, 0L);
-    }
+// set) late, which would stretch every simulated bus slot by that much. A
+// thread that waits for a slot asks for exact wake-ups, once: setting and
+// restoring the slack around every wait cost two system calls a wait, more
+// than the slack itself on a busy machine. Only the simulated keyboard's
+// users (tests, benches, --simulate) get the setting.
+void UseExactWakeups() {
+  thread_local bool exact = false;
+  if (!exact) {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0L, 0L, 0L);
+    exact = true;
   }
-  ~ExactWakeups() {
-    if (previous_ > 1) {
-      prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0L, 0L, 0L);
-    }
-  }
-  ExactWakeups(const ExactWakeups&) = delete;
-  ExactWakeups& operator=(const ExactWakeups&) = delete;
-
- private:
-  int previous_;
-};
+}
 
 struct PendingReport {
   std::vector<uint8_t> bytes;
@@ -167,7 +158,7 @@ struct SimulatedHidBackend::Hub {
   // says which ended the wait (kOk: the time has come).
   TransferStatus Sleep(std::unique_lock<std::mutex>& lock, const Endpoint& endpoint,
                        Clock::time_point until) {
-    ExactWakeups exact;
+    UseExactWakeups();
     ++waiting_transfers;
     changed.wait_until(lock, until, [&] { return endpoint.cancelled || !Alive(endpoint); });
     --waiting_transfers;
@@ -209,7 +200,7 @@ struct SimulatedHidBackend::Hub {
       }
       ++waiting_transfers;
       if (wake) {
-        ExactWakeups exact;
+        UseExactWakeups();
         changed.wait_until(lock, *wake);
       } else {
         changed.wait(lock);

@@ -138,6 +138,37 @@ TEST(DeviceLockTest, WriteCountTextIsReadOnlyWhenWholeAndWellFormed) {
   }
 }
 
+// A protocol keeps its lock file open for the link's life: each hold only
+// locks it, and letting go leaves the file to others. A file removed in the
+// meantime (a cleaner of the temporary folder) is made again, so the holder
+// still excludes, and counts writes where, the others look.
+TEST(DeviceLockTest, KeptFileIsLockedPerHoldAndMadeAgainWhenRemoved) {
+  const fs::path folder = FreshFolder();
+  const DeviceLockFactory locks(folder, 50ms);
+  const fs::path file = locks.LockFilePath(kNode);
+  KeptLockFile kept;
+  {
+    DeviceLock held = locks.Acquire(kNode, nullptr, kept);
+    ASSERT_TRUE(held.HoldsFile());
+    EXPECT_TRUE(locks.Acquire(kNode).Busy());
+    ASSERT_TRUE(held.BumpWriteCount().has_value());
+  }
+  DeviceLock other = locks.Acquire(kNode);
+  ASSERT_TRUE(other.HoldsFile()) << "the kept file was left locked";
+  const std::optional<uint64_t> count = other.WriteCount();
+  ASSERT_TRUE(count.has_value());
+  other.Release();
+
+  fs::remove(file);
+  DeviceLock again = locks.Acquire(kNode, nullptr, kept);
+  ASSERT_TRUE(again.HoldsFile());
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(locks.Acquire(kNode).Busy());
+  EXPECT_EQ(again.WriteCount(), std::nullopt) << "a new file has no count yet";
+  again.Release();
+  EXPECT_EQ(locks.Acquire(kNode, nullptr, kept).GetState(), DeviceLock::State::kHeld);
+}
+
 // Two holders one after the other: the second sees what the first counted,
 // and a file spoiled in between starts afresh rather than failing.
 TEST(DeviceLockTest, WriteCountIsKeptInTheLockFile) {

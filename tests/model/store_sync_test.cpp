@@ -1,5 +1,7 @@
 // The profile store against the simulated keyboard: WriteAll, reading the
 // keyboard back, profile switching, reload, restore and apply.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -575,6 +577,81 @@ TEST(ApplyTest, WorkingFileReplacedAfterTheEditIsSavedAgain) {
   file = DecodeProfileFile(saved);
   ASSERT_TRUE(file);
   EXPECT_TRUE(*file == rig.store.Data());
+}
+
+// The tray program's edits only ask for a save (its device worker makes
+// it): the edits made before the save runs go in one save, which writes the
+// last of them; a save made meanwhile (the exit's, Apply's) leaves the
+// queued one nothing to write; a request that cannot be queued saves at once.
+TEST(DeferredSaveTest, EditsAskOnceAndTheSaveWritesTheLast) {
+  StoreRig rig;
+  rig.ReadKeyboard();
+  const std::filesystem::path file = rig.store.WorkingFile();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  int requests = 0;
+  bool queued = true;
+  rig.store.SetSaveRequest([&] {
+    ++requests;
+    return queued;
+  });
+  const Bytes before = ReadBytes(file);
+  for (uint32_t key : {0x04u, 0x05u, 0x06u})
+    rig.store.Edit([&](StoreData& data) {
+      data.profiles[0][kRecordA] = {AssignmentType::kKey, 0, key};
+    });
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(ReadBytes(file), before) << "the editing thread wrote the file";
+  EXPECT_TRUE(rig.store.ApplyPending());
+
+  ASSERT_TRUE(rig.store.SavePendingEdits());
+  Bytes saved = ReadBytes(file);
+  EXPECT_TRUE(MarksEditsPending(saved));
+  std::optional<StoreData> on_disk = DecodeProfileFile(saved);
+  ASSERT_TRUE(on_disk);
+  EXPECT_EQ(on_disk->profiles[0][kRecordA].value, 0x06u);
+  EXPECT_TRUE(rig.store.WorkingFileHolds(true));
+
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+  EXPECT_EQ(requests, 2);
+  ASSERT_TRUE(rig.store.SaveWorkingFile());
+  const auto inode = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_ino;
+  };
+  const ino_t exit_saved = inode();
+  ASSERT_TRUE(rig.store.SavePendingEdits());
+  EXPECT_EQ(inode(), exit_saved) << "the queued save wrote the file again";
+  EXPECT_TRUE(rig.store.WorkingFileHolds(true));
+
+  queued = false;  // the worker has ended
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = KeyAssignment{}; });
+  EXPECT_EQ(requests, 3);
+  on_disk = DecodeProfileFile(ReadBytes(file));
+  ASSERT_TRUE(on_disk);
+  EXPECT_EQ(on_disk->profiles[0][kRecordA], KeyAssignment{});
+}
+
+// A deferred save that fails keeps Apply on, and Apply saves before it sends.
+TEST(DeferredSaveTest, FailedSaveIsMadeByApply) {
+  StoreRig rig;
+  rig.ReadKeyboard();
+  const std::filesystem::path file = rig.store.WorkingFile();
+  rig.store.SetSaveRequest([] { return true; });
+  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+  // A folder in the file's place is never replaced.
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_FALSE(rig.store.SavePendingEdits());
+  EXPECT_TRUE(rig.store.ApplyPending());
+  std::filesystem::remove(file);
+  WriteBytes(file, Bytes(16, 0));
+
+  ASSERT_TRUE(rig.store.Apply());
+  std::optional<StoreData> on_disk = DecodeProfileFile(ReadBytes(file));
+  ASSERT_TRUE(on_disk);
+  EXPECT_EQ(on_disk->profiles[0][kRecordA], Disabled());
+  EXPECT_FALSE(MarksEditsPending(ReadBytes(file)));
 }
 
 TEST(ApplyTest, MacrosThatDoNotFitKeepApplyEnabled) {
