@@ -174,14 +174,17 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet(kReportShownVariable)) {
     new ShownReporter(tray_app.Window());  // owned by the window
   }
-  // Without a system tray the program runs on; a second start opens the
-  // window. A skin that cannot be applied has said so and ends the program.
+  // Without a system tray the program runs on and the window is the way in
+  // until a tray comes. A skin that cannot be applied ends the program.
   if (!tray_app.Start(/*system_tray=*/true)) {
     kelvoran::ui::ReportDataProblem("the main window's skin cannot be applied");
     return 1;
   }
   if (!shell.Tray().IsAdded()) {
-    std::fputs("kelvoran: no system tray; start the program again to open its window\n", stderr);
+    std::fputs(
+        "kelvoran: no system tray yet: the window opens when the keyboard is found, and "
+        "the icon appears once a tray starts\n",
+        stderr);
   }
   if (simulation) {
     tray_app.Window().AddMenu(simulation->NewMenu(&tray_app.Window()));

@@ -105,7 +105,9 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   device::DeviceLinkOptions link_options;
   link_options.presence = options_.presence;
   link_options.listener_retry = options_.listener_retry;
-  link_options.auto_show_done = options_.start_in_tray;
+  // Whether "/Start" keeps the window hidden is known only once the tray
+  // icon was tried (Start).
+  link_options.auto_show_done = false;
   link_ = std::make_unique<device::DeviceLink>(backend, *events_, link_options);
 
   keyboard_ = std::make_unique<model::LinkKeyboardAccess<device::DeviceLink>>(*link_);
@@ -130,7 +132,13 @@ bool TrayApplication::Start(bool system_tray) {
     return false;
   }
   json_menu_->AddToMenu();
+  shell_->AddShellItems(*window_->ButtonMenu());
   shell_->Start(system_tray);
+  // "/Start" hides the program in the tray; with no tray to find it in, the
+  // window shows when the keyboard is found, as on a plain start.
+  if (options_.start_in_tray && shell_->Tray().IsAdded()) {
+    link_->SetAutoShowDone();
+  }
   link_->Start();
   return true;
 }
