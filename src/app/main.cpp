@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,16 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   if (const int code = RunOneShotAction(line, argc > 0 ? argv[0] : "kelvoran"); code >= 0) {
     return code;
+  }
+
+  // Qt aborts without a window system; a script gets one line and status 1.
+  const std::string no_display = NoDisplayProblem(line, [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  });
+  if (!no_display.empty()) {
+    std::fprintf(stderr, "kelvoran: %s\n", no_display.c_str());
+    return 1;
   }
 
   // Before the socket exists, so a `kill` from now on still ends in order.
