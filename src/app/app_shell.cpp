@@ -43,11 +43,18 @@ AppShell::AppShell(TextSource text, MainWindowController& controller, model::Pro
   controller_.SetCommandSink([this](WindowCommand command) { RunCommand(command); });
   connect(&tray_, &TrayIcon::commandRequested, this, &AppShell::RunCommand);
   tray_.AddAutostartChoice(settings_.autostart);
-  connect(&tray_, &TrayIcon::autostartFailed, this, [this](const QString& reason) {
-    prompter_.Warn((Text(text_, "AUTOSTART_FAILED") + QStringLiteral("\n") + reason).toStdString());
-  });
+  tray_.SetHost(settings_.tray_host);
+  connect(&tray_, &TrayIcon::autostartFailed, this, &AppShell::WarnAutostartFailed);
   // No pending changes at start.
   controller_.SetApplyEnabled(false);
+}
+
+QWidget* AppShell::ShownWindow() const {
+  return controller_.IsMainWindowVisible() ? controller_.Window() : nullptr;
+}
+
+void AppShell::WarnAutostartFailed(const QString& reason) {
+  prompter_.Warn((Text(text_, "AUTOSTART_FAILED") + QStringLiteral("\n") + reason).toStdString());
 }
 
 AppShell::~AppShell() {
@@ -252,8 +259,9 @@ bool AppShell::ShowAboutBox() {
   }
   AboutBoxParts parts{text_, settings_.web_address, tray_.StateIconImage(StateIcon::kNoKeyboard),
                       settings_.open_link, settings_.open_help};
-  // No owner: the box is a window of its own and does not block the main window.
-  auto* box = new AboutBox(std::move(parts), prompter_);
+  // Modeless: it does not block the main window. Over a shown window it is
+  // that window's transient, which Wayland needs to place it anywhere near.
+  auto* box = new AboutBox(std::move(parts), prompter_, ShownWindow());
   box->setAttribute(Qt::WA_DeleteOnClose);
   about_box_ = box;
   connect(box, &QDialog::finished, this, [this, box] {

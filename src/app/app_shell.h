@@ -29,6 +29,7 @@ struct ShellSettings {
   LinkOpener open_link;              // empty: nothing opens
   std::function<void()> open_help;   // F1
   AutostartChoice autostart;         // empty: no autostart item in the tray menu
+  TrayHost tray_host;                // how the desktop's tray is looked for
 };
 
 class AppShell : public QObject {
@@ -83,6 +84,9 @@ class AppShell : public QObject {
   bool IsExiting() const { return exiting_; }
 
   TrayIcon& Tray() { return tray_; }
+  // Adds About, the autostart choice and Exit to `menu` (the window's button
+  // menu), so they are reachable where the desktop has no tray.
+  void AddShellItems(QMenu& menu);
   bool IsListening() const { return listener_ && listener_->IsListening(); }
 
  signals:
@@ -105,6 +109,9 @@ class AppShell : public QObject {
   bool EditsKeptForTheNextStart();
   void ExitAfterApply();
   void HideMainWindow() { controller_.HideMainWindow(); }
+  void WarnAutostartFailed(const QString& reason);
+  // The main window while it is shown (a dialog's transient parent), else null.
+  QWidget* ShownWindow() const;
 
   TextSource text_;
   MainWindowController& controller_;

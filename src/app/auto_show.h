@@ -19,6 +19,8 @@ class AutoShow {
       done_.store(true);
     }
   }
+  // The window is not to show itself any more.
+  void SetDone() { done_.store(true); }
   // Moves only from false to true.
   bool Done() const { return done_.load(); }
 

@@ -78,6 +78,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   return ParseCommandLine(args);
 }
 
+std::string NoDisplayProblem(const CommandLine& line,
+                             const std::function<std::string(const char*)>& variable) {
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (!variable(name).empty()) {
+      return {};
+    }
+  }
+  // Qt's own "-platform NAME" passes through among the ignored arguments.
+  for (const std::string& argument : line.ignored) {
+    if (argument == "-platform" || argument.starts_with("-platform=")) {
+      return {};
+    }
+  }
+  return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; start it in a desktop session";
+}
+
 std::string UsageText(std::string_view program_name) {
   std::string usage = "usage: ";
   usage += program_name;
@@ -86,14 +102,18 @@ std::string UsageText(std::string_view program_name) {
       "\n"
       "Keeps a keyboard configuration utility in the system tray.\n"
       "\n"
-      "  /Start, --start         stay in the tray when the keyboard is found\n"
+      "  /Start, --start         stay in the tray when the keyboard is found (with no\n"
+      "                          tray the window shows, as without it)\n"
       "  /Kill, --kill           tell the running instance to exit, then exit\n"
       "  --simulate[=STATEFILE]  use the simulated keyboard (memory kept in STATEFILE)\n"
       "  --help                  show this text\n"
       "  --version               show the version\n"
       "\n"
       "Starting the program while it runs opens the running instance's window.\n"
-      "Other arguments are ignored.\n";
+      "Other arguments are ignored.\n"
+      "\n"
+      "Exit status: 0 after a normal exit, 1 when the program cannot start (its data\n"
+      "files are missing or there is no display), 2 usage error.\n";
   return usage;
 }
 

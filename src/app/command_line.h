@@ -3,6 +3,7 @@
 // does not know are ignored, so Qt's own options pass through untouched.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ inline constexpr size_t kMaxStatePathBytes = 4095;
 // "--help" and "--version" end the reading: later arguments are not looked at.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// Why no window system can be reached, checked before Qt would abort on it;
+// empty when a display or a Qt platform is named. `variable` reads one
+// environment variable (empty when unset).
+std::string NoDisplayProblem(const CommandLine& line,
+                             const std::function<std::string(const char*)>& variable);
 
 // The text "--help" prints.
 std::string UsageText(std::string_view program_name);

@@ -35,6 +35,8 @@ class DeviceEventBridge final : public device::DeviceLinkEvents {
 
   // The window showed itself, or never will.
   bool AutoShowDone() const { return auto_show_.Done(); }
+  // Before the link starts: the window stays hidden at the first connection.
+  void SetAutoShowDone() { auto_show_.SetDone(); }
 
  private:
   // Queues `call` for the window thread unless the program is exiting.

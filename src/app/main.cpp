@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,16 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   if (const int code = RunOneShotAction(line, argc > 0 ? argv[0] : "kelvoran"); code >= 0) {
     return code;
+  }
+
+  // Qt aborts without a window system; a script gets one line and status 1.
+  const std::string no_display = NoDisplayProblem(line, [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  });
+  if (!no_display.empty()) {
+    std::fprintf(stderr, "kelvoran: %s\n", no_display.c_str());
+    return 1;
   }
 
   // Before the socket exists, so a `kill` from now on still ends in order.
@@ -173,14 +184,17 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet(kReportShownVariable)) {
     new ShownReporter(tray_app.Window());  // owned by the window
   }
-  // Without a system tray the program runs on; a second start opens the
-  // window. A skin that cannot be applied has said so and ends the program.
+  // Without a system tray the program runs on and the window is the way in
+  // until a tray comes. A skin that cannot be applied ends the program.
   if (!tray_app.Start(/*system_tray=*/true)) {
     kelvoran::ui::ReportDataProblem("the main window's skin cannot be applied");
     return 1;
   }
   if (!shell.Tray().IsAdded()) {
-    std::fputs("kelvoran: no system tray; start the program again to open its window\n", stderr);
+    std::fputs(
+        "kelvoran: no system tray yet: the window opens when the keyboard is found, and "
+        "the icon appears once a tray starts\n",
+        stderr);
   }
   if (simulation) {
     tray_app.Window().AddMenu(simulation->NewMenu(&tray_app.Window()));

@@ -1,9 +1,12 @@
 #include "app/tray_application.h"
 
+#include <cstdio>
+
 #include "app/hyper_link.h"
 #include "app/text_source.h"
 #include "model/lighting_files.h"
 #include "text/settings_store.h"
+#include "text/user_folder.h"
 #include "ui/editors/key_capture.h"
 #include "ui/main/main_controls.h"
 #include "ui/skin/skin_catalog.h"
@@ -18,6 +21,19 @@ ui::MainTexts MainTextsOf(const text::Texts& texts) {
       [texts](std::string_view key) { return texts.Text(key); },
       [texts](std::string_view key) { return texts.LightText(key, texts.CurrentLanguageSlot()); },
       [texts](std::string_view key) { return texts.ModeText(key, texts.CurrentLanguageSlot()); }};
+}
+
+// Once: the per-user folder of earlier versions takes its new name. What
+// happened, or why not, is said on stderr; a folder not moved stays in use.
+void MoveOldUserFolder(const text::Environment& env) {
+  const std::filesystem::path data_home = text::DataHome(env);
+  if (data_home.empty()) {
+    return;
+  }
+  const text::UserFolderMoveResult moved = text::MoveOldUserFolder(data_home);
+  if (!moved.message.empty()) {
+    std::fprintf(stderr, "kelvoran: %s\n", moved.message.c_str());
+  }
 }
 
 ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options,
@@ -49,6 +65,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
       texts_(text::Texts::ForUser(options_.locations.data_dir, options_.env)),
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
       key_editor_(KeyEditorPartsOf(options_, texts_)) {
+  MoveOldUserFolder(options_.env);
   // The per-user folder and its colour-set files are made on the first run.
   if (text::BuildUserPaths(paths_, options_.env)) {
     (void)model::EnsureUserFolder(paths_);
@@ -102,7 +119,9 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   events_ = std::make_unique<DeviceEventBridge>(
       *shell_, *controller_, *window_,
       [&main_prompter](const QString& text) { main_prompter.Warn(text.toStdString()); },
-      options_.start_in_tray);
+      // Whether "/Start" keeps the window hidden is known only once the tray
+      // icon was tried (Start).
+      false);
   device::DeviceLinkOptions link_options;
   link_options.presence = options_.presence;
   link_options.listener_retry = options_.listener_retry;
@@ -129,7 +148,13 @@ bool TrayApplication::Start(bool system_tray) {
     return false;
   }
   json_menu_->AddToMenu();
+  shell_->AddShellItems(*window_->ButtonMenu());
   shell_->Start(system_tray);
+  // "/Start" hides the program in the tray; with no tray to find it in, the
+  // window shows when the keyboard is found, as on a plain start.
+  if (options_.start_in_tray && shell_->Tray().IsAdded()) {
+    events_->SetAutoShowDone();
+  }
   link_->Start();
   return true;
 }

@@ -59,8 +59,9 @@ class TrayApplication {
   TrayApplication& operator=(const TrayApplication&) = delete;
 
   // Sets up the window (false: its skin cannot be applied), starts the shell
-  // (tray icon when `system_tray` and the desktop has one; UM_INIT and
-  // UM_LANGUAGE posted) and then the device threads.
+  // (tray icon when `system_tray` and the desktop has one, else looked for
+  // again later; UM_INIT and UM_LANGUAGE posted) and then the device threads.
+  // "/Start" keeps the window hidden only when the icon was added.
   bool Start(bool system_tray);
   // Stops the device threads and the window's worker (also on exit).
   void Stop();

@@ -117,19 +117,37 @@ TrayIcon::TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* p
   menu_.setDefaultAction(first);
   connect(&menu_, &QMenu::aboutToShow, this, &TrayIcon::RefreshMenuTexts);
   RefreshMenuTexts();
+  connect(&recheck_, &QTimer::timeout, this, [this] {
+    if (HostAvailable()) {
+      Add();
+    }
+  });
 }
 
 TrayIcon::~TrayIcon() {
   Remove();
 }
 
+void TrayIcon::SetHost(TrayHost host) {
+  host_ = std::move(host);
+}
+
+bool TrayIcon::HostAvailable() const {
+  return host_.available ? host_.available() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool TrayIcon::Add(bool force) {
   if (system_icon_) {
     return true;
   }
-  if (!force && !QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (!force && !HostAvailable()) {
+    // Qt tells of no tray that appears later: ask again until one does.
+    if (!recheck_.isActive()) {
+      recheck_.start(host_.recheck);
+    }
     return false;
   }
+  recheck_.stop();
   // QSystemTrayIcon registers itself again when the desktop's tray restarts.
   system_icon_ = std::make_unique<QSystemTrayIcon>(icons_.at(state_.Shown()));
   system_icon_->setToolTip(tooltip_);
@@ -140,6 +158,7 @@ bool TrayIcon::Add(bool force) {
 }
 
 void TrayIcon::Remove() {
+  recheck_.stop();
   if (system_icon_) {
     system_icon_->hide();
     system_icon_.reset();

@@ -1,13 +1,16 @@
 // The notification-area icon: three state icons, the tooltip and the small
 // menu (open, about, exit). Without a system tray the object still keeps its
-// state, so the program runs on and the window opens from a second start.
+// state and looks for a tray again now and then, so a panel that starts after
+// the program still gets the icon.
 #pragma once
 
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,6 +63,13 @@ struct AutostartChoice {
   std::function<std::string(bool enabled)> set;
 };
 
+// Whether the desktop has a tray, and how often to ask again while it has
+// none (the panel may start after the program, or never).
+struct TrayHost {
+  std::function<bool()> available;  // empty: Qt's answer
+  std::chrono::milliseconds recheck{2000};
+};
+
 class TrayIcon : public QObject {
   Q_OBJECT
 
@@ -71,10 +81,13 @@ class TrayIcon : public QObject {
   TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* parent = nullptr);
   ~TrayIcon() override;
 
+  // Replaces how the tray is looked for; before Add().
+  void SetHost(TrayHost host);
   // Registers the icon with the desktop's tray when there is one (or when
-  // `force` is set). Returns whether a system icon now exists.
+  // `force` is set). Returns whether a system icon now exists; when not, the
+  // tray is looked for again every `recheck` until one comes or Remove().
   bool Add(bool force = false);
-  // Unregisters it; the state is kept.
+  // Unregisters it and stops looking for a tray; the state is kept.
   void Remove();
   bool IsAdded() const { return system_icon_ != nullptr; }
 
@@ -109,6 +122,7 @@ class TrayIcon : public QObject {
  private:
   void ShowCurrentIcon();
   void OnAutostartToggled(bool enabled);
+  bool HostAvailable() const;
 
   TextSource text_;
   std::map<StateIcon, QIcon> icons_;
@@ -116,6 +130,8 @@ class TrayIcon : public QObject {
   QString tooltip_;
   QMenu menu_;
   std::unique_ptr<QSystemTrayIcon> system_icon_;
+  TrayHost host_;
+  QTimer recheck_;
   AutostartChoice autostart_;
   QAction* autostart_action_ = nullptr;  // owned by menu_
   // Items added with AddCommand, owned by menu_, and their text keys.

@@ -85,6 +85,11 @@ void RunDevices(const Args& args, Context& ctx) {
       devices.push_back(DescribeInterface(backend, entry));
     }
   }
+  if (devices.empty()) {
+    throw Failure(
+        "keyboard not found: no hidraw interface with ID 320f:5000 ('kelvoranctl "
+        "doctor' says why)");
+  }
   ctx.out += FormatDevices(devices, ctx.globals.json);
 }
 

@@ -16,7 +16,7 @@ constexpr std::array<HelpEntry, 16> kCommandHelp = {{
     {"devices",
      "usage: kelvoranctl devices\n"
      "List the keyboard's HID interfaces: path, vendor:product, usage page:usage and\n"
-     "whether this user may open it.\n"},
+     "whether this user may open it. None found: exit status 1.\n"},
     {"doctor",
      "usage: kelvoranctl doctor [--json]\n"
      "Look for what keeps the keyboard out of reach: its hidraw nodes and which\n"

@@ -126,7 +126,7 @@ FileStatus BuildUserPaths(AppPaths& paths, const Environment& env) {
   if (data_home.empty()) {
     return FileStatus::Failure("no per-user data folder: neither XDG_DATA_HOME nor HOME is set");
   }
-  paths.user_folder = data_home / kUserFolderName;
+  paths.user_folder = ChooseUserFolder(data_home);
   paths.user_settings_file = paths.user_folder / "wskb.ini";
   paths.user_colour_set_prefix = paths.user_folder / kColourSetPrefix;
   return {};

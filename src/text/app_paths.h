@@ -5,7 +5,8 @@
 // (<prefix>/bin/../share/kelvoran, so an installed tree can be moved), then in
 // the folder chosen at build time, then beside the executable (a build run in
 // place); the first that holds "Skins/" or the language file is taken.
-// Per-user files live in $XDG_DATA_HOME/Brannox (default ~/.local/share).
+// Per-user files live in $XDG_DATA_HOME/kelvoran (default ~/.local/share;
+// text/user_folder.h).
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,10 @@
 
 #include "text/atomic_file.h"
 #include "text/environment.h"
+#include "text/user_folder.h"
 
 namespace kelvoran::text {
 
-inline constexpr std::string_view kUserFolderName = "Brannox";
 inline constexpr std::string_view kColourSetPrefix = "UserDengColor_";
 inline constexpr std::string_view kColourSetExtension = ".userd";
 inline constexpr int kColourSetTemplateNumber = 3;
@@ -41,7 +42,7 @@ struct AppPaths {
   std::filesystem::path help_folder;                 // Help
 
   // Empty until BuildUserPaths.
-  std::filesystem::path user_folder;             // $XDG_DATA_HOME/Brannox
+  std::filesystem::path user_folder;             // $XDG_DATA_HOME/kelvoran
   std::filesystem::path user_settings_file;      // <user folder>/wskb.ini
   std::filesystem::path user_colour_set_prefix;  // <user folder>/UserDengColor_
 
@@ -85,8 +86,9 @@ AppPaths BuildProgramPaths(const std::filesystem::path& program_folder, std::str
 // BuildProgramPaths for the running process.
 AppPaths BuildProcessPaths();
 
-// Fills the per-user paths; fails when the environment names no per-user data
-// folder at all. Creates nothing: model::EnsureUserFolder makes the folder.
+// Fills the per-user paths (ChooseUserFolder); fails when the environment
+// names no per-user data folder at all. Creates and moves nothing:
+// model::EnsureUserFolder makes the folder, MoveOldUserFolder moves an old one.
 FileStatus BuildUserPaths(AppPaths& paths, const Environment& env);
 
 }  // namespace kelvoran::text

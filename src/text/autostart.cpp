@@ -7,6 +7,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A plain string value: only the backslash needs its escape.
+std::string EscapedStringValue(const std::string& value) {
+  std::string escaped;
+  for (char c : value) {
+    if (c == '\\')
+      escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 // A quoted Exec argument: the characters the Exec rules reserve inside quotes
 // get a backslash, "%" is doubled, then the value's own escape doubles every
 // backslash.
@@ -20,13 +31,7 @@ std::string QuotedExecArgument(const std::string& argument) {
     quoted += c;
   }
   quoted += '"';
-  std::string escaped;
-  for (char c : quoted) {
-    if (c == '\\')
-      escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
+  return EscapedStringValue(quoted);
 }
 
 }  // namespace
@@ -54,11 +59,17 @@ std::string AutostartEntryText(const fs::path& program) {
          "Type=Application\n"
          "Name=Kelvoran\n"
          "Comment=Keyboard settings in the tray\n"
+         // Once the package is removed the entry stays in the user's folder;
+         // TryExec makes the session skip it instead of failing to start it.
+         "TryExec=" +
+         EscapedStringValue(path) +
+         "\n"
          "Exec=" +
          QuotedExecArgument(path) +
          " --start\n"
          "Icon=kelvoran\n"
          "Terminal=false\n"
+         "StartupWMClass=kelvoran\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 

@@ -95,6 +95,47 @@ TEST(KelvoranctlFailure, EffectTheKeyboardDoesNotOfferIsRefused) {
   EXPECT_EQ(box.Dump("params"), before);
 }
 
+// `devices` finding nothing is "keyboard absent", in plain and JSON output.
+TEST(KelvoranctlFailure, DevicesWithoutAKeyboardExitsOne) {
+  CliSandbox box;
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"devices"}, std::vector<std::string>{"--json", "devices"}}) {
+    const RunResult result = box.RunRaw(words);
+    if (result.status == 0 && !result.out.empty() && result.out != "[]\n")
+      GTEST_SKIP() << "a keyboard is plugged in: " << result.out;
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  }
+}
+
+// doctor says where this user's files are, and of the old data folder.
+TEST(KelvoranctlDoctor, NamesTheUserFolders) {
+  CliSandbox box;
+  const std::string share = (box.Dir() / "home" / ".local" / "share").string();
+  struct Case {
+    const char* make;  // folder made under the data home before the run
+    std::string line;
+  };
+  const Case cases[] = {
+      {nullptr, "data folder: " + share + "/kelvoran\n"},
+      {"Brannox", "data folder: " + share + "/Brannox (the tray program moves it to " + share +
+                      "/kelvoran at its next start)\n"},
+      {"kelvoran", "data folder: " + share + "/kelvoran (" + share +
+                       "/Brannox of an earlier version is no longer used)\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.make)
+      std::filesystem::create_directories(std::filesystem::path(share) / c.make);
+    const RunResult result = box.RunRaw({"doctor"});
+    EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("settings folder: " + (box.Dir() / "home" / ".config").string() +
+                              "/kelvoran\n"),
+              std::string::npos)
+        << result.out;
+  }
+}
+
 // ---- The simulated keyboard's memory ----
 
 TEST(KelvoranctlSim, AreasHaveTheirSizes) {

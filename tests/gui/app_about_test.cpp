@@ -96,6 +96,18 @@ class AppAboutTest : public QObject {
     QVERIFY(!box->isModal());
   }
 
+  // Over a shown main window the box is its transient (Wayland places a
+  // window only relative to its parent), still modeless and a window.
+  void OverTheShownWindowItIsTheWindowsTransient() {
+    Fixture f;
+    f.controller.visible_ = true;
+    AboutBox* box = f.Open();
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->parentWidget(), f.controller.Window());
+    QVERIFY(box->isWindow());
+    QVERIFY(!box->isModal());
+  }
+
   void MissingAndEmptyTextsFromAFile() {
     Fixture f(IniTextSource(kData / "about_lang.ini"));
     AboutBox* box = f.Open();

@@ -120,6 +120,39 @@ class AppCommandLineTest : public QObject {
     QCOMPARE(line.action, StartAction::kRun);
     QVERIFY(line.start_in_tray);
   }
+
+  // Without a window system Qt aborts; the program says so first.
+  void NoDisplay_data() {
+    QTest::addColumn<QStringList>("variables");  // NAME=VALUE
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("refused");
+    // clang-format off
+    QTest::newRow("nothing")          << QStringList{}                       << QStringList{}                          << true;
+    QTest::newRow("empty DISPLAY")    << QStringList{"DISPLAY="}             << QStringList{}                          << true;
+    QTest::newRow("X11")              << QStringList{"DISPLAY=:0"}           << QStringList{}                          << false;
+    QTest::newRow("Wayland")          << QStringList{"WAYLAND_DISPLAY=wl-0"} << QStringList{}                          << false;
+    QTest::newRow("Qt platform")      << QStringList{"QT_QPA_PLATFORM=vnc"}  << QStringList{}                          << false;
+    QTest::newRow("-platform")        << QStringList{}                       << QStringList{"-platform", "offscreen"}  << false;
+    QTest::newRow("other argument")   << QStringList{}                       << QStringList{"--start", "platform"}    << true;
+    // clang-format on
+  }
+
+  void NoDisplay() {
+    QFETCH(QStringList, variables);
+    QFETCH(QStringList, args);
+    QFETCH(bool, refused);
+    const auto variable = [&variables](const char* name) {
+      for (const QString& entry : variables) {
+        if (entry.section('=', 0, 0) == QLatin1String(name)) {
+          return entry.section('=', 1).toStdString();
+        }
+      }
+      return std::string();
+    };
+    const std::string problem = kelvoran::app::NoDisplayProblem(Parse(args), variable);
+    QCOMPARE(!problem.empty(), refused);
+    QVERIFY(problem.find('\n') == std::string::npos);
+  }
 };
 
 QTEST_APPLESS_MAIN(AppCommandLineTest)

@@ -396,6 +396,28 @@ class AppInstanceTest : public QObject {
     QCOMPARE(next.exitCode(), 0);
   }
 
+  // Without a window system Qt would abort; the program says so in one line.
+  void NoDisplayIsOneLineAndStatusOne() {
+    if (!QFileInfo::exists(ProgramPath())) {
+      QSKIP("the kelvoran program is not built");
+    }
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      environment.remove(name);
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(ProgramPath(), {"--start"});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QByteArray error = program.readAllStandardError();
+    QCOMPARE(error.count('\n'), 1);
+    QVERIFY2(error.startsWith("kelvoran: no display"), error.constData());
+  }
+
   void TerminationSignalRunsTheOrderlyExit() {
     if (!QFileInfo::exists(ProgramPath())) {
       QSKIP("the kelvoran program is not built");

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "model/assignment_text.h"
 #include "model/profile_file.h"
 #include "sim/simulated_hid_backend.h"
+#include "text/autostart.h"
 #include "ui/main/main_controls.h"
 #include "whole_app_support.h"
 
@@ -56,17 +58,34 @@ class ShowCounter final : public QObject {
   int shows = 0;
 };
 
+// Whether the desktop has a tray, as the program asks; flipped by a test.
+using TrayPresence = std::shared_ptr<bool>;
+
 struct App : ui::testing::WholeApp {
   // `home_path`: a home folder that outlives this run (a restart); its own
-  // when empty.
+  // when empty. `tray_presence`: when given, the tray icon is tried and the desktop
+  // has a tray while it holds true; else no icon is tried.
   explicit App(bool plugged = true, bool start_in_tray = false, sim::KeyboardOptions keyboard = {},
-               const QString& home_path = QString())
-      : WholeApp({.plugged = plugged,
-                  .keyboard = keyboard,
-                  .home_path = home_path,
-                  .adjust = [start_in_tray](app::TrayApplicationOptions& options) {
-                    options.start_in_tray = start_in_tray;
-                  }}) {
+               const QString& home_path = QString(), TrayPresence tray_presence = nullptr)
+      : WholeApp(
+            {.plugged = plugged,
+             .keyboard = keyboard,
+             .home_path = home_path,
+             .adjust =
+                 [start_in_tray, tray_presence](app::TrayApplicationOptions& options) {
+                   options.start_in_tray = start_in_tray;
+                   if (tray_presence) {
+                     options.shell.tray_host = {[tray_presence] { return *tray_presence; },
+                                                std::chrono::milliseconds(20)};
+                     const text::Environment env = options.env;
+                     options.shell.autostart = {
+                         [env] { return text::AutostartEnabled(env); },
+                         [env](bool enabled) {
+                           return text::SetAutostart(env, enabled, "/usr/bin/kelvoran").message();
+                         }};
+                   }
+                 },
+             .system_tray = tray_presence != nullptr}) {
     tray->Window().installEventFilter(&shows);
     Begin();
   }
@@ -141,18 +160,24 @@ class MainAppTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // "/Start" stays in the tray only when there is one to find it in.
   void KeyboardPresentAtStart_data() {
     QTest::addColumn<bool>("start_in_tray");
+    QTest::addColumn<bool>("tray");
     QTest::addColumn<int>("shows");
-    QTest::newRow("shown once") << false << 1;
-    QTest::newRow("\"/Start\": stays in the tray") << true << 0;
+    QTest::newRow("shown once") << false << true << 1;
+    QTest::newRow("no tray: shown once") << false << false << 1;
+    QTest::newRow("\"/Start\": stays in the tray") << true << true << 0;
+    QTest::newRow("\"/Start\", no tray: shown once") << true << false << 1;
   }
 
   void KeyboardPresentAtStart() {
     QFETCH(bool, start_in_tray);
+    QFETCH(bool, tray);
     QFETCH(int, shows);
-    App app(/*plugged=*/true, start_in_tray);
+    App app(/*plugged=*/true, start_in_tray, {}, QString(), std::make_shared<bool>(tray));
     QVERIFY(app.started);
+    QCOMPARE(app.Tray().IsAdded(), tray);
     QVERIFY(app.Settled(true));
     QTest::qWait(200);  // room for a second showing that must not come
     QCOMPARE(app.shows.shows, shows);
@@ -162,6 +187,33 @@ class MainAppTest : public QObject {
     QVERIFY(std::filesystem::exists(app.Store().WorkingFile()));
     QVERIFY(app.Window().Control(mc::MainControl::kProfile1)->IsActive());
     QVERIFY(!app.Window().ApplyPending());
+  }
+
+  // The panel starts after the program (both from the session's autostart):
+  // the window stands in until the tray comes, then the icon shows; About,
+  // the autostart choice and Exit are in the window's menu meanwhile.
+  void TrayThatComesLater() {
+    const TrayPresence tray = std::make_shared<bool>(false);
+    App app(/*plugged=*/true, /*start_in_tray=*/true, {}, QString(), tray);
+    QVERIFY(app.Settled(true));
+    QVERIFY(WaitFor([&] { return app.Window().isVisible(); }, kGuardMs));
+    QVERIFY(!app.Tray().IsAdded());
+    QMenu* menu = app.Window().ButtonMenu();
+    emit menu->aboutToShow();
+    QStringList items;
+    for (const QAction* action : menu->actions()) {
+      items << action->text();
+    }
+    const QStringList shell_items = {BuiltText("MENU_22"), BuiltText("MENU_AUTOSTART"),
+                                     BuiltText("MENU_33")};
+    QVERIFY2(items.mid(items.size() - 3) == shell_items, qPrintable(items.join('|')));
+    // The autostart item writes the entry like the tray's.
+    menu->actions().at(items.size() - 2)->trigger();
+    QVERIFY(text::AutostartEnabled(app.Env()));
+
+    *tray = true;
+    QVERIFY(WaitFor([&] { return app.Tray().IsAdded(); }, kGuardMs));
+    QCOMPARE(app.shows.shows, 1);
   }
 
   void PluggedInLaterStaysHidden() {

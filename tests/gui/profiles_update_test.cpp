@@ -228,7 +228,7 @@ class ProfilesUpdateTest : public QObject {
     app.next_file = file;
     app.Click("FUNC_ADD");
     QCOMPARE(app.proposals.size(), size_t{1});
-    QVERIFY(app.proposals[0].string().ends_with("/Brannox/New profile"));
+    QVERIFY(app.proposals[0].string().ends_with("/kelvoran/New profile"));
     QCOMPARE(dialog.List()->rowCount(), 4);
     QCOMPARE(dialog.List()->item(3, 1)->text(), QString("new"));
     QVERIFY(dialog.ApplyEnabled());

@@ -10,7 +10,8 @@
 namespace kelvoran::ui::testing {
 
 WholeApp::WholeApp(WholeAppSetup setup)
-    : backend(std::make_shared<sim::SimulatedKeyboard>(setup.keyboard)) {
+    : backend(std::make_shared<sim::SimulatedKeyboard>(setup.keyboard)),
+      system_tray_(setup.system_tray) {
   if (!setup.plugged) {
     backend.Unplug();
   }
@@ -41,7 +42,7 @@ WholeApp::~WholeApp() {
 }
 
 void WholeApp::Begin() {
-  started = tray->Start(/*system_tray=*/false);
+  started = tray->Start(system_tray_);
 }
 
 bool WholeApp::Settled(bool connected) {

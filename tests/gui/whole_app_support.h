@@ -31,6 +31,9 @@ struct WholeAppSetup {
   QString home_path;
   // Changes to the options before the program is made.
   std::function<void(app::TrayApplicationOptions&)> adjust;
+  // Tries the tray icon at start (set options.shell.tray_host to say whether
+  // there is a tray); without, no icon is tried.
+  bool system_tray = false;
 };
 
 class WholeApp {
@@ -44,7 +47,7 @@ class WholeApp {
   WholeApp(const WholeApp&) = delete;
   WholeApp& operator=(const WholeApp&) = delete;
 
-  // Starts the program without a tray icon; sets `started`.
+  // Starts the program (trying the tray icon when set up so); sets `started`.
   void Begin();
 
   std::filesystem::path Home() const { return home_dir_; }
@@ -70,6 +73,7 @@ class WholeApp {
  private:
   std::filesystem::path home_dir_;
   text::Environment env_;
+  bool system_tray_ = false;
 };
 
 }  // namespace kelvoran::ui::testing

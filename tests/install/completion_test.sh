@@ -37,6 +37,7 @@ state=$work/kb.state
 
 expect assign ass
 expect --json --js
+expect --no-verify --no
 expect CAPS assign CA
 expect G9 assign G
 expect LCTRL assign CAPS key:LC  # readline keeps the part before ":"

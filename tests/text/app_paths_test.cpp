@@ -115,17 +115,27 @@ class UserPathsTest : public ::testing::Test {
 
 TEST_F(UserPathsTest, TheDataFolderNamesTheUserFiles) {
   ASSERT_TRUE(BuildUserPaths(paths_, env_));
-  EXPECT_EQ(paths_.user_folder, dir_ / "data" / "Brannox");
-  EXPECT_EQ(paths_.user_settings_file, dir_ / "data" / "Brannox" / "wskb.ini");
-  EXPECT_EQ(paths_.UserColourSetFile(2), dir_ / "data" / "Brannox" / "UserDengColor_2.userd");
+  EXPECT_EQ(paths_.user_folder, dir_ / "data" / "kelvoran");
+  EXPECT_EQ(paths_.user_settings_file, dir_ / "data" / "kelvoran" / "wskb.ini");
+  EXPECT_EQ(paths_.UserColourSetFile(2), dir_ / "data" / "kelvoran" / "UserDengColor_2.userd");
   // Naming is all it does: the folder is made by the model.
   EXPECT_FALSE(fs::exists(paths_.user_folder));
+}
+
+// Until the tray program has moved it, the folder of earlier versions is used.
+TEST_F(UserPathsTest, TheOldFolderIsUsedUntilMoved) {
+  fs::create_directories(dir_ / "data" / "Brannox");
+  ASSERT_TRUE(BuildUserPaths(paths_, env_));
+  EXPECT_EQ(paths_.user_folder, dir_ / "data" / "Brannox");
+  fs::create_directories(dir_ / "data" / "kelvoran");
+  ASSERT_TRUE(BuildUserPaths(paths_, env_));
+  EXPECT_EQ(paths_.user_folder, dir_ / "data" / "kelvoran");
 }
 
 TEST_F(UserPathsTest, HomeIsTheFallbackForTheDataFolder) {
   env_.xdg_data_home.clear();
   ASSERT_TRUE(BuildUserPaths(paths_, env_));
-  EXPECT_EQ(paths_.user_folder, dir_ / "home" / ".local" / "share" / "Brannox");
+  EXPECT_EQ(paths_.user_folder, dir_ / "home" / ".local" / "share" / "kelvoran");
 }
 
 TEST_F(UserPathsTest, NoHomeAtAllIsAnError) {

@@ -34,22 +34,27 @@ TEST(AutostartTest, OnWritesTheEntryOffRemovesIt) {
   EXPECT_TRUE(SetAutostart(env, false, "/x")) << "removing twice is no failure";
 }
 
-TEST(AutostartTest, ExecLineQuotesWhatTheDesktopWouldReadOtherwise) {
+// TryExec lets the session skip the entry once the program is gone; it is a
+// plain string, so only a backslash is escaped there.
+TEST(AutostartTest, ExecAndTryExecLinesQuoteWhatTheDesktopWouldReadOtherwise) {
   struct Case {
     const char* path;
     const char* exec;
+    const char* try_exec;
   };
   const Case cases[] = {
-      {"/usr/bin/kelvoran", "Exec=\"/usr/bin/kelvoran\" --start"},
-      {"/home/a$b/k", "Exec=\"/home/a\\\\$b/k\" --start"},
-      {"/home/100%/k", "Exec=\"/home/100%%/k\" --start"},
-      {"/home/a\"b/k", "Exec=\"/home/a\\\\\"b/k\" --start"},
-      {"/home/a\\b/k", "Exec=\"/home/a\\\\\\\\b/k\" --start"},
+      {"/usr/bin/kelvoran", "Exec=\"/usr/bin/kelvoran\" --start", "TryExec=/usr/bin/kelvoran"},
+      {"/home/a$b/k", "Exec=\"/home/a\\\\$b/k\" --start", "TryExec=/home/a$b/k"},
+      {"/home/100%/k", "Exec=\"/home/100%%/k\" --start", "TryExec=/home/100%/k"},
+      {"/home/a\"b/k", "Exec=\"/home/a\\\\\"b/k\" --start", "TryExec=/home/a\"b/k"},
+      {"/home/a\\b/k", "Exec=\"/home/a\\\\\\\\b/k\" --start", "TryExec=/home/a\\\\b/k"},
   };
   for (const Case& c : cases) {
     const std::string text = AutostartEntryText(c.path);
-    EXPECT_NE(text.find(std::string("\n") + c.exec + "\n"), std::string::npos) << c.path << "\n"
+    for (const char* line : {c.exec, c.try_exec, "StartupWMClass=kelvoran"}) {
+      EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << c.path << "\n"
                                                                                << text;
+    }
   }
   EXPECT_EQ(AutostartEntryText("/bad\npath"), "");
 }

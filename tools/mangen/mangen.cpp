@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 #include "cli/help.h"
@@ -47,27 +48,120 @@ std::string Verbatim(std::string_view text) {
   return out + ".fi\n";
 }
 
+// A --help text taken apart at its blank lines into the manual's sections:
+// the "usage:" lines make the synopsis, the option list and the "Exit status:"
+// paragraph their own sections, the rest the description.
+struct HelpSections {
+  std::string synopsis;
+  std::string description;
+  std::string options;
+  std::string exit_status;
+};
+
+std::vector<std::string> Paragraphs(std::string_view text) {
+  std::vector<std::string> paragraphs;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\n\n", start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    if (end > start)
+      paragraphs.emplace_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return paragraphs;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Every line an option: indented and starting with "-" or "/", or a
+// continuation indented further.
+bool IsOptionList(std::string_view paragraph) {
+  return StartsWith(paragraph, "  -") || StartsWith(paragraph, "  /");
+}
+
+void Append(std::string& to, std::string_view paragraph) {
+  if (!to.empty())
+    to += "\n\n";
+  to += paragraph;
+}
+
+HelpSections SplitHelp(std::string_view help) {
+  HelpSections sections;
+  for (const std::string& paragraph : Paragraphs(help)) {
+    if (StartsWith(paragraph, "usage: ")) {
+      // Its first lines are the usage forms ("usage: " or lined up under it).
+      size_t at = 0;
+      while (at < paragraph.size() &&
+             (StartsWith(std::string_view(paragraph).substr(at), "usage: ") ||
+              StartsWith(std::string_view(paragraph).substr(at), "       "))) {
+        size_t end = paragraph.find('\n', at);
+        if (end == std::string::npos)
+          end = paragraph.size();
+        sections.synopsis += paragraph.substr(at + 7, end - at - 7) + "\n";
+        at = end + 1;
+      }
+      if (at < paragraph.size())
+        Append(sections.description, std::string_view(paragraph).substr(at));
+    } else if (StartsWith(paragraph, "Global options:\n")) {
+      Append(sections.options, std::string_view(paragraph).substr(16));
+    } else if (IsOptionList(paragraph)) {
+      Append(sections.options, paragraph);
+    } else if (StartsWith(paragraph, "Exit status: ")) {
+      Append(sections.exit_status, std::string_view(paragraph).substr(13));
+    } else {
+      Append(sections.description, paragraph);
+    }
+  }
+  return sections;
+}
+
 std::string Header(std::string_view name, std::string_view summary) {
-  std::string out =
-      ".TH " + std::string(name) + " 1 \"\" \"kelvoran " KELVORAN_VERSION "\" \"User Commands\"\n";
+  std::string out = ".TH " + std::string(name) +
+                    " 1 " KELVORAN_RELEASE_DATE " \"kelvoran " KELVORAN_VERSION
+                    "\" \"User Commands\"\n";
   out += ".SH NAME\n" + std::string(name) + " \\- " + RoffLine(summary) + "\n";
   return out;
 }
 
+// SYNOPSIS, DESCRIPTION (then `more`), OPTIONS and EXIT STATUS from `help`;
+// false when the help lacks one of them, so the build stops.
+bool AddHelpSections(std::string& page, std::string_view help, std::string_view more) {
+  const HelpSections sections = SplitHelp(help);
+  if (sections.synopsis.empty() || sections.options.empty() || sections.exit_status.empty()) {
+    std::fprintf(stderr, "mangen: a --help text lacks its usage, options or exit status\n");
+    return false;
+  }
+  page += ".SH SYNOPSIS\n" + Verbatim(sections.synopsis);
+  page += ".SH DESCRIPTION\n" + Verbatim(sections.description);
+  page += more;
+  page += ".SH OPTIONS\n" + Verbatim(sections.options);
+  page += ".SH EXIT STATUS\n" + Verbatim(sections.exit_status);
+  return true;
+}
+
 std::string TrayPage() {
   std::string page = Header("kelvoran", "keyboard settings in the system tray");
-  page += ".SH SYNOPSIS\n";
-  page += Verbatim(kelvoran::app::UsageText("kelvoran"));
-  page +=
-      ".SH DESCRIPTION\n"
+  const std::string more =
+      ".PP\n"
       "Changes what the keyboard itself stores: the function of every key in three\n"
       "on\\-board profiles, macros, lighting effects and per\\-key colours, the report\n"
       "rate and the active profile. The program lives in the tray; its window shows\n"
-      "a picture of the keyboard.\n"
+      "a picture of the keyboard.\n";
+  if (!AddHelpSections(page, kelvoran::app::UsageText("kelvoran"), more))
+    return {};
+  page +=
       ".SH FILES\n"
       ".TP\n"
+      ".I $XDG_DATA_HOME/kelvoran\n"
+      "the per\\-user profile and colour\\-set files (earlier versions'\n"
       ".I $XDG_DATA_HOME/Brannox\n"
-      "the per\\-user profile and colour\\-set files\n"
+      "is renamed to it at the next start)\n"
+      ".TP\n"
+      ".I $XDG_CONFIG_HOME/kelvoran\n"
+      "the settings\n"
       ".TP\n"
       ".I $XDG_CONFIG_HOME/autostart/kelvoran.desktop\n"
       "written by the tray menu's \"Start with the desktop session\"\n"
@@ -78,8 +172,8 @@ std::string TrayPage() {
 
 std::string ToolPage() {
   std::string page = Header("kelvoranctl", "configure the keyboard from the command line");
-  page += ".SH SYNOPSIS\n";
-  page += Verbatim(kelvoran::cli::ToolHelp());
+  if (!AddHelpSections(page, kelvoran::cli::ToolHelp(), {}))
+    return {};
   page += ".SH COMMANDS\n";
   for (std::string_view topic : kelvoran::cli::HelpTopics()) {
     page += ".SS " + RoffLine(topic) + "\n";
@@ -157,8 +251,12 @@ int main(int argc, char** argv) {
     return 1;
   Replace(completion, "@KEYS@", KeyWords());
   Replace(completion, "@COMMANDS@", CommandWords());
-  const bool ok = Write(folder + "/kelvoran.1", TrayPage()) &&
-                  Write(folder + "/kelvoranctl.1", ToolPage()) &&
+  const std::string tray_page = TrayPage();
+  const std::string tool_page = ToolPage();
+  if (tray_page.empty() || tool_page.empty())
+    return 1;
+  const bool ok = Write(folder + "/kelvoran.1", tray_page) &&
+                  Write(folder + "/kelvoranctl.1", tool_page) &&
                   Write(folder + "/kelvoranctl.bash", completion);
   return ok ? 0 : 1;
 }
