@@ -587,8 +587,11 @@ class MainWindowTest : public QObject {
   void RestoreDefaultsResetsEveryProfile() {
     Fixture f;
     f.store->SetProtocol(&f.sim->Access().Protocol());
-    f.store->SetCurrent(1);
-    f.store->SetAssignment(1, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
+    f.store->SetCurrent(0);
+    QTest::mouseClick(f.Control(mc::MainControl::kProfile3), Qt::LeftButton);
+    QVERIFY(WaitForIdle(*f.window));
+    QVERIFY(f.Control(mc::MainControl::kProfile3)->IsActive());
+    f.store->SetAssignment(2, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
     f.prompter.QueueAnswer(true);
     f.window->RestoreDefaults();
     QVERIFY(WaitForIdle(*f.window));
@@ -599,7 +602,9 @@ class MainWindowTest : public QObject {
         order.push_back(call.name + std::to_string(call.argument));
       }
     }
-    const std::vector<std::string> expected = {"reset0", "reset1", "reset2", "write0", "activate0"};
+    // The reset itself makes profile 1 active; the buttons follow it.
+    const std::vector<std::string> expected = {"activate2", "reset0", "reset1",
+                                               "reset2",    "write0", "activate0"};
     QCOMPARE(order, expected);
     QCOMPARE(f.panel.reset_profiles, (std::vector<int>{0, 1, 2}));
     for (const FakeStore::Call& call : f.store->Calls()) {
@@ -608,6 +613,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!f.window->ApplyPending());
     QVERIFY(!f.Key("ESC")->IsActive());
     QVERIFY(f.Control(mc::MainControl::kProfile1)->IsActive());
+    QVERIFY(!f.Control(mc::MainControl::kProfile3)->IsActive());
     QCOMPARE(f.window->ShownProfile(), 0);
   }
 

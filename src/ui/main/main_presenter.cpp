@@ -241,16 +241,21 @@ void MainPresenter::SelectProfile(int profile) {
 }
 
 // The last step of a profile switch: activate it on the keyboard unless it is
-// active already; only then the buttons follow.
+// active already. The buttons show the keyboard's profile either way: one
+// already active may not be lit yet (a reset activates profile 1 itself).
 void MainPresenter::ActivateAndShow(int profile) {
   StoreAccess& store = *store_;
   tasks_.Run(
       [&store, profile](std::stop_token) {
-        return store.CurrentProfile() != profile && store.ActivateProfile(profile);
+        const int current = store.CurrentProfile();
+        if (current == profile || current < 0) {
+          return current;
+        }
+        return store.ActivateProfile(profile) ? profile : store.KnownCurrentProfile();
       },
-      [this, profile](bool activated) {
-        if (activated) {
-          view_.ShowActiveProfile(profile);
+      [this](int active) {
+        if (active >= 0) {
+          view_.ShowActiveProfile(active);
           view_.RefreshKeyButtons();
         }
         view_.RefreshProfileDisplay();
