@@ -306,9 +306,9 @@ constexpr const char* kKeyNameKeys[] = {
     "IDS_KEYBOARD_FUNC_CALENDAR",
 };
 
-constexpr const char* kLightKeys[] = {"Usb",   "Deng",        "Light",     "FX",
-                                      "Speed", "Color",       "JColor",    "DC",
-                                      "Tool",  "WriteFailed", "SaveFailed"};
+constexpr const char* kLightKeys[] = {"Usb",   "Deng",        "Light",      "FX",
+                                      "Speed", "Color",       "JColor",     "DC",
+                                      "Tool",  "WriteFailed", "SaveFailed", "UnnamedSet"};
 
 // Lighting effects the keyboard can offer.
 constexpr int kEffects[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};
