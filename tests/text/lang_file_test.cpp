@@ -103,6 +103,8 @@ constexpr const char* kTextKeys[] = {
     "FUNCTION_KEY",
     "FUNCTION_TISHI",
     "KEY_SETTING_TISHI",
+    "KEY_SETTING_FOR",
+    "EDITOR_HEADING",
     "MEDIA_EDIT_TISHI",
     "MACRO_EDIT_TISHI",
     "MACRO_SETTING",
