@@ -32,11 +32,17 @@ QString BuiltText(std::string_view key) {
 // ---- ScriptedPrompter ----
 
 void ScriptedPrompter::Inform(QWidget* /*parent*/, const QString& text) {
+  if (on_message) {
+    on_message();
+  }
   std::lock_guard lock(mutex_);
   messages_.push_back(text);
 }
 
 void ScriptedPrompter::Warn(QWidget* /*parent*/, const QString& text) {
+  if (on_message) {
+    on_message();
+  }
   std::lock_guard lock(mutex_);
   messages_.push_back(text);
   warnings_.push_back(text);

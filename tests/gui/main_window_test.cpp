@@ -563,13 +563,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.window->ApplyPending(), apply_after);
   }
 
+  // The outcome is said, and only once the window no longer looks busy.
   void BackupWritesTheChosenFile() {
     Fixture f;
+    std::vector<bool> busy_at_box;
+    f.prompter.on_message = [&] { busy_at_box.push_back(f.window->DeviceBusy()); };
     f.window->RunCommand(ui::WindowCommand::kBackup);  // cancelled
     f.prompter.QueueFile(std::filesystem::path("/tmp/backup.fwc"));
     f.window->RunCommand(ui::WindowCommand::kBackup);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("backup"), 1);
+    QCOMPARE(f.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_BACKUP_DONE")});
+    QCOMPARE(busy_at_box, std::vector<bool>{false});
+    f.prompter.on_message = {};
+  }
+
+  // A window's store job tells its outcome after the busy look ended.
+  void StoreJobOutcomeComesWhenIdle() {
+    Fixture f;
+    std::vector<bool> busy_at_box;
+    f.prompter.on_message = [&] { busy_at_box.push_back(f.window->DeviceBusy()); };
+    f.window->RunStoreJob([](ui::StoreAccess&) {},
+                          [&] { f.prompter.Inform(nullptr, QStringLiteral("done")); });
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(busy_at_box, std::vector<bool>{false});
+    f.prompter.on_message = {};
   }
 
   void RestoreDefaultsAnsweredNoChangesNothing() {

@@ -95,11 +95,9 @@ void MainPresenter::RunStoreJob(std::function<void(StoreAccess& store)> work,
           work(store);
         }
       },
-      [done = std::move(done)] {
-        if (done) {
-          done();
-        }
-      });
+      // A window's outcome is mostly a box: it comes once the window no
+      // longer looks busy.
+      [this, done = std::move(done)] { WhenIdle(done); });
 }
 
 void MainPresenter::ActivateCurrentProfile(std::function<void(bool activated)> done) {
@@ -311,8 +309,16 @@ void MainPresenter::Backup() {
     return;
   }
   StoreAccess& store = *store_;
-  // The store tells the user about a failure itself.
-  tasks_.Run([&store, path = *file](std::stop_token) { (void)store.Backup(path); }, [] {});
+  tasks_.Run([&store, path = *file](std::stop_token) { return store.Backup(path); },
+             [this](bool written) {
+               WhenIdle([this, written] {
+                 if (written) {
+                   prompter_.Inform(view_.DialogParent(), TextOf(texts_, "UPDATE_BACKUP_DONE"));
+                 } else {
+                   prompter_.Warn(view_.DialogParent(), TextOf(texts_, "UPDATE_BACKUP_FAILED"));
+                 }
+               });
+             });
 }
 
 void MainPresenter::Restore() {
