@@ -161,6 +161,16 @@ class ProfilesUpdateTest : public QObject {
     list.SetChecked(3);
     QVERIFY(list.Target(3).out_of_range);
     QVERIFY(!list.Target(3).profile);
+    // Rows know their profile: after a delete the rows below still name theirs.
+    QCOMPARE(list.Rows()[1].profile, std::optional<int>(1));
+    QVERIFY(!list.Rows()[3].profile);
+    list.Delete(0);
+    list.SetChecked(0);
+    QCOMPARE(list.Target(3).profile, std::optional<int>(1));
+    list.CheckProfile(2);
+    QCOMPARE(list.Checked(), 1);
+    list.CheckProfile(0);
+    QCOMPARE(list.Checked(), -1);
   }
 
   // ---- The profile manager ----
@@ -175,7 +185,39 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(CheckedRows(*dialog.List()).empty());
     QVERIFY(!dialog.ApplyEnabled());
     QCOMPARE(dialog.List()->horizontalHeaderItem(1)->text(), BuiltText("PROFILE_COLUMN_NAME"));
-    QCOMPARE(dialog.List()->item(0, 1)->text(), QString("$Profile0"));
+    // Each row says which of the keyboard's profiles it is, and its file.
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(dialog.List()->item(row, 1)->text(),
+               BuiltText("PROFILE_" + std::to_string(row + 1)));
+      QVERIFY(dialog.List()->item(row, 2)->text().endsWith(QStringLiteral("/$Profile0.fwc")));
+      QVERIFY(dialog.List()->item(row, 0)->flags() & Qt::ItemIsUserCheckable);
+      QVERIFY(dialog.List()->item(row, 0)->flags() & Qt::ItemIsEnabled);
+    }
+  }
+
+  // Both windows open over the main window, not in a corner of the screen.
+  void WindowsOpenCentredOnTheMainWindow() {
+    App app;
+    QVERIFY(app.Settled(true));
+    app.Window().move(200, 150);
+    app.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app.Window()));
+    const QPoint centre = app.Window().frameGeometry().center();
+    auto near_centre = [&](const QWidget& window) {
+      return (window.frameGeometry().center() - centre).manhattanLength() <= 2;
+    };
+    ui::ProfileManagerDialog& manager = app.OpenManager();
+    QVERIFY2(near_centre(manager), qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                                  .arg(manager.frameGeometry().center().x())
+                                                  .arg(manager.frameGeometry().center().y())
+                                                  .arg(centre.x())
+                                                  .arg(centre.y())));
+    app.Click("CONTROL_CANCEL");
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
+    QVERIFY(app.Update().IsOpen());
+    QVERIFY(near_centre(*app.Update().Dialog()));
+    app.Update().CloseIfOpen();
+    app.Window().hide();
   }
 
   void OpeningChecksTheActiveProfileAndACheckEnablesApply() {
@@ -231,6 +273,10 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(app.proposals[0].string().ends_with("/Brannox/New profile"));
     QCOMPARE(dialog.List()->rowCount(), 4);
     QCOMPARE(dialog.List()->item(3, 1)->text(), QString("new"));
+    QCOMPARE(dialog.List()->item(3, 2)->text(), QString::fromStdString(file.string()));
+    // A listed file cannot become active: its box is dead and says why.
+    QVERIFY(!(dialog.List()->item(3, 0)->flags() & Qt::ItemIsEnabled));
+    QCOMPARE(dialog.List()->item(3, 0)->toolTip(), BuiltText("PROFILE_ROW_NOT_ACTIVATABLE"));
     QVERIFY(dialog.ApplyEnabled());
     QCOMPARE(model::ReadProfileFile(file).check, model::ProfileFileCheck::kValid);
     app.Click("CONTROL_CANCEL");

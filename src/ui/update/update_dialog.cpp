@@ -154,6 +154,7 @@ void UpdateLauncherFlows::OpenModal() {
   connect(dialog, &UpdateDialog::backupClicked, this, &UpdateLauncherFlows::Backup);
   // A kept choice is shown: Update would start it.
   ShowSelected();
+  dialog->CentreOver(services_->DialogParent());
   dialog->show();
 }
 
