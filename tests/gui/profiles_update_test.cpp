@@ -405,7 +405,7 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(app.Update().IsOpen());
   }
 
-  void UpdateWithoutAKeyboardStartsNothing() {
+  void UpdateWithoutAKeyboardSaysSo() {
     App app(/*plugged=*/false);
     QVERIFY(app.Settled(false));
     int starts = 0;
@@ -418,31 +418,37 @@ class ProfilesUpdateTest : public QObject {
     app.ClickUpdate("CONTROL_OPENButton");
     QCOMPARE(app.Update().Dialog()->PathLabel()->text(),
              QString::fromStdString(app.next_file->string()));
+    app.prompter.QueueAnswer(true);
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(app.Idle());
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_NO_BOOT")});
     QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
-    QCOMPARE(starts, 0);
-    // The choice stays for another try.
-    QCOMPARE(app.Update().SelectedPath(), *app.next_file);
+    // The program was started first; it is told nothing afterwards.
+    QCOMPARE(starts, 1);
   }
 
-  void UpdateStartsTheProgramInThePackageFolderAndTheKeyboardLeaves() {
+  // A real script, in a folder of its own, with no package folder beside the
+  // program: it starts in its own folder, then the keyboard leaves.
+  void UpdateStartsTheProgramInItsFolderAndTheKeyboardLeaves() {
     const fs::path folder_before = fs::current_path();
     App app;
     QVERIFY(app.Settled(true));
     app.Window().ShowNormally();
-    QTemporaryDir package;
-    app.Update().Parts().package_folder = package.path().toStdString();
-    app.next_file = WriteScript(app.Home(), "pwd > ran");
+    QVERIFY(!fs::exists(app.Update().Parts().package_folder));
+    const fs::path tools = app.Home() / "downloads";
+    fs::create_directories(tools);
+    app.next_file = WriteScript(tools, "pwd > ran");
     app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
+    app.prompter.QueueAnswer(true);
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(WaitFor([&] { return !app.Update().IsOpen(); }, kGuardMs));
     QVERIFY(app.prompter.Messages().empty());
+    QCOMPARE(app.prompter.Questions().size(), size_t{1});
+    QVERIFY(app.prompter.Questions()[0].contains(QString::fromStdString(app.next_file->string())));
     QCOMPARE(app.Keyboard().Stats().requests[kBootLoaderCommand] + 0, 1u);
     QVERIFY(app.Update().SelectedPath().empty());
-    const fs::path ran = fs::path(package.path().toStdString()) / "ran";
+    const fs::path ran = tools / "ran";
     QVERIFY(WaitFor([&] { return fs::exists(ran) && fs::file_size(ran) > 0; }, kGuardMs));
     // The keyboard went to its boot loader: the window treats it as unplugged.
     QVERIFY(app.Settled(false));
@@ -457,12 +463,15 @@ class ProfilesUpdateTest : public QObject {
     app.next_file = WriteScript(app.Home(), "true");
     app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
+    app.prompter.QueueAnswer(true);
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(WaitFor([&] { return !app.prompter.Messages().empty(); }, kGuardMs));
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_START_FAILED")});
     QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
     QVERIFY(app.Update().IsOpen());
-    QVERIFY(app.Update().SelectedPath().empty());
+    // The keyboard was never sent away, and the choice stays for another try.
+    QCOMPARE(app.Keyboard().Stats().requests[kBootLoaderCommand] + 0, 0u);
+    QCOMPARE(app.Update().SelectedPath(), *app.next_file);
   }
 
   void EscKeepsTheChoiceAndCancelUpdateForgetsIt() {

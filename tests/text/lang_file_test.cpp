@@ -84,6 +84,8 @@ constexpr const char* kTextKeys[] = {
     "UPDATE_NO_FILE",
     "UPDATE_NO_BOOT",
     "UPDATE_START_FAILED",
+    "UPDATE_NOT_EXECUTABLE",
+    "UPDATE_CONFIRM",
     "UPDATE_BACKUP_DONE",
     "UPDATE_BACKUP_FAILED",
     "KEY_PROMPT_SET",
