@@ -106,6 +106,7 @@ class UpdateLauncherTest : public QObject {
     services.prompter.QueueAnswer(yes);
     std::vector<fs::path> runs;
     std::vector<fs::path> folders;
+    unsigned boot_before_start = 0;
     ui::UpdateLauncherParts parts;
     parts.layout_file = BuiltSkinLayout().parent_path() / ui::skin_catalog::kUpdateLayout;
     parts.package_folder = fs::path(home.path().toStdString()) / "Package";  // never made
@@ -124,7 +125,7 @@ class UpdateLauncherTest : public QObject {
       folders.push_back(folder);
       // The keyboard is still in its normal mode when the program starts.
       if (services.keyboard) {
-        QCOMPARE(services.keyboard->Keyboard().Stats().requests[kBootLoaderCommand] + 0, 0u);
+        boot_before_start += services.keyboard->Keyboard().Stats().requests[kBootLoaderCommand];
       }
       return starts;
     };
@@ -144,6 +145,7 @@ class UpdateLauncherTest : public QObject {
       QCOMPARE(services.prompter.Questions().front(), QStringLiteral("UPDATE_CONFIRM"));
     }
     QCOMPARE(static_cast<int>(runs.size()), started);
+    QCOMPARE(boot_before_start, 0u);
     for (size_t i = 0; i < runs.size(); ++i) {
       QCOMPARE(runs[i], program);
       QCOMPARE(folders[i], program.parent_path());
