@@ -134,7 +134,12 @@ class KeyEditorState {
   void SetCycles(int cycles);
   // The macro page changed the list, its current macro or its cycle count.
   void SetMacros(const MacroList& macros, std::optional<size_t> index, int cycles);
-  void SetApplyEnabled(bool enabled) { apply_enabled_ = enabled; }
+  // Off after Apply stored the choice: what is shown is the record now.
+  void SetApplyEnabled(bool enabled) {
+    apply_enabled_ = enabled;
+    if (!enabled)
+      opened_type_ = type_;
+  }
 
   // What Apply stores: nothing when the record is kept as read (a type no
   // page offers that the user did not replace), else the choice. `macros`

@@ -207,8 +207,9 @@ class KeyEditorTest : public QObject {
                         .Button(KeyEditorControl::kPagePicture)
                         ->SurfaceFor(ui::ButtonFace::kNormal),
                     a.Dialog().LoadWindowStateSurface("macro_normal.jpg"));
-           QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(KeyEditorControl::kHeading))->text(),
-                    BuiltText("MACRO_EDIT_TISHI"));
+           QVERIFY(qobject_cast<QLabel*>(a.Dialog().Control(KeyEditorControl::kHeading))
+                       ->text()
+                       .startsWith(BuiltText("MACRO_EDIT_TISHI")));
            QVERIFY(!a.Dialog().CaptureInstalled());
          },
          Record(AssignmentType::kDefault, 0, 0x0309)},

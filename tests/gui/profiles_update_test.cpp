@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -202,16 +204,20 @@ class ProfilesUpdateTest : public QObject {
     app.Window().move(200, 150);
     app.Window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&app.Window()));
-    const QPoint centre = app.Window().frameGeometry().center();
+    // Centred on the main window as far as the screen allows: the test
+    // screen may be narrower than the main window.
+    const QRect main = app.Window().frameGeometry();
+    const QRect screen = app.Window().screen()->availableGeometry();
     auto near_centre = [&](const QWidget& window) {
-      return (window.frameGeometry().center() - centre).manhattanLength() <= 2;
+      const QRect placed = window.frameGeometry();
+      const QPoint off = placed.center() - main.center();
+      const bool x_ok = std::abs(off.x()) <= 2 || placed.left() == screen.left() ||
+                        placed.right() == screen.right();
+      return main.contains(placed.center()) && std::abs(off.y()) <= 2 && x_ok &&
+             screen.contains(placed.topLeft());
     };
     ui::ProfileManagerDialog& manager = app.OpenManager();
-    QVERIFY2(near_centre(manager), qPrintable(QStringLiteral("%1,%2 vs %3,%4")
-                                                  .arg(manager.frameGeometry().center().x())
-                                                  .arg(manager.frameGeometry().center().y())
-                                                  .arg(centre.x())
-                                                  .arg(centre.y())));
+    QVERIFY(near_centre(manager));
     app.Click("CONTROL_CANCEL");
     app.Window().RunCommand(ui::WindowCommand::kUpdate);
     QVERIFY(app.Update().IsOpen());

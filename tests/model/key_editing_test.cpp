@@ -210,6 +210,19 @@ TEST(KeyEditorStateTest, PagesVisitedWithoutAChoiceChangeNothing) {
   }
 }
 
+TEST(KeyEditorStateTest, ApplyTurnedOffTakesTheShownRecordAsStored) {
+  KeyEditorState state;
+  state.Open({kRecordA, false}, {}, {});
+  state.SwitchPage(EditorPage::kMedia);
+  ASSERT_TRUE(state.ApplyEnabled());
+  state.SetApplyEnabled(false);  // Apply stored the media choice
+  EXPECT_FALSE(state.ApplyEnabled());
+  state.SwitchPage(EditorPage::kFunction);
+  state.SwitchPage(EditorPage::kMedia);
+  EXPECT_FALSE(state.ApplyEnabled());
+  EXPECT_EQ(state.Type(), AssignmentType::kMedia);
+}
+
 TEST(EditedKeyNameTest, KeysByTheirNamesGKeysByNumber) {
   const TextLookup lookup = [](std::string_view key) {
     return key == "UNKNOWN_KEY" ? std::string("Key 0x%04X") : "<" + std::string(key) + ">";
