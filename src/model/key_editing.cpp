@@ -107,6 +107,7 @@ void KeyEditorState::Open(const EditorTarget& target, const KeyAssignment& store
   stored_ = stored;
   macros_ = macros;
   type_ = target.macro_only ? AssignmentType::kPlayMacro : stored.type;
+  opened_type_ = type_;
   ShowPage(PageOfType(type_), /*initial=*/true);
   apply_enabled_ = false;
 }
@@ -168,11 +169,13 @@ void KeyEditorState::SwitchPage(EditorPage page) {
       wanted = AssignmentType::kFunction;
       break;
   }
+  // Back on the page it opened with, the record is what it was.
+  if (page != page_ && page == PageOfType(opened_type_))
+    wanted = opened_type_;
   if (type_ == wanted)
     return;
   type_ = wanted;
   ShowPage(page, /*initial=*/false);
-  apply_enabled_ = true;
 }
 
 void KeyEditorState::ChooseKeyboard() {
@@ -186,8 +189,9 @@ void KeyEditorState::ChooseMouse() {
 }
 
 void KeyEditorState::Clear() {
-  SwitchPage(EditorPage::kSingleKey);
-  if (type_ != AssignmentType::kKey)
+  if (page_ != EditorPage::kSingleKey)
+    ShowPage(EditorPage::kSingleKey, /*initial=*/false);
+  if (type_ == AssignmentType::kDefault)
     return;
   // The key field empties, so the key it showed is forgotten too.
   captured_ = kNoKey;
@@ -240,6 +244,13 @@ void KeyEditorState::SetMacros(const MacroList& macros, std::optional<size_t> in
   macros_ = macros;
   macro_index_ = index && *index < macros_.size() ? index : std::nullopt;
   cycles_ = std::clamp(cycles, kMinCycleCount, kMaxCycleCount);
+}
+
+std::string EditedKeyName(const EditorTarget& target, const TextLookup& lookup) {
+  const KeyCode code = RowToKeyCode(target.record);
+  if (IsGKey(code))
+    return GKeyName(code - kKeyFirstGKey + 1);
+  return KeyName(code, lookup);
 }
 
 std::optional<AssignmentChoice> KeyEditorState::Choice(const MacroList& macros) const {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/assignment_text.h"
@@ -87,6 +88,9 @@ ScreenRect PlaceBesideButton(const ScreenRect& button, int width, int height,
                              const ScreenRect& screen);
 ScreenRect CentreOnScreen(int width, int height, const ScreenRect& screen);
 
+// The key an opening edits, as the user knows it ("Esc", "G3").
+std::string EditedKeyName(const EditorTarget& target, const TextLookup& lookup);
+
 // ---- The editor's state for one opening ----
 
 class KeyEditorState {
@@ -98,7 +102,8 @@ class KeyEditorState {
   EditorPage Page() const { return page_; }
   AssignmentType Type() const { return type_; }
   const KeyAssignment& Stored() const { return stored_; }
-  bool ApplyEnabled() const { return apply_enabled_; }
+  // Something was chosen, or a page switch changed the record's type.
+  bool ApplyEnabled() const { return apply_enabled_ || type_ != opened_type_; }
 
   // Single-key page.
   KeyCode CapturedKey() const { return captured_; }
@@ -113,7 +118,8 @@ class KeyEditorState {
 
   // ---- The user's actions ----
   // The page buttons: the single-key button switches only from a type that
-  // is neither default nor key; the others whenever the type differs.
+  // is neither default nor key; the others whenever the type differs. The
+  // page the opening showed gives back the type it opened with.
   void SwitchPage(EditorPage page);
   void ChooseKeyboard();
   void ChooseMouse();
@@ -128,7 +134,12 @@ class KeyEditorState {
   void SetCycles(int cycles);
   // The macro page changed the list, its current macro or its cycle count.
   void SetMacros(const MacroList& macros, std::optional<size_t> index, int cycles);
-  void SetApplyEnabled(bool enabled) { apply_enabled_ = enabled; }
+  // Off after Apply stored the choice: what is shown is the record now.
+  void SetApplyEnabled(bool enabled) {
+    apply_enabled_ = enabled;
+    if (!enabled)
+      opened_type_ = type_;
+  }
 
   // What Apply stores: nothing when the record is kept as read (a type no
   // page offers that the user did not replace), else the choice. `macros`
@@ -143,6 +154,7 @@ class KeyEditorState {
   MacroList macros_;
   EditorPage page_ = EditorPage::kSingleKey;
   AssignmentType type_ = AssignmentType::kDefault;
+  AssignmentType opened_type_ = AssignmentType::kDefault;
   KeyCode captured_ = kNoKey;
   bool keyboard_chosen_ = true;
   size_t mouse_row_ = 0;

@@ -262,6 +262,11 @@ SwitchStep KeyboardOperations::BeginProfileSwitch(int profile, const SwitchConte
   if (context.key_editor_open)
     return Step(ActivateResult::kRefused, "PROFILE_SEELCT_PROMPT2");
   const bool pending = context.unapplied_elsewhere || store_.ApplyPending();
+  // Activating the active profile again leaves every edit where it is: they
+  // stay unapplied and nothing needs asking. After the keyboard's own reset
+  // they no longer match it, so that still asks.
+  if (pending && !context.after_keyboard_reset && profile == store_.KnownCurrentProfile())
+    return Switch(profile, /*direct=*/false);
   if (!pending || choosing_.exchange(true))
     return Switch(profile, /*direct=*/true);
   return Step(ActivateResult::kChoiceNeeded, context.after_keyboard_reset

@@ -1,5 +1,6 @@
 #include "model/lighting_files.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -194,6 +195,23 @@ std::vector<std::string> LightingFiles::ReadSetNames(int profile, int count) con
   for (int set = 0; set < count && set < kColourSetCount; ++set) {
     names.push_back(ini.Get(kNamesSection, std::to_string(set), kDefaultName));
   }
+  return names;
+}
+
+std::vector<std::string> LightingFiles::ListedSetNames(int profile, int at_least) const {
+  if (!ValidProfile(profile))
+    return {};
+  const text::IniFile ini = LoadOrEmpty(ColourSetFile(profile));
+  std::vector<std::string> names(static_cast<size_t>(kColourSetCount));
+  int count = std::clamp(at_least, 1, kColourSetCount);
+  for (int set = 0; set < kColourSetCount; ++set) {
+    if (std::optional<std::string> name = ini.Find(kNamesSection, std::to_string(set))) {
+      names[static_cast<size_t>(set)] = std::move(*name);
+      count = std::max(count, set + 1);
+    }
+  }
+  count = std::max(count, PresentSetIn(ini) + 1);
+  names.resize(static_cast<size_t>(count));
   return names;
 }
 

@@ -103,8 +103,12 @@ class LightingFiles {
 
   std::string ReadSetName(int profile, int set) const;  // "0" when missing
   text::FileStatus SaveSetName(int profile, int set, std::string_view name) const;
-  // Names of sets 0..count-1, as the colour-set selector lists them.
+  // Names of sets 0..count-1 ("0" for a set without one).
   std::vector<std::string> ReadSetNames(int profile, int count) const;
+  // The sets the colour-set selector lists: 0 up to the last named set, the
+  // present set or `at_least` sets, whichever is furthest; a set without a
+  // name has an empty one.
+  std::vector<std::string> ListedSetNames(int profile, int at_least) const;
 
   ColourSetTools ReadSetTools(int profile, int set) const;
   // Writes "tool", "jcolor" and "color", in this order; stops at a failure.

@@ -8,12 +8,6 @@
 namespace kelvoran::model {
 namespace {
 
-// The desktop may deliver the Super keys' presses again without a repeat
-// mark, so a press of the held one is a repeat.
-bool IsSuperKey(KeyCode code) {
-  return code == kKeyLeftWin || code == kKeyRightWin;
-}
-
 // The leading decimal number of `text` (after blanks, with a sign), bounded
 // to +-10^9; nothing when there is none.
 std::optional<int64_t> LeadingNumber(std::string_view text) {
@@ -160,7 +154,7 @@ void MacroPageState::Close() {
   selected_row_.reset();
   cycles_ = 1;
   recording_ = false;
-  held_super_ = kNoKey;
+  held_.clear();
 }
 
 void MacroPageState::SaveCurrent() {
@@ -353,6 +347,8 @@ TypedDelay MacroPageState::SetRowDelay(size_t row, std::string_view text) {
 void MacroPageState::Record(KeyCode code, uint16_t state, uint32_t delay_ms) {
   if (!record_delay_)
     delay_ms = kFixedRecordDelayMs;
+  // Shown as the keyboard will keep it, in whole steps.
+  delay_ms = std::min(delay_ms, kMaxDeviceDelayMs) / kDelayStepMs * kDelayStepMs;
   if (rows_.size() >= kMaxMacroActions)
     return;
   const size_t at = selected_row_ ? *selected_row_ + 1 : rows_.size();
@@ -388,13 +384,25 @@ bool MacroPageState::StartRecording(uint64_t now_ms) {
     return false;
   recording_ = true;
   last_event_ms_ = now_ms;
-  held_super_ = kNoKey;
+  held_.clear();
   return true;
 }
 
 void MacroPageState::StopRecording() {
   recording_ = false;
-  held_super_ = kNoKey;
+  held_.clear();
+}
+
+// A held key arrives again and again: the desktop repeats presses (not
+// always marked as repeats) and may send a release before each. Only the
+// first press and the release of a held key are part of the macro.
+bool MacroPageState::TakeHeldChange(KeyCode code, KeyPhase phase) {
+  if (phase == KeyPhase::kRepeat)
+    return false;
+  if (phase == KeyPhase::kPress)
+    return held_.insert(code).second;
+  // The desktop may keep Print Screen's press to itself.
+  return held_.erase(code) > 0 || IsRecordPrefixKey(code);
 }
 
 RecordVerdict MacroPageState::RecordKeyEvent(KeyCode code, KeyPhase phase, uint64_t now_ms) {
@@ -402,13 +410,8 @@ RecordVerdict MacroPageState::RecordKeyEvent(KeyCode code, KeyPhase phase, uint6
     return RecordVerdict::kPass;
   if (!IsRecordable(code))
     return RecordVerdict::kPass;
-  if (phase == KeyPhase::kRelease) {
-    held_super_ = kNoKey;
-  } else if (phase == KeyPhase::kRepeat || (IsSuperKey(code) && code == held_super_)) {
+  if (!TakeHeldChange(code, phase))
     return RecordVerdict::kSwallow;
-  } else if (IsSuperKey(code)) {
-    held_super_ = code;
-  }
   const uint64_t elapsed = now_ms >= last_event_ms_ ? now_ms - last_event_ms_ : 0;
   const auto delay =
       static_cast<uint32_t>(std::min<uint64_t>(elapsed, std::numeric_limits<uint32_t>::max()));

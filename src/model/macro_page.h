@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,6 +163,9 @@ class MacroPageState {
   void SaveCurrent();
   void Show(std::optional<size_t> index);
   void Record(KeyCode code, uint16_t state, uint32_t delay_ms);
+  // False when the event is a repeat of a held key or the release of one
+  // not pressed while recording.
+  bool TakeHeldChange(KeyCode code, KeyPhase phase);
   Macro NewMacro(std::u16string_view name) const;
 
   MacroList macros_;
@@ -173,7 +177,7 @@ class MacroPageState {
   bool recording_ = false;
   bool record_delay_ = false;
   uint64_t last_event_ms_ = 0;
-  KeyCode held_super_ = kNoKey;
+  std::set<KeyCode> held_;
 };
 
 }  // namespace kelvoran::model

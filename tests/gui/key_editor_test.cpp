@@ -207,8 +207,9 @@ class KeyEditorTest : public QObject {
                         .Button(KeyEditorControl::kPagePicture)
                         ->SurfaceFor(ui::ButtonFace::kNormal),
                     a.Dialog().LoadWindowStateSurface("macro_normal.jpg"));
-           QCOMPARE(qobject_cast<QLabel*>(a.Dialog().Control(KeyEditorControl::kHeading))->text(),
-                    BuiltText("MACRO_EDIT_TISHI"));
+           QVERIFY(qobject_cast<QLabel*>(a.Dialog().Control(KeyEditorControl::kHeading))
+                       ->text()
+                       .startsWith(BuiltText("MACRO_EDIT_TISHI")));
            QVERIFY(!a.Dialog().CaptureInstalled());
          },
          Record(AssignmentType::kDefault, 0, 0x0309)},
@@ -331,6 +332,30 @@ class KeyEditorTest : public QObject {
     app_.Click(KeyEditorControl::kOk);
     QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
     QVERIFY(!app_.Store().Data().strings[global].has_value());
+  }
+
+  // The heading and title name the key and the profile; visiting pages
+  // without choosing leaves Apply off.
+  void HeadingNamesTheKeyAndProfileAndVisitsChangeNothing() {
+    app_.Put(kRecordA, {});
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    QVERIFY(app_.Editor().IsOpen());
+    const QString heading =
+        qobject_cast<QLabel*>(app_.Dialog().Control(KeyEditorControl::kHeading))->text();
+    const QString key =
+        QString::fromStdString(model::KeyName(0x1E, ui::testing::BuiltTexts().text));
+    const std::string profile_key = "PROFILE_" + std::to_string(app_.Profile() + 1);
+    QVERIFY2(heading.contains(key) && heading.contains(BuiltText(profile_key)),
+             qPrintable(heading));
+    QCOMPARE(app_.Dialog().windowTitle(), heading);
+    QVERIFY(!app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
+    app_.Click(KeyEditorControl::kMediaPage);
+    QVERIFY(app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
+    app_.Click(KeyEditorControl::kFunctionPage);
+    app_.Click(KeyEditorControl::kSingleKeyPage);
+    QVERIFY(!app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
+    app_.Click(KeyEditorControl::kCancel);
+    QVERIFY(!app_.Editor().IsOpen());
   }
 
   // A closed editor keeps none of its pictures; the next opening shows them.

@@ -2,10 +2,12 @@
 // keyboard: what its controls show and the bytes they leave in the keyboard's
 // parameter and colour areas. Every wait has a generous bound; none is a speed
 // check.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <fstream>
@@ -132,6 +134,15 @@ void NoticeIsReadable(App& app) {
   QVERIFY(notice->heightForWidth(place.width()) <= place.height());
 }
 
+QStringList SetNames(App& app) {
+  auto* sets = static_cast<QComboBox*>(app.Panel().Control(LightingControl::kColourSetSelector));
+  QStringList names;
+  for (int i = 0; i < sets->count(); ++i) {
+    names.append(sets->itemText(i));
+  }
+  return names;
+}
+
 }  // namespace
 
 class LightingPanelTest : public QObject {
@@ -212,6 +223,48 @@ class LightingPanelTest : public QObject {
     QVERIFY(!app.Visible(LightingControl::kEffectSelector) &&
             !app.Visible(LightingControl::kBrightness));
     QVERIFY(app.Visible(LightingControl::kSwitch) && app.Visible(LightingControl::kRedField));
+  }
+
+  // Switching the panel on activates the active profile again; key edits
+  // not yet applied stay as they are, without a question.
+  void SwitchingOnKeepsUnappliedKeyEdits() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    const model::KeyAssignment disabled{model::AssignmentType::kDisabled, 0, 0};
+    app.Store().Edit([&](model::StoreData& data) { data.profiles[0][30] = disabled; });
+    app.Window().SetApplyEnabled(true);
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.prompter.Questions().empty());
+    QVERIFY(app.prompter.Messages().empty());
+    QVERIFY(app.Window().ApplyPending());
+    QVERIFY(app.Store().Assignment(0, 30) == disabled);
+  }
+
+  // A closed list steps through its entries on arrows and the wheel; only a
+  // choice in the open list may reach the keyboard.
+  void ArrowsAndWheelOnTheClosedListsWriteNothing() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    QVERIFY(app.SwitchOn());
+    app.Keyboard().ResetStats();
+    const uint8_t effect = app.Param(model::kParamEffect);
+    for (LightingControl id :
+         {LightingControl::kEffectSelector, LightingControl::kColourSetSelector}) {
+      auto* list = static_cast<QComboBox*>(app.Panel().Control(id));
+      const int index = list->currentIndex();
+      QTest::keyClick(list, Qt::Key_Down);
+      list->hidePopup();
+      QTest::keyClick(list, Qt::Key_End);
+      list->hidePopup();
+      QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(list, &wheel);
+      QVERIFY(app.Idle());
+      QCOMPARE(list->currentIndex(), index);
+    }
+    QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 0U);
+    QCOMPARE(app.Keyboard().Stats().unframed_writes, 0U);
+    QCOMPARE(app.Param(model::kParamEffect), effect);
   }
 
   void PreviewAnimatesOnlyWhileThePanelIsSeen() {
@@ -338,9 +391,10 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.SwitchOn());
     QVERIFY(app.ChooseEffect(20));
     QVERIFY(app.Visible(LightingControl::kColourSetSelector) && app.Visible(kToolControls[1]));
-    QCOMPARE(
-        static_cast<QComboBox*>(app.Panel().Control(LightingControl::kColourSetSelector))->count(),
-        model::kColourSetCount);
+    // The template's sets, by name.
+    const QStringList template_sets = {QStringLiteral("Ice"), QStringLiteral("Gaming"),
+                                       QStringLiteral("Rainbow")};
+    QCOMPARE(SetNames(app), template_sets);
     auto colour_button = [&](LightingControl id) {
       return static_cast<ui::ColourPickerButton*>(app.Panel().Control(id));
     };
@@ -486,9 +540,7 @@ class LightingPanelTest : public QObject {
     QVERIFY(app.Window().Control(mc::kReportRateButtons[0])->IsActive());
     // The profile switch that follows turns the panel off.
     QVERIFY(!app.Panel().IsOn());
-    QCOMPARE(
-        static_cast<QComboBox*>(app.Panel().Control(LightingControl::kColourSetSelector))->count(),
-        model::kColourSetCount);
+    QCOMPARE(SetNames(app).size(), 3);
     // Nothing failed, so nothing was said.
     QVERIFY(app.prompter.Messages().empty());
   }
@@ -515,6 +567,10 @@ class LightingPanelTest : public QObject {
     }
     QCOMPARE(sets->count(), model::kColourSetCount);
     QVERIFY(sets->findText(QStringLiteral("Evening")) < 0);
+    // Sets the template does not name are not shown as "0".
+    QCOMPARE(sets->itemText(2), QStringLiteral("Rainbow"));
+    QCOMPARE(sets->itemText(3), QStringLiteral("Colour set 4"));
+    QVERIFY(sets->findText(QStringLiteral("0")) < 0);
   }
 
   void RestoreDefaultsReportsAFailedColourSend() {

@@ -219,7 +219,11 @@ class MacroPageTest : public QObject {
     QVERIFY(!app_.Dialog().Button(KeyEditorControl::kAddMacro)->isEnabled());
     QVERIFY(!app_.Control<QComboBox>(KeyEditorControl::kMacroList)->isEnabled());
     app_.Key(QEvent::KeyPress, KEY_A, 1000);
+    // Auto-repeat as X delivers it: a marked release before each marked press.
+    app_.Key(QEvent::KeyRelease, KEY_A, 1040, /*repeat=*/true);
     app_.Key(QEvent::KeyPress, KEY_A, 1040, /*repeat=*/true);
+    app_.Key(QEvent::KeyRelease, KEY_A, 1060, /*repeat=*/true);
+    app_.Key(QEvent::KeyPress, KEY_A, 1060, /*repeat=*/true);
     app_.Key(QEvent::KeyRelease, KEY_A, 1080);
     app_.Click(KeyEditorControl::kRecord);
     QVERIFY(!app_.Dialog().RecorderInstalled());

@@ -32,11 +32,17 @@ QString BuiltText(std::string_view key) {
 // ---- ScriptedPrompter ----
 
 void ScriptedPrompter::Inform(const std::string& text) {
+  if (on_message) {
+    on_message();
+  }
   std::lock_guard lock(mutex_);
   messages_.push_back(QString::fromStdString(text));
 }
 
 void ScriptedPrompter::Warn(const std::string& text) {
+  if (on_message) {
+    on_message();
+  }
   std::lock_guard lock(mutex_);
   messages_.push_back(QString::fromStdString(text));
   warnings_.push_back(QString::fromStdString(text));

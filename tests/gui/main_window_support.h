@@ -54,6 +54,9 @@ class ScriptedPrompter final : public MainPrompter {
   void QueueAnswer(bool yes);
   void QueueFile(std::optional<std::filesystem::path> file);
 
+  // Runs as a message box would open (set before the boxes come).
+  std::function<void()> on_message;
+
  private:
   mutable std::mutex mutex_;
   std::vector<QString> messages_;

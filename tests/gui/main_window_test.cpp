@@ -573,13 +573,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.window->ApplyPending(), apply_after);
   }
 
+  // The outcome is said, and only once the window no longer looks busy.
   void BackupWritesTheChosenFile() {
     Fixture f;
+    std::vector<bool> busy_at_box;
+    f.prompter.on_message = [&] { busy_at_box.push_back(f.window->DeviceBusy()); };
     f.window->RunCommand(ui::WindowCommand::kBackup);  // cancelled
     f.prompter.QueueFile(std::filesystem::path("/tmp/backup.fwc"));
     f.window->RunCommand(ui::WindowCommand::kBackup);
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(f.store->Count("backup"), 1);
+    QCOMPARE(f.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_BACKUP_DONE")});
+    QCOMPARE(busy_at_box, std::vector<bool>{false});
+    f.prompter.on_message = {};
+  }
+
+  // A window's store job tells its outcome after the busy look ended.
+  void StoreJobOutcomeComesWhenIdle() {
+    Fixture f;
+    std::vector<bool> busy_at_box;
+    f.prompter.on_message = [&] { busy_at_box.push_back(f.window->DeviceBusy()); };
+    f.window->RunStoreJob([](ui::StoreAccess&) {},
+                          [&] { f.prompter.Inform(nullptr, QStringLiteral("done")); });
+    QVERIFY(WaitForIdle(*f.window));
+    QCOMPARE(busy_at_box, std::vector<bool>{false});
+    f.prompter.on_message = {};
   }
 
   void RestoreDefaultsAnsweredNoChangesNothing() {
@@ -597,8 +615,11 @@ class MainWindowTest : public QObject {
   void RestoreDefaultsResetsEveryProfile() {
     Fixture f;
     f.store->SetProtocol(&f.sim->Access().Protocol());
-    f.store->SetCurrent(1);
-    f.store->SetAssignment(1, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
+    f.store->SetCurrent(0);
+    QTest::mouseClick(f.Control(mc::MainControl::kProfile3), Qt::LeftButton);
+    QVERIFY(WaitForIdle(*f.window));
+    QVERIFY(f.Control(mc::MainControl::kProfile3)->IsActive());
+    f.store->SetAssignment(2, 1, KeyAssignmentOf(model::AssignmentType::kKey, 0x1E));
     f.prompter.QueueAnswer(true);
     f.window->RestoreDefaults();
     QVERIFY(WaitForIdle(*f.window));
@@ -609,7 +630,9 @@ class MainWindowTest : public QObject {
         order.push_back(call.name + std::to_string(call.argument));
       }
     }
-    const std::vector<std::string> expected = {"reset0", "reset1", "reset2", "write0", "activate0"};
+    // The reset itself makes profile 1 active; the buttons follow it.
+    const std::vector<std::string> expected = {"activate2", "reset0", "reset1",
+                                               "reset2",    "write0", "activate0"};
     QCOMPARE(order, expected);
     QCOMPARE(f.panel.reset_profiles, (std::vector<int>{0, 1, 2}));
     for (const FakeStore::Call& call : f.store->Calls()) {
@@ -618,6 +641,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!f.window->ApplyPending());
     QVERIFY(!f.Key("ESC")->IsActive());
     QVERIFY(f.Control(mc::MainControl::kProfile1)->IsActive());
+    QVERIFY(!f.Control(mc::MainControl::kProfile3)->IsActive());
     QCOMPARE(f.window->ShownProfile(), 0);
   }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -161,6 +163,16 @@ class ProfilesUpdateTest : public QObject {
     list.SetChecked(3);
     QVERIFY(list.Target(3).out_of_range);
     QVERIFY(!list.Target(3).profile);
+    // Rows know their profile: after a delete the rows below still name theirs.
+    QCOMPARE(list.Rows()[1].profile, std::optional<int>(1));
+    QVERIFY(!list.Rows()[3].profile);
+    list.Delete(0);
+    list.SetChecked(0);
+    QCOMPARE(list.Target(3).profile, std::optional<int>(1));
+    list.CheckProfile(2);
+    QCOMPARE(list.Checked(), 1);
+    list.CheckProfile(0);
+    QCOMPARE(list.Checked(), -1);
   }
 
   // ---- The profile manager ----
@@ -175,7 +187,43 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(CheckedRows(*dialog.List()).empty());
     QVERIFY(!dialog.ApplyEnabled());
     QCOMPARE(dialog.List()->horizontalHeaderItem(1)->text(), BuiltText("PROFILE_COLUMN_NAME"));
-    QCOMPARE(dialog.List()->item(0, 1)->text(), QString("$Profile0"));
+    // Each row says which of the keyboard's profiles it is, and its file.
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(dialog.List()->item(row, 1)->text(),
+               BuiltText("PROFILE_" + std::to_string(row + 1)));
+      QVERIFY(dialog.List()->item(row, 2)->text().endsWith(QStringLiteral("/$Profile0.fwc")));
+      QVERIFY(dialog.List()->item(row, 0)->flags() & Qt::ItemIsUserCheckable);
+      QVERIFY(dialog.List()->item(row, 0)->flags() & Qt::ItemIsEnabled);
+    }
+  }
+
+  // Both windows open over the main window, not in a corner of the screen.
+  void WindowsOpenCentredOnTheMainWindow() {
+    App app;
+    QVERIFY(app.Settled(true));
+    app.Window().move(200, 150);
+    app.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app.Window()));
+    // Centred on the main window as far as the screen allows: the test
+    // screen may be narrower than the main window.
+    const QRect main = app.Window().frameGeometry();
+    const QRect screen = app.Window().screen()->availableGeometry();
+    auto near_centre = [&](const QWidget& window) {
+      const QRect placed = window.frameGeometry();
+      const QPoint off = placed.center() - main.center();
+      const bool x_ok = std::abs(off.x()) <= 2 || placed.left() == screen.left() ||
+                        placed.right() == screen.right();
+      return main.contains(placed.center()) && std::abs(off.y()) <= 2 && x_ok &&
+             screen.contains(placed.topLeft());
+    };
+    ui::ProfileManagerDialog& manager = app.OpenManager();
+    QVERIFY(near_centre(manager));
+    app.Click("CONTROL_CANCEL");
+    app.Window().RunCommand(ui::WindowCommand::kUpdate);
+    QVERIFY(app.Update().IsOpen());
+    QVERIFY(near_centre(*app.Update().Dialog()));
+    app.Update().CloseIfOpen();
+    app.Window().hide();
   }
 
   void OpeningChecksTheActiveProfileAndACheckEnablesApply() {
@@ -231,6 +279,10 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(app.proposals[0].string().ends_with("/kelvoran/New profile"));
     QCOMPARE(dialog.List()->rowCount(), 4);
     QCOMPARE(dialog.List()->item(3, 1)->text(), QString("new"));
+    QCOMPARE(dialog.List()->item(3, 2)->text(), QString::fromStdString(file.string()));
+    // A listed file cannot become active: its box is dead and says why.
+    QVERIFY(!(dialog.List()->item(3, 0)->flags() & Qt::ItemIsEnabled));
+    QCOMPARE(dialog.List()->item(3, 0)->toolTip(), BuiltText("PROFILE_ROW_NOT_ACTIVATABLE"));
     QVERIFY(dialog.ApplyEnabled());
     QCOMPARE(model::ReadProfileFile(file).check, model::ProfileFileCheck::kValid);
     app.Click("CONTROL_CANCEL");
@@ -359,7 +411,7 @@ class ProfilesUpdateTest : public QObject {
     QVERIFY(app.Update().IsOpen());
   }
 
-  void UpdateWithoutAKeyboardStartsNothing() {
+  void UpdateWithoutAKeyboardSaysSo() {
     App app(/*plugged=*/false);
     QVERIFY(app.Settled(false));
     int starts = 0;
@@ -372,31 +424,37 @@ class ProfilesUpdateTest : public QObject {
     app.ClickUpdate("CONTROL_OPENButton");
     QCOMPARE(app.Update().Dialog()->PathLabel()->text(),
              QString::fromStdString(app.next_file->string()));
+    app.prompter.QueueAnswer(true);
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(app.Idle());
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_NO_BOOT")});
     QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
-    QCOMPARE(starts, 0);
-    // The choice stays for another try.
-    QCOMPARE(app.Update().SelectedPath(), *app.next_file);
+    // The program was started first; it is told nothing afterwards.
+    QCOMPARE(starts, 1);
   }
 
-  void UpdateStartsTheProgramInThePackageFolderAndTheKeyboardLeaves() {
+  // A real script, in a folder of its own, with no package folder beside the
+  // program: it starts in its own folder, then the keyboard leaves.
+  void UpdateStartsTheProgramInItsFolderAndTheKeyboardLeaves() {
     const fs::path folder_before = fs::current_path();
     App app;
     QVERIFY(app.Settled(true));
     app.Window().ShowNormally();
-    QTemporaryDir package;
-    app.Update().Parts().package_folder = package.path().toStdString();
-    app.next_file = WriteScript(app.Home(), "pwd > ran");
+    QVERIFY(!fs::exists(app.Update().Parts().package_folder));
+    const fs::path tools = app.Home() / "downloads";
+    fs::create_directories(tools);
+    app.next_file = WriteScript(tools, "pwd > ran");
     app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
+    app.prompter.QueueAnswer(true);
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(WaitFor([&] { return !app.Update().IsOpen(); }, kGuardMs));
     QVERIFY(app.prompter.Messages().empty());
+    QCOMPARE(app.prompter.Questions().size(), size_t{1});
+    QVERIFY(app.prompter.Questions()[0].contains(QString::fromStdString(app.next_file->string())));
     QCOMPARE(app.Keyboard().Stats().requests[kBootLoaderCommand] + 0, 1u);
     QVERIFY(app.Update().SelectedPath().empty());
-    const fs::path ran = fs::path(package.path().toStdString()) / "ran";
+    const fs::path ran = tools / "ran";
     QVERIFY(WaitFor([&] { return fs::exists(ran) && fs::file_size(ran) > 0; }, kGuardMs));
     // The keyboard went to its boot loader: the window treats it as unplugged.
     QVERIFY(app.Settled(false));
@@ -411,12 +469,15 @@ class ProfilesUpdateTest : public QObject {
     app.next_file = WriteScript(app.Home(), "true");
     app.Window().RunCommand(ui::WindowCommand::kUpdate);
     app.ClickUpdate("CONTROL_OPENButton");
+    app.prompter.QueueAnswer(true);
     app.ClickUpdate("CONTROL_UPButton");
     QVERIFY(WaitFor([&] { return !app.prompter.Messages().empty(); }, kGuardMs));
     QCOMPARE(app.prompter.Messages(), std::vector<QString>{BuiltText("UPDATE_START_FAILED")});
     QCOMPARE(app.prompter.Warnings(), app.prompter.Messages());
     QVERIFY(app.Update().IsOpen());
-    QVERIFY(app.Update().SelectedPath().empty());
+    // The keyboard was never sent away, and the choice stays for another try.
+    QCOMPARE(app.Keyboard().Stats().requests[kBootLoaderCommand] + 0, 0u);
+    QCOMPARE(app.Update().SelectedPath(), *app.next_file);
   }
 
   void EscKeepsTheChoiceAndCancelUpdateForgetsIt() {

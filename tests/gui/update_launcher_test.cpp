@@ -68,47 +68,65 @@ class UpdateLauncherTest : public QObject {
   void FlowsWithoutAMainWindow_data() {
     QTest::addColumn<bool>("plugged");
     QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("starts");
     QTest::addColumn<QString>("warning");
-    QTest::addColumn<int>("boot_requests");
+    QTest::addColumn<int>("questions");
     QTest::addColumn<int>("started");
+    QTest::addColumn<int>("boot_requests");
     // clang-format off
-    QTest::newRow("nothing chosen")     << true  << false << true  << "UPDATE_NO_FILE"      << 0 << 0;
-    QTest::newRow("no keyboard")        << false << true  << true  << "UPDATE_NO_BOOT"      << 0 << 0;
-    QTest::newRow("program starts")     << true  << true  << true  << ""                    << 1 << 1;
-    QTest::newRow("program won't start") << true << true  << false << "UPDATE_START_FAILED" << 1 << 1;
+    QTest::newRow("nothing chosen")       << true  << false << true  << true  << true  << "UPDATE_NO_FILE"        << 0 << 0 << 0;
+    QTest::newRow("not executable")       << true  << true  << false << true  << true  << "UPDATE_NOT_EXECUTABLE" << 0 << 0 << 0;
+    QTest::newRow("answered no")          << true  << true  << true  << false << true  << ""                      << 1 << 0 << 0;
+    QTest::newRow("program starts")       << true  << true  << true  << true  << true  << ""                      << 1 << 1 << 1;
+    QTest::newRow("program won't start")  << true  << true  << true  << true  << false << "UPDATE_START_FAILED"   << 1 << 1 << 0;
+    QTest::newRow("no keyboard")          << false << true  << true  << true  << true  << "UPDATE_NO_BOOT"        << 1 << 1 << 0;
     // clang-format on
   }
 
+  // The program is checked, the user asked once, the program started in its
+  // own folder, and only then the keyboard leaves its normal mode.
   void FlowsWithoutAMainWindow() {
     QFETCH(bool, plugged);
     QFETCH(bool, chosen);
+    QFETCH(bool, executable);
+    QFETCH(bool, yes);
     QFETCH(bool, starts);
     QFETCH(QString, warning);
-    QFETCH(int, boot_requests);
+    QFETCH(int, questions);
     QFETCH(int, started);
+    QFETCH(int, boot_requests);
     QTemporaryDir home;
-    const fs::path program = fs::path(home.path().toStdString()) / "updater";
+    const fs::path program = fs::path(home.path().toStdString()) / "tools" / "updater";
     StandInServices services;
     if (plugged) {
       services.keyboard.emplace();
     }
+    services.prompter.QueueAnswer(yes);
     std::vector<fs::path> runs;
     std::vector<fs::path> folders;
+    unsigned boot_before_start = 0;
     ui::UpdateLauncherParts parts;
     parts.layout_file = BuiltSkinLayout().parent_path() / ui::skin_catalog::kUpdateLayout;
-    parts.package_folder = home.path().toStdString();
+    parts.package_folder = fs::path(home.path().toStdString()) / "Package";  // never made
     parts.user_folder = home.path().toStdString();
     parts.choose_program = [&](QWidget*, const fs::path&) -> std::optional<fs::path> {
       if (!chosen) {
         return std::nullopt;
       }
+      fs::create_directories(program.parent_path());
       std::ofstream(program) << "#!/bin/sh\n";
+      fs::permissions(program, executable ? fs::perms::owner_all : fs::perms::owner_read);
       return program;
     };
     parts.start_program = [&](const fs::path& path, const fs::path& folder) {
       runs.push_back(path);
       folders.push_back(folder);
+      // The keyboard is still in its normal mode when the program starts.
+      if (services.keyboard) {
+        boot_before_start += services.keyboard->Keyboard().Stats().requests[kBootLoaderCommand];
+      }
       return starts;
     };
     ui::UpdateLauncherFlows launcher(std::move(parts));
@@ -122,17 +140,22 @@ class UpdateLauncherTest : public QObject {
     const std::vector<QString> expected =
         warning.isEmpty() ? std::vector<QString>{} : std::vector<QString>{warning};
     QCOMPARE(services.prompter.Warnings(), expected);
+    QCOMPARE(static_cast<int>(services.prompter.Questions().size()), questions);
+    if (questions > 0) {
+      QCOMPARE(services.prompter.Questions().front(), QStringLiteral("UPDATE_CONFIRM"));
+    }
     QCOMPARE(static_cast<int>(runs.size()), started);
+    QCOMPARE(boot_before_start, 0u);
     for (size_t i = 0; i < runs.size(); ++i) {
       QCOMPARE(runs[i], program);
-      QCOMPARE(folders[i], fs::path(home.path().toStdString()));  // the package folder
+      QCOMPARE(folders[i], program.parent_path());
     }
     if (services.keyboard) {
       QCOMPARE(static_cast<int>(services.keyboard->Keyboard().Stats().requests[kBootLoaderCommand]),
                boot_requests);
     }
-    // Only a started program closes the window.
-    QCOMPARE(launcher.IsOpen(), started == 0 || !starts);
+    // Only a started program with the keyboard switched closes the window.
+    QCOMPARE(launcher.IsOpen(), boot_requests == 0);
   }
 
   void BackupGoesThroughTheStore() {

@@ -152,8 +152,85 @@ TEST(KeyEditorStateTest, PageSwitchesFollowTheType) {
   EXPECT_EQ(state.Type(), AssignmentType::kMedia);
   EXPECT_TRUE(state.ApplyEnabled());
   state.SwitchPage(EditorPage::kSingleKey);
-  EXPECT_EQ(state.Type(), AssignmentType::kKey);
+  EXPECT_EQ(state.Type(), AssignmentType::kDefault);
   EXPECT_EQ(state.Page(), EditorPage::kSingleKey);
+}
+
+// Visiting other pages without choosing anything changes nothing; a page
+// left for another type, or a choice made on the way, does.
+TEST(KeyEditorStateTest, PagesVisitedWithoutAChoiceChangeNothing) {
+  struct Case {
+    const char* name;
+    KeyAssignment stored;
+    std::vector<EditorPage> visits;
+    bool chose_on_the_way;
+    bool apply_enabled;
+  };
+  using P = EditorPage;
+  const std::vector<Case> cases = {
+      {"default: media and back", {}, {P::kMedia, P::kSingleKey}, false, false},
+      {"key: macro, function and back",
+       Record(AssignmentType::kKey, kB),
+       {P::kMacro, P::kFunction, P::kSingleKey},
+       false,
+       false},
+      {"media: single key and back",
+       Record(AssignmentType::kMedia, 3),
+       {P::kFunction, P::kMedia},
+       false,
+       false},
+      {"disabled: media and back",
+       Record(AssignmentType::kDisabled, 0),
+       {P::kMedia, P::kSingleKey},
+       false,
+       false},
+      {"default: left for media", {}, {P::kMedia}, false, true},
+      {"a choice on the way stays", {}, {P::kMedia, P::kSingleKey}, true, true},
+  };
+  const MacroList macros = {MacroWithId(5, 1)};
+  for (const Case& c : cases) {
+    KeyEditorState state;
+    state.Open({kRecordA, false}, c.stored, macros);
+    const std::optional<AssignmentChoice> opened = state.Choice(macros);
+    for (EditorPage page : c.visits) {
+      state.SwitchPage(page);
+      if (c.chose_on_the_way && page == EditorPage::kMedia)
+        state.SelectMediaRow(4);
+    }
+    EXPECT_EQ(state.ApplyEnabled(), c.apply_enabled) << c.name;
+    if (!c.apply_enabled) {
+      EXPECT_EQ(state.Type(), c.stored.type) << c.name;
+      const std::optional<AssignmentChoice> now = state.Choice(macros);
+      ASSERT_EQ(now.has_value(), opened.has_value()) << c.name;
+      if (now) {
+        EXPECT_EQ(now->type, opened->type) << c.name;
+        EXPECT_EQ(now->value, opened->value) << c.name;
+      }
+    }
+  }
+}
+
+TEST(KeyEditorStateTest, ApplyTurnedOffTakesTheShownRecordAsStored) {
+  KeyEditorState state;
+  state.Open({kRecordA, false}, {}, {});
+  state.SwitchPage(EditorPage::kMedia);
+  ASSERT_TRUE(state.ApplyEnabled());
+  state.SetApplyEnabled(false);  // Apply stored the media choice
+  EXPECT_FALSE(state.ApplyEnabled());
+  state.SwitchPage(EditorPage::kFunction);
+  state.SwitchPage(EditorPage::kMedia);
+  EXPECT_FALSE(state.ApplyEnabled());
+  EXPECT_EQ(state.Type(), AssignmentType::kMedia);
+}
+
+TEST(EditedKeyNameTest, KeysByTheirNamesGKeysByNumber) {
+  const TextLookup lookup = [](std::string_view key) {
+    return key == "UNKNOWN_KEY" ? std::string("Key 0x%04X") : "<" + std::string(key) + ">";
+  };
+  EXPECT_EQ(EditedKeyName({256, false}, lookup), "G1");
+  EXPECT_EQ(EditedKeyName({264, true}, lookup), "G9");
+  const std::string a = EditedKeyName({*KeyCodeToRow(0x1E), false}, lookup);
+  EXPECT_EQ(a.front(), '<') << a;
 }
 
 TEST(KeyEditorStateTest, ChoicesPerPage) {

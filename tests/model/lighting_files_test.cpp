@@ -96,6 +96,41 @@ TEST_F(LightingFilesTest, MissingFilesReadAsDefaults) {
   EXPECT_EQ(files_.ReadSetNames(2, 3), (std::vector<std::string>{"0", "0", "0"}));
 }
 
+TEST_F(LightingFilesTest, ListedSetsAreTheNamedOnes) {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no file
+    int at_least;
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {"no file: one unnamed set", nullptr, 1, {""}},
+      {"the template's three",
+       "[MODENAME]\n0=Ice\n1=Gaming\n2=Rainbow\n",
+       1,
+       {"Ice", "Gaming", "Rainbow"}},
+      {"after a keyboard reset: ten",
+       "[MODENAME]\n0=Ice\n1=Gaming\n2=Rainbow\n",
+       10,
+       {"Ice", "Gaming", "Rainbow", "", "", "", "", "", "", ""}},
+      {"a gap keeps its place", "[MODENAME]\n0=A\n4=E\n", 1, {"A", "", "", "", "E"}},
+      {"the present set is listed",
+       "[PRESENTMODE]\nmode=3\n[MODENAME]\n0=A\n",
+       1,
+       {"A", "", "", ""}},
+      {"a name called 0 is a name", "[MODENAME]\n0=0\n", 1, {"0"}},
+      {"names past the last set are not", "[MODENAME]\n0=A\n10=K\n", 1, {"A"}},
+      {"too many asked for", "[MODENAME]\n0=A\n", 99, {"A", "", "", "", "", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(files_.ColourSetFile(1));
+    if (c.file != nullptr)
+      WriteBytes(files_.ColourSetFile(1), c.file);
+    EXPECT_EQ(files_.ListedSetNames(1, c.at_least), c.listed) << c.name;
+  }
+  EXPECT_TRUE(files_.ListedSetNames(3, 1).empty());
+}
+
 TEST_F(LightingFilesTest, SetWithoutASectionIsAllRedAndBaseFlagged) {
   WriteBytes(files_.ColourSetFile(0),
              "[PRESENTMODE]\nmode=1\n[Mode0]\ntool=1\njcolor=1,2,3\n64=9,9,9,0\n");

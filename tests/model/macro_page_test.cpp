@@ -276,6 +276,37 @@ TEST(MacroPageRecordTest, RecordedRows) {
         {kLeftSuper, KeyPhase::kPress, 1100},
         {kLeftSuper, KeyPhase::kRelease, 1200}},
        {Act(kLeftSuper, kDown, 200), Act(kLeftSuper, kUp, 0)}},
+      {"held key: the desktop's repeated releases and presses are one press and one release",
+       true,
+       {{kKeyA, KeyPhase::kPress, 1000},
+        {kKeyA, KeyPhase::kRepeat, 1500},
+        {kKeyA, KeyPhase::kPress, 1501},
+        {kKeyA, KeyPhase::kPress, 1530},
+        {kKeyA, KeyPhase::kRepeat, 1560},
+        {kKeyA, KeyPhase::kRelease, 2000},
+        {kKeyA, KeyPhase::kRelease, 2001}},
+       {Act(kKeyA, kDown, 1000), Act(kKeyA, kUp, 0)}},
+      {"two keys held across each other",
+       true,
+       {{kKeyA, KeyPhase::kPress, 1000},
+        {kLeftSuper, KeyPhase::kPress, 1100},
+        {kKeyA, KeyPhase::kPress, 1150},
+        {kKeyA, KeyPhase::kRelease, 1200},
+        {kLeftSuper, KeyPhase::kPress, 1250},
+        {kLeftSuper, KeyPhase::kRelease, 1300}},
+       {Act(kKeyA, kDown, 100), Act(kLeftSuper, kDown, 100), Act(kKeyA, kUp, 100),
+        Act(kLeftSuper, kUp, 0)}},
+      {"a release of a key pressed before recording is not recorded",
+       true,
+       {{kKeyA, KeyPhase::kRelease, 1000}, {kKeyA, KeyPhase::kPress, 1100}},
+       {Act(kKeyA, kDown, 0)}},
+      {"recorded delays are shown as the keyboard keeps them",
+       true,
+       {{kKeyA, KeyPhase::kPress, 1000},
+        {kKeyA, KeyPhase::kRelease, 1076},
+        {kKeyA, KeyPhase::kPress, 1710},
+        {kKeyA, KeyPhase::kRelease, 60000}},
+       {Act(kKeyA, kDown, 70), Act(kKeyA, kUp, 630), Act(kKeyA, kDown, 40950), Act(kKeyA, kUp, 0)}},
       {"unknown and media keys are not recorded",
        true,
        {{kNoKey, KeyPhase::kPress, 1000}, {MediaKeyList()[0].key_code, KeyPhase::kPress, 1010}},
@@ -319,7 +350,7 @@ TEST(MacroPageRecordTest, RowLimitDropsEvents) {
   page.Select(0);
   page.InsertRows(std::vector<MacroAction>(kMaxMacroActions, Act(kKeyA, MacroAction::kPress, 0)));
   page.StartRecording(0);
-  EXPECT_EQ(page.RecordKeyEvent(kKeyA, KeyPhase::kRelease, 10), RecordVerdict::kRecorded);
+  EXPECT_EQ(page.RecordKeyEvent(kKeyA, KeyPhase::kPress, 10), RecordVerdict::kRecorded);
   EXPECT_EQ(page.Rows().size(), kMaxMacroActions);
 }
 

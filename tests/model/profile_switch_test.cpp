@@ -100,6 +100,37 @@ INSTANTIATE_TEST_SUITE_P(Decisions, ProfileSwitchTest, ::testing::Values(
     [](const ::testing::TestParamInfo<SwitchCase>& case_info) { return case_info.param.name; });
 // clang-format on
 
+// The lighting switch activates the active profile again: edits of the store
+// or of the profile manager stay unapplied, unasked. After the keyboard's
+// reset the same activation still asks.
+TEST(ProfileSwitchTest, ActivatingTheActiveProfileAgainKeepsTheEdits) {
+  struct Case {
+    const char* name;
+    SwitchContext context;
+    ActivateResult result;
+  };
+  const std::vector<Case> cases = {
+      {"store edits", {}, ActivateResult::kSwitched},
+      {"profile manager edits too", {.unapplied_elsewhere = true}, ActivateResult::kSwitched},
+      {"after the keyboard's reset", {.after_keyboard_reset = true}, ActivateResult::kChoiceNeeded},
+  };
+  for (const Case& c : cases) {
+    StoreRig rig;
+    rig.ReadKeyboard();
+    rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+    const SwitchStep step = rig.operations.BeginProfileSwitch(0, c.context);
+    EXPECT_EQ(step.result, c.result) << c.name;
+    if (step.result != ActivateResult::kSwitched)
+      continue;
+    EXPECT_TRUE(step.text.empty()) << c.name;
+    EXPECT_FALSE(step.direct) << c.name << ": the profile manager keeps its edits";
+    EXPECT_EQ(rig.keyboard().ActiveProfile(), 0) << c.name;
+    EXPECT_EQ(rig.store.Assignment(0, kRecordA), Disabled()) << c.name;
+    EXPECT_TRUE(rig.store.ApplyPending()) << c.name;
+    EXPECT_TRUE(rig.prompt.questions.empty()) << c.name;
+  }
+}
+
 // A cancelled choice leaves nothing behind: the next switch asks again.
 TEST(ProfileSwitchTest, CancelAnswersTheChoice) {
   StoreRig rig;

@@ -81,6 +81,7 @@ constexpr const char* kTextKeys[] = {
     "PROFILE_COLUMN_NAME",
     "PROFILE_COLUMN_PATH",
     "PROFILE_ROW_OUT_OF_RANGE",
+    "PROFILE_ROW_NOT_ACTIVATABLE",
     "PROFILE_ADD_FAILED",
     "PROFILE_LIST_SAVE_FAILED",
     "PROFILE_MANAGER_SWITCH_FAILED",
@@ -88,6 +89,8 @@ constexpr const char* kTextKeys[] = {
     "UPDATE_NO_FILE",
     "UPDATE_NO_BOOT",
     "UPDATE_START_FAILED",
+    "UPDATE_NOT_EXECUTABLE",
+    "UPDATE_CONFIRM",
     "UPDATE_BACKUP_DONE",
     "UPDATE_BACKUP_FAILED",
     "KEY_PROMPT_SET",
@@ -108,6 +111,8 @@ constexpr const char* kTextKeys[] = {
     "FUNCTION_KEY",
     "FUNCTION_TISHI",
     "KEY_SETTING_TISHI",
+    "KEY_SETTING_FOR",
+    "EDITOR_HEADING",
     "MEDIA_EDIT_TISHI",
     "MACRO_EDIT_TISHI",
     "MACRO_SETTING",
@@ -311,9 +316,9 @@ constexpr const char* kKeyNameKeys[] = {
     "IDS_KEYBOARD_FUNC_CALENDAR",
 };
 
-constexpr const char* kLightKeys[] = {"Usb",   "Deng",        "Light",     "FX",
-                                      "Speed", "Color",       "JColor",    "DC",
-                                      "Tool",  "WriteFailed", "SaveFailed"};
+constexpr const char* kLightKeys[] = {"Usb",   "Deng",        "Light",      "FX",
+                                      "Speed", "Color",       "JColor",     "DC",
+                                      "Tool",  "WriteFailed", "SaveFailed", "UnnamedSet"};
 
 // Lighting effects the keyboard can offer.
 constexpr int kEffects[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

@@ -14,10 +14,11 @@ model::KeyCode KeyCodeFromEvent(const QKeyEvent& event) {
 }
 
 model::KeyPhase PhaseOfEvent(const QKeyEvent& event) {
-  if (event.type() == QEvent::KeyRelease) {
-    return model::KeyPhase::kRelease;
+  // Auto-repeat sends a marked release before each marked press.
+  if (event.isAutoRepeat()) {
+    return model::KeyPhase::kRepeat;
   }
-  return event.isAutoRepeat() ? model::KeyPhase::kRepeat : model::KeyPhase::kPress;
+  return event.type() == QEvent::KeyRelease ? model::KeyPhase::kRelease : model::KeyPhase::kPress;
 }
 
 bool DesktopKeepsSuperKeys() {

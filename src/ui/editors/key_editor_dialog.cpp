@@ -10,6 +10,7 @@
 
 #include <array>
 
+#include "device/keyboard_facts.h"
 #include "model/macro_editing.h"
 #include "ui/editors/editor_control.h"
 #include "ui/editors/key_capture.h"
@@ -345,6 +346,7 @@ bool KeyEditorDialog::OpenFor(const model::EditorTarget& target, std::optional<Q
   macros_ = store_.Macros();
   macro_page_->Load(macros_);
   const int profile = store_.CurrentProfile();
+  profile_ = profile;
   const model::KeyAssignment stored = profile >= 0 ? store_.Assignment(profile, target.record)
                                                    : model::DefaultAssignment(target.record);
   state_.Open(target, stored, macros_);
@@ -490,7 +492,8 @@ void KeyEditorDialog::ApplyLanguage() {
   }
   macro_page_->ApplyLanguage();
   auto* heading = controls_.Get<QLabel>(kHeading);
-  heading->setText(Text(state_.Target().macro_only ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
+  heading->setText(HeadingText());
+  setWindowTitle(heading->text());
   if (parts_.desktop_keeps_super) {
     auto* hint = controls_.Get<QLabel>(kSingleHint);
     hint->setText(hint->text() + QLatin1Char(' ') + Text("SINGLE_STATIC_SUPER"));
@@ -505,6 +508,22 @@ void KeyEditorDialog::ApplyLanguage() {
   if (open_) {
     Sync();
   }
+}
+
+// Names the key and the profile its edits go to: several keys and profiles
+// look alike in this window.
+QString KeyEditorDialog::HeadingText() const {
+  const model::EditorTarget& target = state_.Target();
+  const QString what =
+      target.macro_only
+          ? Text("MACRO_EDIT_TISHI")
+          : Text("KEY_SETTING_FOR")
+                .arg(QString::fromStdString(model::EditedKeyName(target, parts_.text)));
+  if (profile_ < 0 || profile_ >= device::kProfileCount) {
+    return what;
+  }
+  const std::string profile_key = "PROFILE_" + std::to_string(profile_ + 1);
+  return Text("EDITOR_HEADING").arg(what, Text(profile_key));
 }
 
 // ---- Actions ----

@@ -143,6 +143,7 @@ class KeyEditorDialog : public SkinnedDialog {
   void StartOnScreenKeyboard();
   void Captured(model::KeyCode code);
   QString Text(std::string_view key) const;
+  QString HeadingText() const;
 
   KeyEditorParts parts_;
   KeyEditorStore& store_;
@@ -167,6 +168,7 @@ class KeyEditorDialog : public SkinnedDialog {
   MacroPageView* macro_page_ = nullptr;  // a child of the dialog, built with the controls
   bool set_up_ = false;
   bool open_ = false;
+  int profile_ = -1;  // the profile this opening edits; -1 when unknown
 };
 
 }  // namespace kelvoran::ui

@@ -11,6 +11,7 @@
 #include "model/key_buttons.h"
 #include "ui/lighting/lighting_panel_model.h"
 #include "ui/lighting/rgb_colours.h"
+#include "ui/main/main_texts.h"
 #include "ui/skin/colour_picker_button.h"
 
 namespace kelvoran::ui::lighting {
@@ -18,6 +19,7 @@ namespace kelvoran::ui::lighting {
 namespace {
 
 constexpr std::string_view kSaveFailed = "SaveFailed";
+constexpr std::string_view kUnnamedSet = "UnnamedSet";
 constexpr int kBaseTool = 1;
 
 std::vector<int> PaintableKeyNumbers() {
@@ -174,12 +176,14 @@ void ColourSetEditor::LoadColourSet(int profile) {
   }
 }
 
-void ColourSetEditor::FillSetSelector(int profile) {
+void ColourSetEditor::FillSetSelector(int profile, int at_least) {
   QComboBox& selector = *widgets_.set_selector;
   selector.clear();
-  for (const std::string& name :
-       files_.ReadSetNames(ClampProfile(profile), model::kColourSetCount)) {
-    selector.addItem(QString::fromStdString(name));
+  const QString unnamed = TextOf(host_.Texts().light, kUnnamedSet);
+  int set = 0;
+  for (const std::string& name : files_.ListedSetNames(ClampProfile(profile), at_least)) {
+    ++set;
+    selector.addItem(name.empty() ? unnamed.arg(set) : QString::fromStdString(name));
   }
 }
 
@@ -328,7 +332,8 @@ void ColourSetEditor::ResetAll() {
     hooks_.notice(kSaveFailed);
   }
   const int shown = ShownProfile();
-  FillSetSelector(shown);
+  // The keyboard's reset offers every set the files can hold.
+  FillSetSelector(shown, model::kColourSetCount);
   LoadColourSet(shown);
   ShowTools();
 }

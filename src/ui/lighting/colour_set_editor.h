@@ -95,7 +95,7 @@ class ColourSetEditor final : public QObject {
   void Connect();
   int ShownProfile() const;
   void LoadColourSet(int profile);
-  void FillSetSelector(int profile);
+  void FillSetSelector(int profile, int at_least = 1);
   DeviceJob SendSetJob(int profile) const;
   void RunColourJob(DeviceJob job);
   // Sends and stores one key's colour.

@@ -12,6 +12,7 @@
 
 #include "ui/lighting/colour_set_editor.h"
 #include "ui/lighting/rgb_colours.h"
+#include "ui/skin/choice_list.h"
 #include "ui/skin/colour_picker_button.h"
 #include "ui/skin/colour_swatch.h"
 #include "ui/skin/picture_slider.h"
@@ -200,6 +201,7 @@ void LightingPanelView::ConnectControls() {
     on_click(kPresetControls[k], [this, k] { SelectPreset(static_cast<int>(k)); });
   }
   // Only the user's choices: filling the list selects without writing.
+  ChooseOnlyFromOpenList(*ControlAs<QComboBox>(kEffectSelector));
   connect(ControlAs<QComboBox>(kEffectSelector), &QComboBox::activated, this,
           [this](int index) { SelectEffectAt(index); });
   connect(ControlAs<PictureSlider>(kBrightness), &PictureSlider::valueChanged, this,
@@ -222,6 +224,7 @@ void LightingPanelView::BuildColourSetEditor() {
   using enum LightingControl;
   ColourSetEditor::Widgets widgets;
   widgets.set_selector = ControlAs<QComboBox>(kColourSetSelector);
+  ChooseOnlyFromOpenList(*widgets.set_selector);
   widgets.paint_colour = ControlAs<ColourPickerButton>(kPaintColour);
   widgets.base_colour = ControlAs<ColourPickerButton>(kBaseColour);
   for (size_t t = 0; t < kToolControls.size(); ++t) {

@@ -119,11 +119,9 @@ void MainPresenter::RunStoreJob(std::function<void(StoreAccess& store)> work,
           work(store);
         }
       },
-      [done = std::move(done)] {
-        if (done) {
-          done();
-        }
-      });
+      // A window's outcome is mostly a box: it comes once the window no
+      // longer looks busy.
+      [this, done = std::move(done)] { WhenIdle(done); });
 }
 
 void MainPresenter::ActivateCurrentProfile(std::function<void(bool activated)> done) {
@@ -265,16 +263,21 @@ void MainPresenter::SelectProfile(int profile) {
 }
 
 // The last step of a profile switch: activate it on the keyboard unless it is
-// active already; only then the buttons follow.
+// active already. The buttons show the keyboard's profile either way: one
+// already active may not be lit yet (a reset activates profile 1 itself).
 void MainPresenter::ActivateAndShow(int profile) {
   StoreAccess& store = *store_;
   tasks_.Run(
       [&store, profile](std::stop_token) {
-        return store.CurrentProfile() != profile && store.ActivateProfile(profile);
+        const int current = store.CurrentProfile();
+        if (current == profile || current < 0) {
+          return current;
+        }
+        return store.ActivateProfile(profile) ? profile : store.KnownCurrentProfile();
       },
-      [this, profile](bool activated) {
-        if (activated) {
-          view_.ShowActiveProfile(profile);
+      [this](int active) {
+        if (active >= 0) {
+          view_.ShowActiveProfile(active);
           view_.RefreshKeyButtons();
         }
         view_.RefreshProfileDisplay();
@@ -329,8 +332,16 @@ void MainPresenter::Backup() {
     return;
   }
   StoreAccess& store = *store_;
-  // The store tells the user about a failure itself.
-  tasks_.Run([&store, path = *file](std::stop_token) { (void)store.Backup(path); }, [] {});
+  tasks_.Run([&store, path = *file](std::stop_token) { return store.Backup(path); },
+             [this](bool written) {
+               WhenIdle([this, written] {
+                 if (written) {
+                   prompter_.Inform(view_.DialogParent(), TextOf(texts_, "UPDATE_BACKUP_DONE"));
+                 } else {
+                   prompter_.Warn(view_.DialogParent(), TextOf(texts_, "UPDATE_BACKUP_FAILED"));
+                 }
+               });
+             });
 }
 
 void MainPresenter::Restore() {

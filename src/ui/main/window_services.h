@@ -37,7 +37,8 @@ class WindowServices {
   // ---- The store and the keyboard ----
   // Quick reads only on the window thread (store_access.h).
   virtual StoreAccess& Store() = 0;
-  // Runs `work` with the store on the device worker, then `done` here.
+  // Runs `work` with the store on the device worker, then `done` here once
+  // no device work is pending, so a box it shows finds the window ready.
   virtual void RunStoreJob(std::function<void(StoreAccess& store)> work,
                            std::function<void()> done) = 0;
   // Runs `job` on the device worker, then `done` here.

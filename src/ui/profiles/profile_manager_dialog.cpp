@@ -100,7 +100,7 @@ void ProfileManagerDialog::SetHeadings(const QStringList& headings) {
   }
 }
 
-void ProfileManagerDialog::ShowRows(const ProfileRows& rows, int selected) {
+void ProfileManagerDialog::ShowRows(const ProfileRows& rows, int selected, const RowTexts& texts) {
   if (list_ == nullptr) {
     return;
   }
@@ -111,11 +111,20 @@ void ProfileManagerDialog::ShowRows(const ProfileRows& rows, int selected) {
   for (int r = 0; r < count; ++r) {
     const ProfileRow& row = rows.Rows()[static_cast<size_t>(r)];
     auto check = std::make_unique<QTableWidgetItem>();
-    check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     check->setCheckState(rows.Checked() == r ? Qt::Checked : Qt::Unchecked);
+    QString name = QString::fromStdString(row.name);
+    if (row.profile && *row.profile >= 0 && *row.profile < texts.profile_names.size()) {
+      check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+      name = texts.profile_names.at(*row.profile);
+    } else {
+      check->setFlags(Qt::ItemIsSelectable);
+      check->setToolTip(texts.cannot_activate);
+    }
     list_->setItem(r, 0, check.release());
-    list_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.name)));
-    list_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(row.folder)));
+    list_->setItem(r, 1, new QTableWidgetItem(name));
+    auto file = std::make_unique<QTableWidgetItem>(QString::fromStdString(RowPath(row)));
+    file->setToolTip(file->text());
+    list_->setItem(r, 2, file.release());
   }
   if (selected >= 0 && selected < count) {
     list_->selectRow(selected);
@@ -219,10 +228,11 @@ void ProfileManager::Open() {
   // The rows are rebuilt at every opening; the active profile is the one
   // last read from the keyboard (none when it could not be read).
   rows_.Fill(services_->Store().WorkingProfileFile(), device::kProfileCount);
-  rows_.SetChecked(services_->Store().KnownCurrentProfile());
+  rows_.CheckProfile(services_->Store().KnownCurrentProfile());
   ApplyLanguage(0);
   Show(-1);
   dialog->SetApplyEnabled(false);
+  dialog->CentreOver(services_->DialogParent());
   dialog->show();
 }
 
@@ -238,7 +248,7 @@ void ProfileManager::SelectProfile(int profile) {
   if (!IsOpen()) {
     return;
   }
-  rows_.SetChecked(profile);
+  rows_.CheckProfile(profile);
   Show(dialog_->SelectedRow());
   dialog_->SetApplyEnabled(false);
 }
@@ -261,9 +271,15 @@ void ProfileManager::ApplyLanguage(int /*slot*/) {
 }
 
 void ProfileManager::Show(int selected) {
-  if (dialog_ != nullptr) {
-    dialog_->ShowRows(rows_, selected);
+  if (dialog_ == nullptr) {
+    return;
   }
+  ProfileManagerDialog::RowTexts texts;
+  for (int profile = 0; profile < device::kProfileCount; ++profile) {
+    texts.profile_names << Text("PROFILE_" + std::to_string(profile + 1));
+  }
+  texts.cannot_activate = Text("PROFILE_ROW_NOT_ACTIVATABLE");
+  dialog_->ShowRows(rows_, selected, texts);
 }
 
 void ProfileManager::Changed(int selected) {

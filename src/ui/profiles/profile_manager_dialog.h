@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <functional>
@@ -41,7 +42,12 @@ class ProfileManagerDialog final : public SkinnedDialog {
   // The image button of skin key `key` ("FUNC_ADD", "CONTROL2_APPLY"...).
   SkinButton* Button(std::string_view key) const;
   // Shows `rows` with the first `selected` row selected (-1: none).
-  void ShowRows(const ProfileRows& rows, int selected);
+  // What the rows say beyond their files.
+  struct RowTexts {
+    QStringList profile_names;  // the keyboard's profiles, as its buttons name them
+    QString cannot_activate;    // why a listed file has no check box
+  };
+  void ShowRows(const ProfileRows& rows, int selected, const RowTexts& texts);
   int SelectedRow() const;
   void SetHeadings(const QStringList& headings);
   void SetApplyEnabled(bool enabled);

@@ -21,6 +21,9 @@ std::string RowPath(const ProfileRow& row) {
 void ProfileRows::Fill(const fs::path& working_file, int profile_count) {
   rows_.assign(static_cast<size_t>(profile_count > 0 ? profile_count : 0),
                RowForFile(working_file));
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i].profile = static_cast<int>(i);
+  }
   checked_ = -1;
 }
 
@@ -54,6 +57,16 @@ void ProfileRows::SetChecked(int row) {
   checked_ = row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
 }
 
+void ProfileRows::CheckProfile(int profile) {
+  checked_ = -1;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].profile == profile) {
+      checked_ = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
 std::vector<std::string> ProfileRows::Paths() const {
   std::vector<std::string> paths;
   paths.reserve(rows_.size());
@@ -68,11 +81,13 @@ ActivateTarget ProfileRows::Target(int profile_count) const {
   if (checked_ < 0) {
     return target;
   }
-  if (checked_ >= profile_count) {
+  // A deleted row moves the others up: the row knows its profile, not its place.
+  const std::optional<int> profile = rows_[static_cast<size_t>(checked_)].profile;
+  if (!profile || *profile >= profile_count) {
     target.out_of_range = true;
     return target;
   }
-  target.profile = checked_;
+  target.profile = profile;
   return target;
 }
 

@@ -13,6 +13,9 @@ namespace kelvoran::ui {
 struct ProfileRow {
   std::string name;    // the file's name without folder and extension
   std::string folder;  // its folder with the trailing separator
+  // The keyboard's profile (0..) the row stands for; none for a file the
+  // user listed, which cannot become active.
+  std::optional<int> profile;
 };
 
 // The row that shows `file`.
@@ -24,7 +27,7 @@ std::string RowPath(const ProfileRow& row);
 struct ActivateTarget {
   // The profile to make active; none when no row is checked.
   std::optional<int> profile;
-  // A row past the keyboard's profiles is checked: nothing may happen.
+  // A row that is no profile of the keyboard is checked: nothing may happen.
   bool out_of_range = false;
 };
 
@@ -43,6 +46,8 @@ class ProfileRows {
   void ToggleCheck(int row);
   // Checks `row` alone; any value that is not a row checks none.
   void SetChecked(int row);
+  // Checks the row of the keyboard's `profile`; none when no row stands for it.
+  void CheckProfile(int profile);
   int Checked() const { return checked_; }
 
   const std::vector<ProfileRow>& Rows() const { return rows_; }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -96,6 +97,22 @@ void SkinnedDialog::Fail(SkinFailure failure, std::filesystem::path file) {
   applying_skin_ = false;
   failed_file_ = std::move(file);
   failure_policy_(failure);
+}
+
+void SkinnedDialog::CentreOver(const QWidget* over) {
+  const QScreen* screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  const QRect target = over != nullptr && over->isVisible() ? over->frameGeometry() : available;
+  QRect placed(QPoint(), frameSize());
+  placed.moveCenter(target.center());
+  placed.moveLeft(std::clamp(placed.left(), available.left(),
+                             std::max(available.left(), available.right() - placed.width() + 1)));
+  placed.moveTop(std::clamp(placed.top(), available.top(),
+                            std::max(available.top(), available.bottom() - placed.height() + 1)));
+  move(placed.topLeft());
 }
 
 bool SkinnedDialog::ApplyWindowSkin() {

@@ -55,6 +55,10 @@ class SkinnedDialog : public QDialog {
   // could not be applied (only reached when the failure policy returns).
   bool PrepareToOpen();
   int exec() override;
+  // Moves the window to the middle of `over` while it is shown, else of its
+  // screen; kept on that screen. Call after PrepareToOpen (the skin sets the
+  // size).
+  void CentreOver(const QWidget* over);
   // Ending the dialog releases the background picture.
   void done(int result) override;
 

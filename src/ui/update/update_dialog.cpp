@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QProcess>
 
+#include <unistd.h>
+
 #include <memory>
 #include <system_error>
 
@@ -28,9 +30,15 @@ bool StartDetached(const std::filesystem::path& program, const std::filesystem::
                                  QString::fromStdString(folder.string()));
 }
 
-bool IsFile(const std::filesystem::path& path) {
+enum class ProgramCheck { kReady, kMissing, kNotExecutable };
+
+// Only a file this user may run is worth the keyboard leaving its normal mode.
+ProgramCheck CheckProgram(const std::filesystem::path& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_regular_file(path, error);
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+    return ProgramCheck::kMissing;
+  }
+  return ::access(path.c_str(), X_OK) == 0 ? ProgramCheck::kReady : ProgramCheck::kNotExecutable;
 }
 
 }  // namespace
@@ -139,6 +147,7 @@ void UpdateLauncherFlows::OpenModal() {
   connect(dialog, &UpdateDialog::backupClicked, this, &UpdateLauncherFlows::Backup);
   // A kept choice is shown: Update would start it.
   ShowSelected();
+  dialog->CentreOver(services_->DialogParent());
   dialog->show();
 }
 
@@ -169,10 +178,35 @@ void UpdateLauncherFlows::Update() {
   if (switching_ || services_ == nullptr) {
     return;
   }
-  if (!IsFile(selected_)) {
-    Warn("UPDATE_NO_FILE");
+  const QString file = QString::fromStdString(selected_.string());
+  switch (CheckProgram(selected_)) {
+    case ProgramCheck::kMissing:
+      Warn("UPDATE_NO_FILE");
+      return;
+    case ProgramCheck::kNotExecutable:
+      services_->Prompter().Warn(BoxParent(),
+                                 Text("UPDATE_NOT_EXECUTABLE").replace(QStringLiteral("%s"), file));
+      return;
+    case ProgramCheck::kReady:
+      break;
+  }
+  if (!services_->Prompter().AskYesNo(BoxParent(),
+                                      Text("UPDATE_CONFIRM").replace(QStringLiteral("%s"), file))) {
     return;
   }
+  // The program starts first: one that cannot start leaves the keyboard as
+  // it was. It runs in its own folder, which exists.
+  const std::filesystem::path program = selected_;
+  if (!parts_.start_program(program, program.parent_path())) {
+    Warn("UPDATE_START_FAILED");
+    return;
+  }
+  selected_.clear();
+  ShowSelected();
+  SwitchToBootLoader();
+}
+
+void UpdateLauncherFlows::SwitchToBootLoader() {
   switching_ = true;
   if (dialog_ != nullptr) {
     dialog_->SetButtonsEnabled(false);
@@ -189,19 +223,8 @@ void UpdateLauncherFlows::Update() {
           Warn("UPDATE_NO_BOOT");
           return;
         }
-        StartProgram();
+        CloseIfOpen();
       });
-}
-
-void UpdateLauncherFlows::StartProgram() {
-  const std::filesystem::path program = selected_;
-  selected_.clear();
-  ShowSelected();
-  if (parts_.start_program(program, parts_.package_folder)) {
-    CloseIfOpen();
-    return;
-  }
-  Warn("UPDATE_START_FAILED");
 }
 
 void UpdateLauncherFlows::CancelUpdate() {

@@ -64,8 +64,8 @@ struct UpdateLauncherParts {
   // Empty: the desktop's choosers.
   FileChooser choose_program;
   FileChooser choose_backup_file;
-  // Starts `program` detached, without arguments, in `folder`; true when
-  // it started. Empty: QProcess::startDetached.
+  // Starts `program` detached, without arguments, in `folder` (the
+  // program's own); true when it started. Empty: QProcess::startDetached.
   std::function<bool(const std::filesystem::path& program, const std::filesystem::path& folder)>
       start_program;
 };
@@ -91,8 +91,8 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
   void CancelUpdate();
   void Backup();
 
-  // Kept for the whole run, until a start attempt got past the boot loader
-  // or the user cancelled the update.
+  // Kept for the whole run, until the program started or the user cancelled
+  // the update.
   const std::filesystem::path& SelectedPath() const { return selected_; }
   UpdateDialog* Dialog() const { return dialog_; }
 
@@ -102,7 +102,8 @@ class UpdateLauncherFlows final : public QObject, public UpdateLauncher {
   // A failure: the warning box.
   void Warn(std::string_view key);
   void ShowSelected();
-  void StartProgram();
+  // After the program started: the keyboard goes to its boot loader.
+  void SwitchToBootLoader();
 
   UpdateLauncherParts parts_;
   WindowServices* services_ = nullptr;
