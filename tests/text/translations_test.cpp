@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -114,6 +115,25 @@ TEST_P(TranslationTest, EveryTextReadsWholeThroughTheLookup) {
 TEST_P(TranslationTest, RecordDelaySettingKeepsItsName) {
   EXPECT_EQ(translated_.at("TEXT/MACRO_ACTION_RECORD_DELAY"),
             english_.at("TEXT/MACRO_ACTION_RECORD_DELAY"));
+}
+
+// Key names are read back (typed key names, imported files) and shown in
+// tooltips: two keys under one name would be taken for each other.
+TEST(KeyNamesTest, NoTwoKeysShareANameInAnyLanguage) {
+  for (int slot = 0; slot < static_cast<int>(kSupportedLanguages.size()); ++slot) {
+    const std::filesystem::path file = LanguageFileForSlot(kDataFolder, slot);
+    std::map<std::string, std::string> owner;  // lower-case name -> key
+    for (const auto& [entry, value] : EntriesOf(file)) {
+      if (!entry.starts_with("TEXT/IDS_KEYBOARD_") && !entry.starts_with("TEXT/MEDIA_"))
+        continue;
+      std::string name = value;
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const auto [at, added] = owner.emplace(name, entry);
+      EXPECT_TRUE(added) << file.filename() << ": " << entry << " and " << at->second
+                         << " are both \"" << value << "\"";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslationTest,
