@@ -83,13 +83,16 @@ if [[ -x $shot ]]; then
 fi
 
 # The running program: a private home so nothing of the user's is read or
-# changed; the screen grabbed once the window has opened and cut to it.
+# changed; the screen grabbed once the window has opened and cut to it. The
+# locale (LANG; the other locale variables left out) picks its language.
 app=$build/bin/kelvoran
-if [[ -x $app ]] && command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1; then
+shoot_app() {
+  local locale=$1 picture=$2 home title
   home=$(mktemp -d)
   mkdir -m 700 "$home/run"
   title=$(sed -n 's/^MAIN_CAPTION=//p' "$build/bin/Lang0409.ini" | tr -d '\r')
-  HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run \
+  env -u LC_ALL -u LC_MESSAGES LANG="$locale" \
+    HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run \
     xvfb-run -a -s "-screen 0 1400x900x24 -noreset" bash -c '
       python3 -c "$4" >/dev/null 2>&1 || echo "screenshots: pointer not moved" >&2
       "$1" --simulate -platform xcb 2>/dev/null & pid=$!
@@ -104,8 +107,18 @@ if [[ -x $app ]] && command -v xvfb-run >/dev/null 2>&1 && command -v import >/d
       wait "$pid" 2>/dev/null
       exit $status' _ "$app" "${title:-Kelvoran}" "$home/screen.png" "$pointer_away"
   # The screen is black around the window.
-  convert "$home/screen.png" -trim +repage "$out/app-simulated.png"
+  convert "$home/screen.png" -trim +repage "$out/$picture"
   rm -rf "$home"
+}
+if [[ -x $app ]] && command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1; then
+  shoot_app C.UTF-8 app-simulated.png
+  shoot_app de_DE.UTF-8 app-simulated-de.png
+  # Japanese needs a font with its glyphs (fonts-noto-cjk).
+  if fc-list :lang=ja 2>/dev/null | grep -q .; then
+    shoot_app ja_JP.UTF-8 app-simulated-ja.png
+  else
+    echo "screenshots: no Japanese font; app-simulated-ja.png not taken" >&2
+  fi
 else
   echo "screenshots: no xvfb-run or import; app-simulated.png not taken" >&2
 fi

@@ -215,6 +215,7 @@ void AppShell::HandleMessage(const PrivateMessage& message) {
         about_box_->HandleLanguageMessage(passed_on);
       }
       controller_.ApplyLanguage(language_slot_);
+      tray_.RefreshMenuTexts();
       break;
     }
     default:

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "text/language.h"
+
 namespace kelvoran::app {
 
 struct PrivateMessage {
@@ -75,7 +77,7 @@ constexpr bool IsAcceptedFromOutside(const PrivateMessage& message) {
 }
 
 // The number of language slots; UM_LANGUAGE clamps anything beyond to slot 0.
-inline constexpr uint32_t kLanguageSlotCount = 2;
+inline constexpr uint32_t kLanguageSlotCount = text::kSupportedLanguages.size();
 constexpr uint32_t ClampLanguageSlot(uint32_t slot) {
   return slot < kLanguageSlotCount ? slot : 0;
 }

@@ -104,8 +104,9 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   update_->Attach(*window_);
   controller_ = std::make_unique<MainWindowAdapter>(*window_);
 
-  shell_ = std::make_unique<AppShell>(IniTextSource(options_.locations.LanguageFile()),
-                                      *controller_, shell_prompter, options_.shell);
+  shell_ =
+      std::make_unique<AppShell>([texts = texts_](std::string_view key) { return texts.Text(key); },
+                                 *controller_, shell_prompter, options_.shell);
 
   // The update launcher opens on a window command that only this item sends.
   shell_->Tray().AddCommand(ui::WindowCommand::kUpdate, "MENU_UPDATE");
@@ -137,6 +138,48 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   key_editor_.Attach(*window_, *key_editing_);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
   json_menu_ = std::make_unique<ui::JsonExchangeMenu>(*window_, paths_.user_folder);
+  main_prompter_ = &main_prompter;
+}
+
+void TrayApplication::AddLanguageMenus() {
+  if (tray_language_menu_ != nullptr) {
+    return;
+  }
+  const LanguageMenuParts parts{[texts = texts_](std::string_view key) { return texts.Text(key); },
+                                [texts = texts_] { return texts.CurrentLanguageSlot(); },
+                                [this](int slot) { SwitchLanguage(slot); }};
+  // In the tray menu just above About, so Exit stays last.
+  QMenu& tray_menu = *shell_->Tray().Menu();
+  QAction* about = nullptr;
+  for (QAction* action : tray_menu.actions()) {
+    if (action->data() == QVariant::fromValue(ui::WindowCommand::kTrayAbout)) {
+      about = action;
+    }
+  }
+  tray_language_menu_ = new LanguageMenu(parts, &tray_menu);  // owned by the menu
+  tray_menu.insertMenu(about, tray_language_menu_);
+  tray_language_menu_->FollowOpening(tray_menu);
+
+  window_language_menu_ = new LanguageMenu(parts, window_.get());  // owned by the window
+  window_->AddMenu(window_language_menu_);
+  if (QMenu* button_menu = window_->ButtonMenu()) {
+    window_language_menu_->FollowOpening(*button_menu);
+  }
+}
+
+void TrayApplication::SwitchLanguage(int slot) {
+  const text::FileStatus stored = texts_.ChooseLanguage(slot);
+  if (!stored.ok()) {
+    main_prompter_->Warn(texts_.FormatText("LANGUAGE_SAVE_FAILED", stored.message(),
+                                           texts_.CurrentLanguageSlot()));
+    return;
+  }
+  shell_->HandleMessage(MakeMessage(kUmLanguage, static_cast<uint32_t>(slot)));
+  for (LanguageMenu* menu : {tray_language_menu_, window_language_menu_}) {
+    if (menu != nullptr) {
+      menu->Refresh();
+    }
+  }
 }
 
 TrayApplication::~TrayApplication() {
@@ -148,6 +191,7 @@ bool TrayApplication::Start(bool system_tray) {
     return false;
   }
   json_menu_->AddToMenu();
+  AddLanguageMenus();
   shell_->AddShellItems(*window_->ButtonMenu());
   shell_->Start(system_tray);
   // "/Start" hides the program in the tray; with no tray to find it in, the

@@ -13,6 +13,7 @@
 #include "app/app_locations.h"
 #include "app/app_shell.h"
 #include "app/device_events.h"
+#include "app/language_menu.h"
 #include "app/main_window_adapter.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
@@ -78,8 +79,17 @@ class TrayApplication {
   ui::ProfileManager& ProfileManager() { return *profile_manager_; }
   ui::UpdateLauncherFlows& UpdateLauncher() { return *update_; }
   ui::JsonExchangeMenu& JsonMenu() { return *json_menu_; }
+  // The "Language" submenus of the tray menu and of the window's button menu
+  // (made by Start, once the window has its menu).
+  LanguageMenu& TrayLanguageMenu() { return *tray_language_menu_; }
+  LanguageMenu& WindowLanguageMenu() { return *window_language_menu_; }
+  // Stores `slot` as the user's language and shows every text in it at once;
+  // a choice that cannot be stored is told and changes nothing.
+  void SwitchLanguage(int slot);
 
  private:
+  void AddLanguageMenus();
+
   TrayApplicationOptions options_;
   text::Texts texts_;
   text::AppPaths paths_;
@@ -100,6 +110,10 @@ class TrayApplication {
   std::unique_ptr<ui::ProfileStoreEditing> key_editing_;
   // After the store and the window: its entries live in the window's menu.
   std::unique_ptr<ui::JsonExchangeMenu> json_menu_;
+  ui::MainPrompter* main_prompter_ = nullptr;
+  // Owned by the tray menu and the window.
+  LanguageMenu* tray_language_menu_ = nullptr;
+  LanguageMenu* window_language_menu_ = nullptr;
   bool stopped_ = false;
 };
 

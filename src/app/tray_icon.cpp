@@ -166,6 +166,10 @@ void TrayIcon::Remove() {
 }
 
 void TrayIcon::RefreshMenuTexts() {
+  tooltip_ = CutTooltip(Text(text_, "KEYBOARD_TRAY_DESC"));
+  if (system_icon_) {
+    system_icon_->setToolTip(tooltip_);
+  }
   static constexpr const char* kKeys[3] = {"MENU_11", "MENU_22", "MENU_33"};
   for (QAction* action : menu_.actions()) {
     for (size_t i = 0; i < 3; ++i) {

@@ -95,7 +95,8 @@ class TrayIcon : public QObject {
   QIcon StateIconImage(StateIcon icon) const { return icons_.at(icon); }
   QString ToolTip() const { return tooltip_; }
   QMenu* Menu() { return &menu_; }
-  // Replaces the menu captions by their language texts (also before each showing).
+  // Replaces the tooltip and the menu captions by their language texts (also
+  // before each showing of the menu).
   void RefreshMenuTexts();
   // Adds the autostart check item before Exit; its check follows the entry on
   // disk at every showing of the menu.

@@ -115,7 +115,9 @@ int Run(const std::vector<std::string>& argv) {
       !problem.empty()) {
     throw Failure("the language file is missing: " + problem);
   }
-  const text::Texts texts = text::Texts::ForUser(paths.program_folder, env);
+  // Scripts read and write these words, so they stay English whatever the
+  // tray shows.
+  const text::Texts texts = text::Texts::Fixed(paths.program_folder, 0);
   Session session(line.globals);
   ArmSimulatorFaults(session);
   std::string out;

@@ -52,18 +52,27 @@ bool IsEnglishVariant(uint32_t id) {
   return std::find(kEnglishVariants.begin(), kEnglishVariants.end(), id) != kEnglishVariants.end();
 }
 
-// The first slot holding `id`; an empty slot never matches.
+// The first slot holding `id`.
 std::optional<int> SlotOf(uint32_t id) {
   for (size_t slot = 0; slot < kSupportedLanguages.size(); ++slot) {
-    if (kSupportedLanguages[slot] != 0 && kSupportedLanguages[slot] == id) {
+    if (kSupportedLanguages[slot].id == id) {
       return static_cast<int>(slot);
     }
   }
   return std::nullopt;
 }
 
+// The low ten bits of an identifier name the language, the rest its variant.
+constexpr uint16_t PrimaryLanguage(uint32_t id) {
+  return static_cast<uint16_t>(id & 0x3FF);
+}
+
+bool IsSlot(int slot) {
+  return slot >= 0 && slot < static_cast<int>(kSupportedLanguages.size());
+}
+
 int ClampSlot(int slot) {
-  return (slot < 0 || slot >= static_cast<int>(kSupportedLanguages.size())) ? 0 : slot;
+  return IsSlot(slot) ? slot : 0;
 }
 
 std::string Lookup(const std::filesystem::path& program_folder, std::string_view section,
@@ -257,17 +266,34 @@ int CurrentLanguageSlot(const SettingsStore& user_key, uint16_t system_language_
   }
   uint32_t id = *stored;
   if (id == 0) {
-    id = IsEnglishVariant(system_language_id) ? kEnglishUnitedStates : system_language_id;
-    if (!SlotOf(id))
-      id = kSupportedLanguages[0];
+    const uint16_t system =
+        IsEnglishVariant(system_language_id) ? kEnglishUnitedStates : system_language_id;
+    id = kSupportedLanguages[static_cast<size_t>(NearestLanguageSlot(system).value_or(0))].id;
     (void)user_key.WriteDword(kUserKeySection, kLanguageIdValue, id);
   }
   return SlotOf(id).value_or(0);
 }
 
+std::optional<int> NearestLanguageSlot(uint16_t language_id) {
+  if (std::optional<int> slot = SlotOf(language_id))
+    return slot;
+  for (size_t slot = 0; slot < kSupportedLanguages.size(); ++slot) {
+    if (PrimaryLanguage(kSupportedLanguages[slot].id) == PrimaryLanguage(language_id))
+      return static_cast<int>(slot);
+  }
+  return std::nullopt;
+}
+
+FileStatus StoreLanguageChoice(const SettingsStore& user_key, int slot) {
+  if (!IsSlot(slot))
+    return FileStatus::Failure("language slot " + std::to_string(slot) + " does not exist");
+  return user_key.WriteDword(kUserKeySection, kLanguageIdValue,
+                             kSupportedLanguages[static_cast<size_t>(slot)].id);
+}
+
 std::filesystem::path LanguageFileForSlot(const std::filesystem::path& program_folder, int slot) {
   return LanguageFilePath(program_folder,
-                          kSupportedLanguages[static_cast<size_t>(ClampSlot(slot))]);
+                          kSupportedLanguages[static_cast<size_t>(ClampSlot(slot))].id);
 }
 
 std::string LangText(const std::filesystem::path& program_folder, std::string_view key, int slot) {
@@ -314,8 +340,20 @@ Texts Texts::ForUser(std::filesystem::path program_folder, const Environment& en
                SystemLanguageId(env));
 }
 
+Texts Texts::Fixed(std::filesystem::path program_folder, int slot) {
+  Texts texts(std::move(program_folder), SettingsStore(), kEnglishUnitedStates);
+  texts.fixed_slot_ = ClampSlot(slot);
+  return texts;
+}
+
 int Texts::CurrentLanguageSlot() const {
-  return text::CurrentLanguageSlot(user_key_, system_language_id_);
+  return fixed_slot_ ? *fixed_slot_ : text::CurrentLanguageSlot(user_key_, system_language_id_);
+}
+
+FileStatus Texts::ChooseLanguage(int slot) const {
+  if (fixed_slot_)
+    return FileStatus::Failure("these texts keep their language");
+  return StoreLanguageChoice(user_key_, slot);
 }
 
 std::string Texts::Text(std::string_view key, int slot) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,28 @@
 
 namespace kelvoran::text {
 
-// Slot 0 is English (United States); slot 1 is empty.
-inline constexpr std::array<uint16_t, 2> kSupportedLanguages = {0x0409, 0};
+// A language the program has texts for: its Windows language identifier
+// (which names its file) and its name as its own speakers write it, so a
+// user finds it in the language menu whatever language is shown now.
+struct SupportedLanguage {
+  uint16_t id;
+  std::string_view own_name;  // UTF-8
+};
+
+// Slot 0 is English (United States), the language used when nothing else fits.
+inline constexpr std::array<SupportedLanguage, 11> kSupportedLanguages = {{
+    {0x0409, "English"},
+    {0x0407, "Deutsch"},
+    {0x040C, "Français"},
+    {0x0C0A, "Español"},
+    {0x0416, "Português (Brasil)"},
+    {0x0410, "Italiano"},
+    {0x0415, "Polski"},
+    {0x0419, "Русский"},
+    {0x0804, "简体中文"},
+    {0x0411, "日本語"},
+    {0x0412, "한국어"},
+}};
 
 // English variants that count as English (United States).
 inline constexpr std::array<uint16_t, 10> kEnglishVariants = {
@@ -39,14 +60,23 @@ uint16_t LanguageIdFromLocale(std::string_view locale);
 // The system's language: the first set of LC_ALL, LC_MESSAGES and LANG.
 uint16_t SystemLanguageId(const Environment& env);
 
+// The slot of the supported language nearest to `language_id`: the same
+// identifier, else the first of the same primary language (Austrian German
+// gets German, European Portuguese gets Portuguese (Brazil)), else none.
+std::optional<int> NearestLanguageSlot(uint16_t language_id);
+
 // Settles the stored choice ("dwLanguageId" in the user key) and returns the
 // slot in use. A missing value, or one that is not a number, is replaced by 0;
 // a stored 0 is replaced by the supported language nearest to
-// `system_language_id`. A stored identifier that is not supported is kept and
-// slot 0 is used.
+// `system_language_id` (English when none is near). A stored identifier that
+// is not supported is kept and slot 0 is used.
 int CurrentLanguageSlot(const SettingsStore& user_key, uint16_t system_language_id);
 
-// A slot outside 0..1 counts as 0.
+// Stores the language of `slot` as the user's choice; a slot outside the
+// table is refused and nothing is written.
+FileStatus StoreLanguageChoice(const SettingsStore& user_key, int slot);
+
+// A slot outside the table counts as 0.
 std::filesystem::path LanguageFileForSlot(const std::filesystem::path& program_folder, int slot);
 
 // The value of `key` in section "TEXT" / "LIGHT" / "MODE" of the slot's
@@ -78,11 +108,17 @@ class Texts {
   // The texts of the running user: the language file in `program_folder`,
   // the choice in the user key file, the system language from the locale.
   static Texts ForUser(std::filesystem::path program_folder, const Environment& env);
+  // Texts always in the language of `slot`, whatever the user chose; the
+  // choice is neither read nor written.
+  static Texts Fixed(std::filesystem::path program_folder, int slot);
 
   const std::filesystem::path& ProgramFolder() const { return program_folder_; }
 
   // CurrentLanguageSlot with this object's store and system language.
   int CurrentLanguageSlot() const;
+  // StoreLanguageChoice in this object's store: every later lookup without
+  // a slot uses the new language. Fixed texts refuse it.
+  FileStatus ChooseLanguage(int slot) const;
 
   std::string Text(std::string_view key, int slot) const;
   std::string LightText(std::string_view key, int slot) const;
@@ -100,6 +136,7 @@ class Texts {
   std::filesystem::path program_folder_;
   SettingsStore user_key_;
   uint16_t system_language_id_;
+  std::optional<int> fixed_slot_;
   std::shared_ptr<IniFileCache> files_ = std::make_shared<IniFileCache>();
 };
 

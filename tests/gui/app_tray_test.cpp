@@ -152,7 +152,8 @@ class AppTrayTest : public QObject {
     QTest::newRow("UM_GKEY_REFRESH wrong")   << PrivateMessage{kUmGkeyRefresh.number, 0x4C454400} << ""         << 0;
     QTest::newRow("UM_CLOSE_EDITORS any tag")<< PrivateMessage{kUmCloseEditors.number, 77} << "close-editors" << 0;
     QTest::newRow("UM_LANGUAGE slot 1")      << MakeMessage(kUmLanguage, 1)                << "language1"     << 0;
-    QTest::newRow("UM_LANGUAGE slot 7 -> 0") << MakeMessage(kUmLanguage, 7)                << "language0"     << 0;
+    QTest::newRow("UM_LANGUAGE slot 7")      << MakeMessage(kUmLanguage, 7)                << "language7"     << 0;
+    QTest::newRow("UM_LANGUAGE past -> 0")   << MakeMessage(kUmLanguage, kLanguageSlotCount) << "language0"   << 0;
     QTest::newRow("UM_LANGUAGE wrong tag")   << PrivateMessage{kUmLanguage.number, FourLetterTag("GNAL"), 1} << "" << 0;
     QTest::newRow("unknown number")          << PrivateMessage{0x28D1, kUmOpen.tag}        << ""              << 0;
     // clang-format on

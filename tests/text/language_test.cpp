@@ -48,11 +48,13 @@ TEST_F(LanguageLookupTest, EmptyValueIsEmptyAndMissingKeyIsError) {
 }
 
 TEST_F(LanguageLookupTest, SlotsBeyondTheTableCountAsSlotZero) {
-  EXPECT_EQ(LangText(dir_.path(), "MAIN_CAPTION", 2), "Kelvoran");
+  const int beyond = static_cast<int>(kSupportedLanguages.size());
+  EXPECT_EQ(LangText(dir_.path(), "MAIN_CAPTION", beyond), "Kelvoran");
   EXPECT_EQ(LangText(dir_.path(), "MAIN_CAPTION", 255), "Kelvoran");
   EXPECT_EQ(LangText(dir_.path(), "MAIN_CAPTION", -1), "Kelvoran");
-  // Slot 1 is the empty slot: its file does not exist.
-  EXPECT_EQ(LanguageFileForSlot(dir_.path(), 1).filename(), "Lang0000.ini");
+  // Another slot reads its own file, which is missing here.
+  EXPECT_EQ(LanguageFileForSlot(dir_.path(), 1).filename(), "Lang0407.ini");
+  EXPECT_EQ(LanguageFileForSlot(dir_.path(), beyond - 1).filename(), "Lang0412.ini");
   EXPECT_EQ(LangText(dir_.path(), "MAIN_CAPTION", 1), "#Error");
 }
 
@@ -86,11 +88,12 @@ TEST(LanguageFileTest, Utf16AndUtf8FilesReadTheSame) {
 
 // Settling the stored language. `stored` is the user key's file content
 // (nullptr: no file); afterwards the slot and the stored value are checked.
+// The language in use is named by its identifier.
 struct SettleCase {
   const char* name;
   const char* stored;
   uint16_t system_language;
-  int slot;
+  uint16_t language_used;
   std::optional<uint32_t> stored_after;
   friend void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -103,25 +106,34 @@ TEST_P(SettleLanguageTest, SettlesAndStores) {
   if (GetParam().stored)
     WriteBytes(file, GetParam().stored);
   SettingsStore user_key(file);
-  EXPECT_EQ(CurrentLanguageSlot(user_key, GetParam().system_language), GetParam().slot);
+  const auto used = [&] {
+    const int slot = CurrentLanguageSlot(user_key, GetParam().system_language);
+    return kSupportedLanguages.at(static_cast<size_t>(slot)).id;
+  };
+  EXPECT_EQ(used(), GetParam().language_used);
   EXPECT_EQ(user_key.ReadDword(kUserKeySection, kLanguageIdValue), GetParam().stored_after)
       << ReadBytes(file);
   // A second call changes nothing further.
-  EXPECT_EQ(CurrentLanguageSlot(user_key, GetParam().system_language), GetParam().slot);
+  EXPECT_EQ(used(), GetParam().language_used);
   EXPECT_EQ(user_key.ReadDword(kUserKeySection, kLanguageIdValue), GetParam().stored_after);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, SettleLanguageTest, ::testing::Values(
-    SettleCase{"MissingGerman",    nullptr, 0x0407, 0, 1033},
-    SettleCase{"MissingBritish",   nullptr, 0x0809, 0, 1033},
-    SettleCase{"MissingChinese",   nullptr, 0x0804, 0, 1033},
-    SettleCase{"MissingAmerican",  nullptr, 0x0409, 0, 1033},
-    SettleCase{"ZeroFrench",       "[User]\ndwLanguageId=dword:00000000\n", 0x040C, 0, 1033},
-    SettleCase{"ChineseByHand",    "[User]\ndwLanguageId=dword:00000804\n", 0x0409, 0, 2052},
-    SettleCase{"StoredAsString",   "[User]\ndwLanguageId=1033\n", 0x0407, 0, 1033},
-    SettleCase{"DamagedNumber",    "[User]\ndwLanguageId=dword:zz\n", 0x0407, 0, 1033},
-    SettleCase{"UnknownSystem",    nullptr, 0x0000, 0, 1033}),
+    SettleCase{"MissingGerman",    nullptr, 0x0407, 0x0407, 0x0407},
+    SettleCase{"MissingAustrian",  nullptr, 0x0C07, 0x0407, 0x0407},
+    SettleCase{"MissingPortugal",  nullptr, 0x0816, 0x0416, 0x0416},
+    SettleCase{"MissingBritish",   nullptr, 0x0809, 0x0409, 0x0409},
+    SettleCase{"MissingIndian",    nullptr, 0x4009, 0x0409, 0x0409},
+    SettleCase{"MissingChinese",   nullptr, 0x0804, 0x0804, 0x0804},
+    SettleCase{"MissingDutch",     nullptr, 0x0413, 0x0409, 0x0409},
+    SettleCase{"MissingAmerican",  nullptr, 0x0409, 0x0409, 0x0409},
+    SettleCase{"ZeroFrench",       "[User]\ndwLanguageId=dword:00000000\n", 0x040C, 0x040C, 0x040C},
+    SettleCase{"ChineseByHand",    "[User]\ndwLanguageId=dword:00000804\n", 0x0409, 0x0804, 0x0804},
+    SettleCase{"DutchByHand",      "[User]\ndwLanguageId=dword:00000413\n", 0x0407, 0x0409, 0x0413},
+    SettleCase{"StoredAsString",   "[User]\ndwLanguageId=1033\n", 0x0407, 0x0407, 0x0407},
+    SettleCase{"DamagedNumber",    "[User]\ndwLanguageId=dword:zz\n", 0x0411, 0x0411, 0x0411},
+    SettleCase{"UnknownSystem",    nullptr, 0x0000, 0x0409, 0x0409}),
     [](const ::testing::TestParamInfo<SettleCase>& param_info) { return param_info.param.name; });
 // clang-format on
 
@@ -129,13 +141,89 @@ TEST(SettleLanguageTest, KeepsOtherValuesOfTheUserKey) {
   TempDir dir;
   WriteBytes(dir / "user.ini", "; mine\n[User]\nOther=x\n");
   SettingsStore user_key(dir / "user.ini");
-  EXPECT_EQ(CurrentLanguageSlot(user_key, 0x0407), 0);
-  EXPECT_EQ(ReadBytes(dir / "user.ini"), "; mine\n[User]\nOther=x\ndwLanguageId=dword:00000409\n");
+  EXPECT_EQ(CurrentLanguageSlot(user_key, 0x0407), 1);
+  EXPECT_EQ(ReadBytes(dir / "user.ini"), "; mine\n[User]\nOther=x\ndwLanguageId=dword:00000407\n");
 }
 
-TEST(SettleLanguageTest, UnwritableStoreStillGivesSlotZero) {
-  EXPECT_EQ(CurrentLanguageSlot(SettingsStore(), 0x0407), 0);
+TEST(SettleLanguageTest, UnwritableStoreStillFollowsTheSystem) {
+  EXPECT_EQ(CurrentLanguageSlot(SettingsStore(), 0x0407), 1);
+  EXPECT_EQ(CurrentLanguageSlot(SettingsStore(), 0x0413), 0);
 }
+
+TEST(SettleLanguageTest, AStoredChoiceWinsOverTheSystemAndStays) {
+  TempDir dir;
+  SettingsStore user_key(dir / "user.ini");
+  for (int slot = 0; slot < static_cast<int>(kSupportedLanguages.size()); ++slot) {
+    ASSERT_TRUE(StoreLanguageChoice(user_key, slot).ok());
+    EXPECT_EQ(CurrentLanguageSlot(user_key, 0x0407), slot);
+    EXPECT_EQ(user_key.ReadDword(kUserKeySection, kLanguageIdValue),
+              kSupportedLanguages[static_cast<size_t>(slot)].id);
+  }
+}
+
+TEST(SettleLanguageTest, ChoiceOfNoLanguageOrInNoStoreFails) {
+  TempDir dir;
+  SettingsStore user_key(dir / "user.ini");
+  ASSERT_TRUE(StoreLanguageChoice(user_key, 9).ok());
+  for (int slot : {-1, static_cast<int>(kSupportedLanguages.size())}) {
+    EXPECT_FALSE(StoreLanguageChoice(user_key, slot).ok()) << slot;
+    EXPECT_EQ(CurrentLanguageSlot(user_key, 0x0407), 9);
+  }
+  const FileStatus unwritable = StoreLanguageChoice(SettingsStore(), 1);
+  EXPECT_FALSE(unwritable.ok());
+  EXPECT_FALSE(unwritable.message().empty());
+}
+
+// With no stored choice the desktop's locale picks the language: LC_ALL,
+// then LC_MESSAGES, then LANG; a language without texts gives English.
+struct DesktopCase {
+  const char* lc_all;
+  const char* lc_messages;
+  const char* lang;
+  std::string_view language;  // its own name
+};
+
+class DesktopLanguageTest : public ::testing::TestWithParam<DesktopCase> {};
+
+TEST_P(DesktopLanguageTest, PicksAndKeepsTheLanguage) {
+  TempDir dir;
+  Environment env;
+  env.home = (dir / "home").string();
+  env.xdg_config_home = (dir / "config").string();
+  env.lc_all = GetParam().lc_all;
+  env.lc_messages = GetParam().lc_messages;
+  env.lang = GetParam().lang;
+  const Texts texts = Texts::ForUser(dir.path(), env);
+  const SupportedLanguage& used =
+      kSupportedLanguages.at(static_cast<size_t>(texts.CurrentLanguageSlot()));
+  EXPECT_EQ(used.own_name, GetParam().language);
+  EXPECT_EQ(SettingsStore(dir / "config" / "kelvoran" / "user.ini")
+                .ReadDword(kUserKeySection, kLanguageIdValue),
+            used.id);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Locales, DesktopLanguageTest, ::testing::Values(
+    DesktopCase{"", "", "de_DE.UTF-8", "Deutsch"},
+    DesktopCase{"", "", "de_AT.UTF-8", "Deutsch"},
+    DesktopCase{"", "", "fr_CA.UTF-8", "Français"},
+    DesktopCase{"", "", "es_ES.UTF-8", "Español"},
+    DesktopCase{"", "", "es_MX.UTF-8", "Español"},
+    DesktopCase{"", "", "pt_BR.UTF-8", "Português (Brasil)"},
+    DesktopCase{"", "", "pt_PT.UTF-8", "Português (Brasil)"},
+    DesktopCase{"", "", "it_IT.UTF-8", "Italiano"},
+    DesktopCase{"", "", "pl_PL.UTF-8", "Polski"},
+    DesktopCase{"", "", "ru_RU.UTF-8", "Русский"},
+    DesktopCase{"", "", "zh_CN.UTF-8", "简体中文"},
+    DesktopCase{"", "", "ja_JP.UTF-8", "日本語"},
+    DesktopCase{"", "", "ko_KR.UTF-8", "한국어"},
+    DesktopCase{"", "", "en_GB.UTF-8", "English"},
+    DesktopCase{"", "", "nl_NL.UTF-8", "English"},
+    DesktopCase{"", "", "C.UTF-8", "English"},
+    DesktopCase{"", "", "", "English"},
+    DesktopCase{"", "fr_FR.UTF-8", "de_DE.UTF-8", "Français"},
+    DesktopCase{"ja_JP.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", "日本語"}));
+// clang-format on
 
 struct LocaleCase {
   const char* locale;
@@ -223,7 +311,7 @@ TEST(FormatTextTest, FillsOnlyThePlainTextConversion) {
 TEST(TextsTest, WrapsLookupsWithTheSettledLanguage) {
   TempDir dir;
   WriteBytes(dir / "Lang0409.ini", kLanguageFile);
-  Texts texts(dir.path(), SettingsStore(dir / "config" / "user.ini"), 0x0407);
+  Texts texts(dir.path(), SettingsStore(dir / "config" / "user.ini"), 0x0809);
   EXPECT_EQ(texts.CurrentLanguageSlot(), 0);
   EXPECT_EQ(SettingsStore(dir / "config" / "user.ini").ReadDword(kUserKeySection, kLanguageIdValue),
             1033u);
@@ -242,10 +330,26 @@ TEST(TextsTest, ForUserKeepsTheChoiceInTheConfigurationFolder) {
   env.home = (dir / "home").string();
   env.xdg_config_home = (dir / "config").string();
   env.lang = "de_DE.UTF-8";
+  WriteBytes(dir / "Lang0407.ini", "[TEXT]\nMAIN_CAPTION=Tastatur\n");
   Texts texts = Texts::ForUser(dir.path(), env);
-  EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Kelvoran");
+  EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Tastatur");
   EXPECT_EQ(ReadBytes(dir / "config" / "kelvoran" / "user.ini"),
-            "[User]\ndwLanguageId=dword:00000409\n");
+            "[User]\ndwLanguageId=dword:00000407\n");
+  // The user's choice replaces it for every later lookup.
+  ASSERT_TRUE(texts.ChooseLanguage(0).ok());
+  EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Kelvoran");
+}
+
+TEST(TextsTest, FixedTextsIgnoreTheUsersChoice) {
+  TempDir dir;
+  WriteBytes(dir / "Lang0409.ini", kLanguageFile);
+  WriteBytes(dir / "Lang0407.ini", "[TEXT]\nMAIN_CAPTION=Tastatur\n");
+  const Texts texts = Texts::Fixed(dir.path(), 0);
+  EXPECT_EQ(texts.CurrentLanguageSlot(), 0);
+  EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Kelvoran");
+  EXPECT_FALSE(texts.ChooseLanguage(1).ok());
+  EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Kelvoran");
+  EXPECT_EQ(Texts::Fixed(dir.path(), 1).Text("MAIN_CAPTION"), "Tastatur");
 }
 
 }  // namespace
