@@ -170,8 +170,8 @@ void TrayApplication::AddLanguageMenus() {
 void TrayApplication::SwitchLanguage(int slot) {
   const text::FileStatus stored = texts_.ChooseLanguage(slot);
   if (!stored.ok()) {
-    main_prompter_->Warn(texts_.FormatText("LANGUAGE_SAVE_FAILED", stored.message(),
-                                           texts_.CurrentLanguageSlot()));
+    main_prompter_->Warn(
+        texts_.FormatText("LANGUAGE_SAVE_FAILED", stored.message(), texts_.CurrentLanguageSlot()));
     return;
   }
   shell_->HandleMessage(MakeMessage(kUmLanguage, static_cast<uint32_t>(slot)));

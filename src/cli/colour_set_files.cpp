@@ -51,9 +51,8 @@ void SavePaintedKeys(const text::Environment& env, const text::AppPaths& program
     if (key.key_number < 0 || key.key_number >= model::kColourSetFileKeyCount) {
       throw Failure("no colour-set entry for key number " + std::to_string(key.key_number));
     }
-    contents.sets[static_cast<size_t>(set)].keys[static_cast<size_t>(key.key_number)] = {
-        key.colour,
-        false};
+    contents.sets[static_cast<size_t>(set)].keys[static_cast<size_t>(key.key_number)] = {key.colour,
+                                                                                         false};
   }
   if (const auto saved = files.SaveColourSets(profile, contents); !saved) {
     throw Failure("cannot save the colour-set file " + files.ColourSetFile(profile).string() +

@@ -593,8 +593,7 @@ class MainWindowTest : public QObject {
     Fixture f;
     std::vector<bool> busy_at_box;
     f.prompter.on_message = [&] { busy_at_box.push_back(f.window->DeviceBusy()); };
-    f.window->RunStoreJob([](ui::StoreAccess&) {},
-                          [&] { f.prompter.Inform(nullptr, QStringLiteral("done")); });
+    f.window->RunStoreJob([](ui::StoreAccess&) {}, [&] { f.prompter.Inform("done"); });
     QVERIFY(WaitForIdle(*f.window));
     QCOMPARE(busy_at_box, std::vector<bool>{false});
     f.prompter.on_message = {};

@@ -336,9 +336,9 @@ void MainPresenter::Backup() {
              [this](bool written) {
                WhenIdle([this, written] {
                  if (written) {
-                   prompter_.Inform(view_.DialogParent(), TextOf(texts_, "UPDATE_BACKUP_DONE"));
+                   prompter_.Inform(TextOf(texts_, "UPDATE_BACKUP_DONE").toStdString());
                  } else {
-                   prompter_.Warn(view_.DialogParent(), TextOf(texts_, "UPDATE_BACKUP_FAILED"));
+                   prompter_.Warn(TextOf(texts_, "UPDATE_BACKUP_FAILED").toStdString());
                  }
                });
              });

@@ -184,14 +184,14 @@ void UpdateLauncherFlows::Update() {
       Warn("UPDATE_NO_FILE");
       return;
     case ProgramCheck::kNotExecutable:
-      services_->Prompter().Warn(BoxParent(),
-                                 Text("UPDATE_NOT_EXECUTABLE").replace(QStringLiteral("%s"), file));
+      services_->Prompter().Warn(
+          Text("UPDATE_NOT_EXECUTABLE").replace(QStringLiteral("%s"), file).toStdString());
       return;
     case ProgramCheck::kReady:
       break;
   }
-  if (!services_->Prompter().AskYesNo(BoxParent(),
-                                      Text("UPDATE_CONFIRM").replace(QStringLiteral("%s"), file))) {
+  if (!services_->Prompter().AskYesNo(
+          Text("UPDATE_CONFIRM").replace(QStringLiteral("%s"), file).toStdString())) {
     return;
   }
   // The program starts first: one that cannot start leaves the keyboard as
