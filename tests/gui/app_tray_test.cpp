@@ -455,9 +455,9 @@ class AppTrayTest : public QObject {
     // clang-format off
     QTest::newRow("exit, Yes: apply, then exit")  << "exit"  << int(C::kYes)    << true  << true  << "apply when-idle hide close-editors keep-edits apply-off free-stores";
     QTest::newRow("exit, Yes, Apply fails: stays") << "exit" << int(C::kYes)    << false << false << "apply when-idle";
-    QTest::newRow("exit, No: exit keeping them")  << "exit"  << int(C::kNo)     << true  << true  << "hide close-editors keep-edits apply-off free-stores";
+    QTest::newRow("exit, No: exit keeping them")  << "exit"  << int(C::kNo)     << true  << true  << "keep-edits hide close-editors keep-edits apply-off free-stores";
     QTest::newRow("exit, Cancel: stays")          << "exit"  << int(C::kCancel) << true  << false << "";
-    QTest::newRow("close button asks the same")   << "close" << int(C::kNo)     << true  << true  << "hide close-editors keep-edits apply-off free-stores";
+    QTest::newRow("close button asks the same")   << "close" << int(C::kNo)     << true  << true  << "keep-edits hide close-editors keep-edits apply-off free-stores";
     QTest::newRow("UM_KILL: no question")         << "kill"  << -1              << true  << true  << "hide close-editors keep-edits apply-off free-stores";
     // clang-format on
   }
