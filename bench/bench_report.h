@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers shared by the benchmark programs: a steady clock and the one
 // output format, "NAME VALUE UNIT" on a line of its own.
 #pragma once

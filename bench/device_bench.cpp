@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the device link against the simulated keyboard.
 //
 // transact_overhead_us: one command round trip (request written, answer read)

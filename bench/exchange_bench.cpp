@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the JSON export file for a full keyboard: three profiles with
 // every assignable key changed, ten colour sets per profile with painted
 // keys, and macros filling a macro area of 32,640 bytes (the largest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the lighting preview's animation.
 //
 // preview_frame_us: one frame of the preview engine (the colours of all 126

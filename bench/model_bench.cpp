@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the data model: the macro area, profile files and WriteAll.
 //
 // macro_area_encode_ms, macro_area_decode_ms: a macro area of 32,640 bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the profile store's writes against the simulated keyboard at 1 ms
 // per report on the bus.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the window thread is blocked while Apply writes a full macro area
 // and three key matrices to a keyboard that takes 1 ms per report. A 1 ms
 // timer beats on the window thread; the longest gap between beats (less the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a click on a key button takes until the key editor is shown with
 // its lists filled, against the simulated keyboard's store.
 //

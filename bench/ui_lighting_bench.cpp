@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lighting panel's brightness slider dragged through 100 positions
 // against a keyboard that takes 1 ms per report. A 1 ms timer beats on the
 // window thread; the longest gap between beats (less the beat itself) is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor's macro page with a macro of the largest size, in the whole
 // program offscreen against the simulated keyboard.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the lighting preview costs the whole program: the tray application
 // runs offscreen against the simulated keyboard (device threads included),
 // with the window shown and the lighting panel on, effect 1 animating, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the program starts and how much memory it holds.
 //
 //   startup_ms            median over runs of build/bin/kelvoran --simulate

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the layer rule of docs/hacking.md on the sources: a folder includes
 # only from itself and the folders below it, and the core (text, device, model,
 # lighting) includes no Qt, no JSON and no command-line library. Prints every

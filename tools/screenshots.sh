@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the README screenshots from the default skin a build has drawn:
 # each skinned window through kelvoran-skinview, outside its outline
 # transparent, into docs/screenshots/; then the real program against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: a plain dialog (not skinned) with the product description,
 // the rights notice and a link to the web address. Its texts come from the
 // language file; F1 opens the help page.

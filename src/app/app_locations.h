@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program finds the files it reads: Skins/, Help/ and the language
 // file lie beside the program in a build, in <prefix>/share/kelvoran once
 // installed (found relative to the program first, so the tree can move).

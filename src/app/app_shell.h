@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application shell around the main window: it routes the window commands
 // and the private messages, keeps the tray icon and the about box, follows the
 // keyboard's presence for the tray and the one automatic showing, and takes

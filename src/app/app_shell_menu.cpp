@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell's items in the window's button menu. On a desktop without a tray
 // the window is the only way in, so About, the autostart choice and Exit must
 // be reachable from it too.

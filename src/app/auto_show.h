@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's one showing of its own: at the first connection, unless
 // the program was started in the tray ("/Start") or the first search found no
 // keyboard (one plugged in later leaves the window where it is).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line. The two historic switches "/Start" and "/Kill"
 // (any letter case) work alongside their Linux spellings; arguments the program
 // does not know are ignored, so Qt's own options pass through untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device link's calls into the application, turned into work on the
 // window thread: queued calls for what may just be asked, waits (that give
 // up when the link stops) for what the link must see done first.

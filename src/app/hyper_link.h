@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A web link label: the address in link blue, red and underlined only while
 // the mouse is over it, purple once followed; the address is also its tooltip.
 // A click opens the address; when that fails a warning says why.

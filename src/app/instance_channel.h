@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single instance per user: the first instance listens on a Unix-domain socket
 // in a private per-user folder; a later start connects, hands over one private
 // message (UM_OPEN or UM_KILL) and ends. Only peers of the same user are heard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the instance server into the Qt event loop: each message a later start
 // sends arrives on the GUI thread through the handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Language" submenu of the tray menu and of the main window's button
 // menu: one item per supported language, each under its own name so that a
 // user finds theirs whatever language is shown now, and a check on the one in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvoran: the tray application. Start-up, in order:
 //  1. the command line ("/Kill", "--help", "--version" end here);
 //  2. termination signals, then the single instance: a later start hands

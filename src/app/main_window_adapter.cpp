@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_window_adapter.h"
 
 namespace kelvoran::app {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell's view of the skinned main window: MainWindowController over
 // ui::MainWindow. The window keeps the keyboard picture and its commands;
 // this adds what the shell tracks (device presence) and the exit's last step.

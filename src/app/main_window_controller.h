@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the application shell needs of the main window. The shell owns start-up,
 // the tray, the about box, the private messages and the orderly exit; the main
 // window (its picture, buttons and editors) implements this interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's private messages: a number and a 32-bit tag. A message
 // whose tag is not its own does nothing, so a stray number from elsewhere
 // cannot trigger anything. Within the process they travel as queued Qt events

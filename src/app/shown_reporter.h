@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // With "KELVORAN_REPORT_SHOWN" set, the program prints "shown" on stdout once
 // the main window has painted its first frame: how a start-up bench tells
 // from outside when the user would see the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "--simulate[=STATEFILE]": the program runs against the simulated keyboard.
 // The state file is the keyboard's memory, shared with kelvoranctl and any
 // other program on the same file (read and written under its lock at every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the GUI thread, so a logout
 // or `kill` runs the orderly exit and leaves no socket behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the shell's windows get their language texts: one function from a
 // text key to its text. The program passes the language lookup; tests pass a
 // table.

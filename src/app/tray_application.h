@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray application put together: the skinned main window and the shell
 // around it, the device link with its threads, the profile store, and the
 // bridges between them. main() adds the command line and the single instance; tests build the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification-area icon: three state icons, the tooltip and the small
 // menu (open, about, exit). Without a system tray the object still keeps its
 // state and looks for a tray again now and then, so a panel that starts after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the command line: the global options, the command and its words,
 // and the value parsers every command shares. The words are taken apart by
 // CLI11; the values are checked here, with our messages. Nothing here talks

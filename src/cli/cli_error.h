@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ways a command ends early. Thrown inside the tool's one thread and
 // caught in main, which turns them into the exit status and one stderr line.
 #pragma once

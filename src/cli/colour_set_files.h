@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user colour-set files as the colour and reset commands use them:
 // which set a profile has selected, its key colours, and the return to the
 // shipped sets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands. Each reads its own words first (a UsageError before anything
 // is sent), then talks to the keyboard through the session and appends what
 // it shows to `out`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // colour: the per-key colours of the custom effect, kept in the profile's
 // selected colour set and sent key by key.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // devices, info, profile: what is there and which profile is active.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // doctor: why the keyboard cannot be reached, and what to do about it.
 #include <cstdio>
 

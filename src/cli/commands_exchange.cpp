@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // export, import: the keyboard's settings to and from a readable JSON file,
 // through the operations both front ends share (exchange/keyboard_exchange.h).
 #include "cli/cli_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backup, restore, reset: the whole store to and from a profile file, and the
 // return to factory settings, as the main window's menu and defaults button
 // do them.

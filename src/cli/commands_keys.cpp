@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keys, assign: the keys' functions in each profile, read and changed through
 // the profile store as the key editor and the Apply button change them.
 #include "cli/cli_error.h"

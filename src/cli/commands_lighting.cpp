@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lighting: the shown profile's block, read or changed field by field the way
 // the lighting panel changes it.
 #include "cli/cli_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // macro list|show|add|delete|rename: the macro list shared by the three
 // profiles, with the macro manager's rules, written with the key matrices.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sim: the simulated keyboard's memory and its own key combinations.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's --help and --version texts; the manual page is built from them too.
 #pragma once
 

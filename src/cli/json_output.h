@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's --json documents. Built as ordered JSON values so members come
 // out in the order they are added, which scripts and the README rely on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/key_words.h"
 
 #include "model/keyboard_operations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key assignments and macro mistakes in words, for the tool's output and its
 // one-line errors.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SETTING=VALUE words of the lighting command, checked and turned into
 // the block field each one changes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvoranctl: the command-line front end over the core library.
 #include <array>
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text and JSON renderings of the commands' results. Text is for people, one
 // fact a line; JSON is one object or array per run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text and JSON for the key-assignment and macro commands.
 #include "cli/json_output.h"
 #include "cli/output.h"

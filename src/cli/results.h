@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the commands find out, as plain data: the commands fill these and
 // output.h turns them into text or JSON.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard one run of the tool talks to: the real one over hidraw, or the
 // simulated one, whose memory may come from and go back to a state file. The
 // vendor interface is searched once and opened for the run; nothing watches

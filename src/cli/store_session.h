@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile store as one run of the tool uses it: the keyboard's facts read
 // as the application reads them on arrival, the store loaded from the
 // keyboard, and changes saved to the working profile file and written back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's 64-byte request/answer protocol on its vendor interface.
 // Every function returns a CommandResult; callers treat anything but kSuccess
 // as failure. Implemented in command_protocol.cpp.

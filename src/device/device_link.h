@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device link: the keyboard's vendor and consumer-control interfaces, the
 // command protocol over the first, and the two threads that watch them. It
 // holds the state that follows the keyboard's presence (default matrix, macro

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-device lock shared by every process of this program (the tray
 // application and kelvoranctl). hidraw gives every open file a copy of every
 // input report and lets every opener write, so without it one process's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the two device threads share: how a thread stands, the thread itself,
 // and a sleep that a stop request cuts short.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why the keyboard cannot be reached: the checks behind `kelvoranctl doctor`.
 // Access trouble is the most common problem of such tools on Linux, so this
 // looks at every place it can come from (the nodes, the udev rule and its

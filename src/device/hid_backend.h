@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the HID logic and the operating system. The Linux hidraw
 // backend, the simulated keyboard and test fakes all implement these two
 // interfaces; nothing above this layer opens a device node itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One HID interface of the keyboard, open or closed, over the OS seam: the
 // list of present interfaces with a cursor, the open connection with its
 // attributes and parsed capabilities, single-report transfers with time-outs,

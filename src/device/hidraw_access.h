@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which hidraw nodes the logged-in user may open: the keyboard's command and
 // notification interfaces only. The interface that carries its keystrokes
 // stays closed to users, or any program could log them. The udev helper

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux HID backend: interfaces are the kernel's hidraw nodes, listed
 // from sysfs and opened as /dev/hidrawN. The sysfs root, the device folder
 // and the function that opens a node can be replaced, so tests run this code

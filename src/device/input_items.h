@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input data items of an interface: what its input reports say, decoded
 // by the report descriptor. One button item per input button capability and
 // one value item per usage of each input value capability, in that order.

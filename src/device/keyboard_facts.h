@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Facts about the keyboard that every layer uses, each defined here once:
 // its profiles and the bytes of its information block that this program
 // reads. The command numbers are in command_protocol.h, the IDs and

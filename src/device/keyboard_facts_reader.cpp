@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/keyboard_facts_reader.h"
 
 #include "device/keyboard_facts.h"

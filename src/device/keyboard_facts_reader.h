@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program reads from the keyboard each time it arrives, before the
 // profile store reads its assignments: the factory key matrix and the size of
 // the macro area. The device link and the command-line tool read them the

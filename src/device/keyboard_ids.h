@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the supported keyboard and its two useful interfaces are recognised.
 #pragma once
 

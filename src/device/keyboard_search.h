@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the keyboard's interfaces among the present HID interfaces. Both
 // device threads search the same way, each for its own interface: a cheap
 // pre-filter on what the listing says, then open, look at the attributes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification listener: a thread that reads the keyboard's
 // consumer-control interface and hands on every notification value the
 // keyboard reports there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The presence monitor: a thread that finds the keyboard's vendor interface,
 // keeps it open for the command protocol, notices when it goes away and
 // reports every change of the connection state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own HID report-descriptor parser: the top-level collections, the length
 // of each kind of report and the button and value capabilities of every data
 // field, enough to match an interface and to decode its input reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's settings as a readable, versioned JSON document (the export
 // file, described in docs/export-format.md): per profile its lighting, its
 // colour sets and its changed key assignments in the words `assign` takes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export and import as both front ends run them, over the profile store, the
 // keyboard and the per-user colour-set files. Import checks the whole file
 // before anything is sent or saved, saves the colour sets (so a disk that

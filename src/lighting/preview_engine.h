@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lighting preview's animation: advances one frame (50 ms) of the chosen
 // effect and yields the colour each key button should show. It sends nothing
 // to the keyboard and knows nothing about windows, so the painter stays thin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed data the lighting preview animates with: where the keys sit on
 // the picture (grid, snake, rings), the colour wheel, the brightness curves
 // and the glow decay. Key buttons are named by their key number (the colour

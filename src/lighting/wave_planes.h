@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expanding waves for the ripple, rain and show effects: four planes (moving
 // up-left, up-right, down-left, down-right), one byte per grid column whose
 // bit r stands for grid row r. Rows 6 and 7 lie below the picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key assignments as a user types and reads them: which key a name means,
 // and the action words "default", "disabled", "key:KEY", "mouse:BUTTON",
 // "media:NAME|INDEX", "function:N" and "macro:NAME|ID[:CYCLES]". The key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Little-endian loads and stores for the fixed record layouts that memory,
 // files and the keyboard share. Callers bound the offsets first.
 #pragma once

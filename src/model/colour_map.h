@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-key colours for the user-defined lighting effect: one 512-byte colour
 // set per profile, three bytes (red, green, blue) per key number, the same
 // layout as the keyboard's colour area. Also the per-button base flags and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour-map functions that talk to the keyboard.
 #include <array>
 

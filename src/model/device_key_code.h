@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's own three-byte key code, as key matrices and macro actions
 // carry it, and its conversions to and from key codes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key buttons of the keyboard picture: which key each ordinary button
 // stands for and which colour-set slot ("key number") it lights. One table
 // serves key-assignment resets, per-key colours and the windows.

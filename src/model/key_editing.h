@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor's rules without its widgets: which record a key button
 // edits, what each page holds, what a page switch, Clear or a captured key
 // does, how a key event on the single-key page is judged, where the editor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key assignments: the 16-byte record each key has per profile (the same bytes
 // in memory and in profile files), and the keyboard's per-profile key matrix
 // of three-byte device codes with the conversions between the two.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key codes and the key table: the one numbering of every key, mouse button,
 // wheel step, media function and G key, and its conversions to names, device
 // usage bytes, key-selection-list positions and platform key identifiers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the profile store needs of the keyboard: the command transport, the
 // keyboard's factory key matrix, its macro capacity and the cached active
 // profile. The device link holds all four while the application runs

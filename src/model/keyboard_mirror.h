@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the keyboard is known to hold, and the transfers that keep it known:
 // the last store read from or written to it (its copy), its key matrices and
 // macro area byte for byte with the lock file's write count they were true

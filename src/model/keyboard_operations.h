@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard operations both front ends run, written once: Apply, the
 // return to factory settings, following the keyboard's own factory reset,
 // the profile switch, lighting field writes with their effect rules, and the

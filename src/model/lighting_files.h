@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user lighting files: the on/off state of the lighting panel in
 // "wskb.ini", and per profile a colour-set file "UserDengColor_<P>.userd" with
 // several named per-key colour arrangements for the user-defined effect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words the lighting's direction and preset colour are written in, shared
 // by the lighting command and the export file.
 #pragma once

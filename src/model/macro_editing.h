@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of editing macros, shared by the key editor's macro page and the
 // command-line tool: ids, names, limits, the typed action list, and what
 // happens to the keys that play a macro when it goes. Pure functions over the

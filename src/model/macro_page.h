@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor's macro page without its widgets: the dialog's own copies of
 // the macros, the shown macro's action rows, adding, renaming and deleting
 // macros, the cycle count, editing and moving rows, the recorder's decisions,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Macros: the fixed-size record kept in memory and in profile files, the list
 // shared by all profiles, and the keyboard's macro area with its encoding,
 // decoding and the capacity rule. Pure data and functions; no locking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile store's data and its file format. The same bytes are the
 // working profile file, backups and new profiles. Little-endian throughout:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's per-profile parameter blocks (lighting and report rate), its
 // information block, and the decoded lighting state the lighting panel shows.
 // The pure parts live in profile_params.cpp; the functions that talk to the

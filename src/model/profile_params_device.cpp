@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter-block functions that talk to the keyboard.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store does over both its parts: a restore from a file and the
 // resets of the key assignments.
 #include "model/profile_store.h"

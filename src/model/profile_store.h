@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile store: the working store (working_store.h: the data, its lock,
 // the working file and the file functions) and the keyboard mirror
 // (keyboard_mirror.h: what the keyboard holds, WriteAll and the reads), kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program tells the user and asks them: message boxes in the
 // window (in front of whichever of its windows is active), printed lines in
 // the command-line tool, scripted answers in tests and benches. Boxes carry

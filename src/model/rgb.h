@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A colour as the keyboard, its files and the preview hold it: red, green and
 // blue, one byte each, sent in that order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs wrote the same keyboard: the three-way merge of what this
 // program last knew the keyboard held (the base), its own store (ours) and
 // what the keyboard holds now (theirs), record by record. A record is one

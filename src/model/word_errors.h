@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mistakes in key assignment and macro words, described in one line for the
 // command-line tool's errors and the import file's refusals.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working store: the key assignments of all profiles, the macro list and
 // the texts that the editors change, and the working profile file that keeps
 // them ($Profile0 in the per-user folder, header byte 30 marking edits the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading back what a transfer wrote: a keyboard that answered every write
 // with success may still hold something else (a flipped bit, another
 // program's write, firmware that dropped a report). Success of an Apply means

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated keyboard holds when it leaves the factory: its key matrix,
 // its parameter blocks, its information block and its colour sets. The tables
 // themselves live in factory_data.cpp and nowhere else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the simulated keyboard keeps across power cycles, and its state
 // file: a small versioned binary image of that memory.
 #pragma once

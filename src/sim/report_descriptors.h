@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID report descriptors of the simulated keyboard's three interfaces,
 // written byte by byte as the keyboard declares them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state file as the one memory of a simulated keyboard that every program
 // naming it shares, as programs share one real keyboard. The file is locked
 // (flock on "<file>.lock" beside it: the file itself is replaced by every

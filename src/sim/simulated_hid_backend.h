@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A HID backend whose only device is a SimulatedKeyboard. It lists and opens
 // the keyboard's three interfaces as hidraw would, carries reports between
 // the host code and the keyboard, and lets tests and demos unplug the

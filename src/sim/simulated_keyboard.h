@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated keyboard's memory and firmware behaviour: it answers the
 // 64-byte requests of the command protocol, runs its own key combinations and
 // sends notification values. It knows nothing of HID transport; the

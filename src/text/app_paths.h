@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file and folder the program uses, built once at start-up.
 //
 // The program folder (the data folder) holds the skin, the help pages and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reads and atomic whole-file writes. Every file the program writes
 // goes through WriteFileAtomically, so a crash, a full disk or a failed write
 // leaves either the old file or the new one, never a half-written mix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting with the desktop session: the user's XDG autostart entry
 // ($XDG_CONFIG_HOME/autostart/kelvoran.desktop) that runs the program in the
 // tray. Writing it turns the choice on, removing it turns it off.

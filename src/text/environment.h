@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few environment values the core looks at, gathered once by the program
 // and handed in, so that tests can give their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lock for a file that is read, changed and replaced by a rename (the
 // colour-set files, the settings files): an flock on "<file>.lock" beside it,
 // which a rename does not replace. Held from the read to the rename, it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading of INI-style files (language file, skin layouts, settings) with the
 // rules every such file of the program follows:
 // - "[section]" lines and "key=value" lines; ";" starts a comment line;

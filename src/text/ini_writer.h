@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing one value of an INI-style file while keeping everything else of it:
 // every other line byte for byte, its line endings and its encoding (a file
 // with the UTF-16LE byte-order mark stays UTF-16LE, anything else stays as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Language texts: which language is in use, and the lookup of captions,
 // tooltips and messages by key in the language file beside the program.
 //

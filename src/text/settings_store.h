@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-user settings with types, kept in INI files under the user's
 // configuration folder: the program's stand-in for per-user registry values.
 //

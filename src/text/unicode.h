@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between the UTF-8 the program works in and the UTF-16 that
 // profile files, macro names and some INI files carry.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user data folder: $XDG_DATA_HOME/kelvoran. Earlier versions kept it
 // in $XDG_DATA_HOME/Brannox; the tray program moves that folder over once, in
 // one rename, and until it has, every program goes on using the old one, so no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvoran-hidraw-class SYSFS-PATH
 //
 // Run by udev (IMPORT{program}) with the sysfs folder of one hidraw node.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built kelvoranctl as a user would: in a temp folder with its own
 // HOME and XDG folders, against a simulator state file there.
 #pragma once

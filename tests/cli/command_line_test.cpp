@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's forms and the --json documents, driven as a user would:
 // every way of writing the same request gets the same answer, and each
 // mistake its own one-line reason.

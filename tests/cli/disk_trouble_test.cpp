@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands that write the keyboard and per-user files, when one step fails:
 // the colour-set file is prepared before anything is sent, so a disk that
 // does not take it changes nothing on the keyboard, and a later failure says

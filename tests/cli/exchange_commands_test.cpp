@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // export and import driven as a user would, against the simulated keyboard:
 // the round trip through a factory reset, one profile alone, and refused
 // files that leave the keyboard as it was.

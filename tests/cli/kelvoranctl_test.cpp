@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvoranctl driven as a user would, against a simulator state file.
 #include <gtest/gtest.h>
 

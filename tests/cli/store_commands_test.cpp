@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keys, assign, macro, backup, restore and reset driven as a user would,
 // checked against the simulated keyboard's memory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verification from the command line: a write the keyboard did not keep
 // fails with exit status 1 and one line; --no-verify skips the read-back.
 #include <gtest/gtest.h>

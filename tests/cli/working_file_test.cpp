@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working profile file as kelvoranctl leaves it: the tray program's
 // unapplied edits (the file marked) are never overwritten, commands that only
 // read never write it, and a working file that cannot be written does not

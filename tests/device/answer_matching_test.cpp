@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nothing lost at the device layer, against the simulated keyboard: answers
 // are matched to their requests (late answers and a second opener's answers
 // never shift a read), frames of two "processes" never interleave, a busy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-device lock shared by the programs: private lock files, no
 // symlinks followed, exclusion between holders with a bounded wait.
 #include "device/device_lock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvoranctl doctor's checks on fake systems: what is found and which
 // problems are named.
 #include "device/doctor.h"

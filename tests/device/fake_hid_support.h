@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted HID backend for tests: interfaces with IDs and descriptors, and
 // connections that record every written report and answer from a script.
 // Reads never sleep: an empty answer queue is an immediate time-out, unless

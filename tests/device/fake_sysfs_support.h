@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fake sysfs tree in a temporary folder, laid out as the kernel does it
 // (class/hidraw/<node> -> devices/.../hidraw/<node>, whose "device" link
 // leads to the HID device with its uevent and report_descriptor), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for running the device threads against the simulated keyboard: a
 // backend wrapper that records every open and listing, and an application
 // fake that records what the device link asks of it.

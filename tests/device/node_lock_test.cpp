@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device lock takes the node's own lock too, so programs that would lock
 // in different folders (another user's, none at all) still exclude each
 // other; with nothing to lock, transfers say so once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keyboard unplugged and plugged back many times (as a suspend and resume
 // does to its hidraw node) while the device link watches it and a worker
 // reads it: each return is found and the profile store read again, and no

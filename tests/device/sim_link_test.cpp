@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host side of the device link against the simulated keyboard: our
 // descriptor parser on the keyboard's own descriptors, and the command
 // protocol on every memory area.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows of case tables print as their names in test output.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report descriptors of the kinds of interface the keyboard and its
 // neighbours present, written out byte by byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export document: what it looks like, that it reads back to the same
 // document, and that every kind of mistake is refused at its place.
 #include "exchange/keyboard_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads arbitrary bytes as an export file: it is refused or accepted, never
 // a crash, and an accepted one writes back as a document that reads back to
 // the same text.

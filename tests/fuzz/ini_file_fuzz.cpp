@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parses arbitrary bytes as an INI file, then checks that setting one value
 // in them reads back as written and leaves every other value as it was.
 #include <cstddef>

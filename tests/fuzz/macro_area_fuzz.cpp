@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes arbitrary bytes as a macro area. Whatever decodes must re-encode,
 // with and without names, to an area that decodes to the same macros.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks and decodes arbitrary bytes as a profile file. Whatever decodes must
 // encode again to a file that decodes to the same store.
 #include <cstddef>

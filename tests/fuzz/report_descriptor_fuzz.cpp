@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the report-descriptor parser and, when they parse,
 // decodes input reports against the result: the bytes themselves and a
 // zeroed report of the declared length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary requests, 64 bytes each, to a fresh simulated keyboard. Any
 // request must get a well-formed answer (or none, for the boot loader), the
 // keyboard's memory keeps its shape, a refused request changes nothing, and

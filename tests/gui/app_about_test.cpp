@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: its texts and their refresh, one box at a time, F1, and the
 // link with its colours, its opener and the warning when opening fails.
 #include <QEnterEvent>

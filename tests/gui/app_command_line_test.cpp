@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: the two historic switches in any letter case and in order,
 // their Linux spellings, the simulator option, and everything else ignored.
 #include <QStringList>

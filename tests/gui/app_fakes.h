@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fakes for the application shell's tests: a main window that records what the
 // shell asks of it, a prompter that records message boxes, and a text table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single instance: the private socket folder, the claim (first, signalled,
 // stale socket replaced), the peer check, the listener
 // driving the shell, and the built program end to end.

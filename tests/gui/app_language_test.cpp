@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's language: picked from the desktop's locale when nothing was
 // chosen, listed in the tray menu and in the window's button menu under each
 // language's own name, switched at once for every text on show, and kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray and the window's visibility: commands, private messages and their
 // tags, the state icons with the notification override, the one automatic
 // showing, and the orderly exit.

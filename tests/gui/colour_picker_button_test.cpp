@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skinned colour button: its palette and how it draws itself.
 #include <QGridLayout>
 #include <QPushButton>

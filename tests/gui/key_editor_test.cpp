@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor: opened from the main window of the whole application
 // against the simulated keyboard, driven with key events that carry native
 // scan codes, its choices checked in the profile store and, after the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key buttons of the main window by the names a user types ("ESC", "SPACE",
 // "G3"), so a test says which key it means.
 #pragma once

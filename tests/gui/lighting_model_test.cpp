@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lighting panel's decisions without widgets: which groups an effect
 // shows, the direction pictures, the RGB fields' rewriting, the write queue
 // that merges slider steps, and telling a failure once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lighting panel in the whole application against the simulated
 // keyboard: what its controls show and the bytes they leave in the keyboard's
 // parameter and colour areas. Every wait has a generous bound; none is a speed

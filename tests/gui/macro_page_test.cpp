@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor's macro page: opened from the main window of the whole
 // application against the simulated keyboard, driven with clicks, typed text
 // and key events that carry native scan codes and a test clock; checked in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole tray application against the simulated keyboard: device link,
 // profile store, skinned window and shell, each test in its own home folder.
 // Timings of the device threads are shortened; every wait has a generous

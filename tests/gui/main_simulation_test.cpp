@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "--simulate[=STATEFILE]": the state file is the keyboard's shared memory, a
 // damaged one is left alone, and the menu drives the keyboard.
 #include <QAction>

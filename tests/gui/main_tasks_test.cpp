@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device worker and the way back to the window thread: order, threads,
 // results, exceptions, and the give-up paths that keep exit from hanging.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-button tooltips and looks for every kind of assignment, against the
 // language file the program ships.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the main window's tests: scripted message boxes, a profile
 // store stand-in that records what the window asks of it and on which
 // thread, the simulated keyboard's command transport, and the built skin and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on its own: controls from the default skin, texts, flip,
 // key clicks, and every command against a recording store and the
 // simulated keyboard's transport. The device work runs on the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture slider: positions from presses and drags, keys, the wheel, and
 // the value change its owner hears.
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview painter: frames reach the key buttons only where a colour
 // changed, some buttons are never painted, and the timer runs only while the
 // window is shown, not minimised, with the lighting panel on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile manager and the firmware update launcher in the whole tray
 // application against the simulated keyboard, each test in its own home
 // folder. File choosers and the program start are answered by the test;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image button: which face it shows, how it cuts and frames it, its text,
 // its clicks and its draw callback.
 #include <QEnterEvent>

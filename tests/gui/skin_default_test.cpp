@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default skin the build draws: every window's layout gives every key a
 // place inside the window, every picture it names is there at the window's
 // size, the faces line up with the background, and the slider pictures agree

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout values, picture loading, state surfaces, the mask outline and the
 // placement of controls from a layout file.
 #include <QPainter>

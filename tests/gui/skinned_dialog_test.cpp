@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skinned window: its size, background and outline from the skin, what
 // happens when the skin is broken, state pictures, and dragging.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update launcher on its own: built over a small stand-in for the window
 // services, without a main window, against the simulated keyboard.
 #include <QMenu>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole tray application against a fresh simulated keyboard, in a
 // private home, with recording prompters and quick device timings: the
 // common part of the tests that drive the program as a user does. A test's

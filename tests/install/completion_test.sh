@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kelvoranctl's bash completion: commands, key names, action words and the
 # macro names it reads from the (simulated) keyboard.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The menu entry, the autostart entry and the software-centre description pass
 # the desktop's own validators (skipped, code 77, where they are not installed).
 set -euo pipefail

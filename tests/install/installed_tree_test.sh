@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An installed tree works where it is put: install into a temporary prefix,
 # move the prefix, run both programs against the simulated keyboard, then take
 # the data folder away and expect a non-zero exit naming the missing file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter-block and colour functions against the simulated keyboard:
 // which requests they send and what lands in the keyboard's memory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every operation that moves the store to or from the keyboard, with a fault
 // at every report it sends: the keyboard unplugged, one answer lost, every
 // answer lost from there on, or the request refused with status 0xFE. For

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's edits survive every fault between the store and the keyboard: a
 // failed Apply before a profile switch, an unplug in the middle of a
 // transfer and the arrival after it, and a restart of the program. Each test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile switch's decisions, as KeyboardOperations returns them to a
 // front end, and the active profile's write as one frame.
 #include <gtest/gtest.h>

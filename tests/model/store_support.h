@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the profile store tests: a simulated keyboard reached through
 // the real HID and command layers, scripted stand-ins for the windows around
 // the store, and a private program folder with a small language file.

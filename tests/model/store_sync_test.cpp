@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile store against the simulated keyboard: WriteAll, reading the
 // keyboard back, profile switching, reload, restore and apply.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading back what was written: a byte the keyboard did not keep fails
 // WriteAll, Restore and the return to factory settings, names the area, and
 // leaves the changes pending; a keyboard that kept everything passes. Once

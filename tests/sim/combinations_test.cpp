@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's own key combinations: what they change and what they tell
 // the host on the consumer-control interface.
 #include <gtest/gtest.h>

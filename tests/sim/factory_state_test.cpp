@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard as it ships: its factory key matrix must give every key button
 // and G key of the program's keyboard picture a position, and its information
 // and parameter blocks must look like a real keyboard's.

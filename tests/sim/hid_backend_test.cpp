@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated keyboard as the HID layer sees it: listing, opening, report
 // descriptors, transfers across threads, unplugging and injected faults.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's answers to the command protocol, driven through the vendor
 // interface with requests built byte by byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated keyboard's faults that hid the device layer's own: answers
 // later than the reader waits, a node holding several collections, and a
 // second opener of the vendor node that sees every answer.

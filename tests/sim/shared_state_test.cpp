@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One state file, one keyboard: backends standing in for programs that name
 // the same file share its memory, read and written under the file's lock.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for driving the simulated keyboard the way the host does: requests
 // built byte by byte and carried over a HidConnection of the backend.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and loading the simulated keyboard's whole memory.
 #include <gtest/gtest.h>
 

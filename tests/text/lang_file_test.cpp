@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped English language file has every text the program asks for.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the text tests: a private temporary folder and whole-file
 // reads and writes that do not go through the code under test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every translation beside the English language file has exactly its texts,
 // fills in the same numbers and names, and reads through the program's lookup.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray application run offscreen against a fresh simulated keyboard, in
 // a private temporary home, with prompters that answer without showing
 // anything: what the benches and the picture tools drive.

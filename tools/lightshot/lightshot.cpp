@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvoran-lightshot OUT.png
 // kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR
 // kelvoran-lightshot --macro-recording OUT.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the manual pages kelvoran.1 and kelvoranctl.1 from the programs' own
 // --help texts, so the two cannot drift apart, and kelvoranctl's bash
 // completion with the commands of its help and the names of its key table.

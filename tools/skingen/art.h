@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing primitives of the default skin: colours, key caps, plates, icons.
 #pragma once
 

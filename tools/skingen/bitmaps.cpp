@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lighting panel's pictures, the busy indicator and the program's icons.
 #include <QPainterPath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor, the profile manager and the firmware update launcher.
 #include <QPainterPath>
 

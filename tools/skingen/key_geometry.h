@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where every key of the default skin's keyboard picture sits. One row per
 // button: its layout key, its legends and its rectangle in key units (1 u is
 // one ordinary key), measured from the top-left of the function-key row.

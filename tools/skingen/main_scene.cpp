@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of the default skin: a full-size keyboard with nine G keys,
 // the profile bar, the lighting panel and the command bar.
 #include <QPainterPath>

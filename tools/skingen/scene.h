@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A skinned window of the default skin as the generator sees it: its size,
 // its background art and every control with its rectangle. The layout file
 // and every picture are drawn from the same scene, so they always agree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generates the program's default skin: every window's layout file together
 // with its background, mask and state pictures, the lighting panel's pictures
 // and the program's icons. Usage: kelvoran-skingen OUTPUT_FOLDER VERSION LINK

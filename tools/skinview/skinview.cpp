@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvoran-skinview: shows one skinned window of a skin folder.
 //
 //   kelvoran-skinview LAYOUT_FILE [--page key|macro|media|function]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making one of the key editor's controls on its window: named after its
 // layout key (so tests and the screenshot tool find it) and placed by it.
 #pragma once

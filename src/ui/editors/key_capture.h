@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key capture for the key editor's single-key page: an application-wide
 // event filter that judges every key event of this program by the key
 // editor's rules, swallows what they say and reports captured keys.

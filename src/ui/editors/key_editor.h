@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor as the main window's KeyEditorLauncher: finds the record a
 // key button edits, highlights the button while the dialog is open and
 // opens the dialog beside it. The dialog is built on the first opening, as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor's controls: one name each, and the section of the skin's
 // "Composite.ini" that places it. The skins rely on those strings; they stay
 // exactly as spelt here.

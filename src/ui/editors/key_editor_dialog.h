@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor dialog: four pages (single key, macro, multimedia, function
 // key) that choose what one key of the current profile does, skinned from
 // "Composite.ini". The rules live in model::KeyEditorState; this window shows

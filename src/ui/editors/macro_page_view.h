@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key editor's macro page: the macro list, the current macro's actions,
 // the recorder and the storage meter. The rules live in model::MacroPageState;
 // this view builds the page's controls on the KeyEditorDialog that owns it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The macro recorder's source of key events: an application-wide event
 // filter that hands every key event of this program, with its time, to the
 // macro page's rules and swallows what they record or refuse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/editors/on_screen_keyboard.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's on-screen keyboard, which the key editor only starts: the
 // first one installed on PATH, started detached unless one already runs.
 #pragma once

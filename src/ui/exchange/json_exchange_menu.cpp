@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/exchange/json_exchange_menu.h"
 
 #include <QAction>

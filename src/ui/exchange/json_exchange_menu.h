@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's "Export to JSON..." and "Import from JSON..." entries in
 // its backup menu. The file is chosen on the window thread; the export or
 // import runs on the device worker through the window's store access, and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-key colours of effect 20: the shown profile's colour sets (the set
 // selector and the sets' names), the paint and base colours, the two tools,
 // and the RGB fields that show the chosen colour. Every edit is saved to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lighting panel's controls: one name each, and the table the panel builds
 // them from. A layout key is the control's section in the skin's layout file,
 // so those strings stay exactly as the skins spell them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the lighting panel shows and writes, without any widget: which control
 // groups an effect shows, which pictures its direction uses, the RGB fields'
 // rewriting, and the queue that carries the panel's writes to the device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's lighting panel: effect, brightness, speed, direction,
 // colours, report rate and the per-key colours of effect 20. Its controls sit
 // on the main window, placed by the window's layout file; every change goes

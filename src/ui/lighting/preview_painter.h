@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints the lighting preview on the main window's key buttons: a timer runs
 // the preview engine one frame per 50 ms and switches the frame colour of
 // each key button that does not show its colour yet. The timer only runs while someone can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Between the keyboard's colours and Qt's.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The busy indicator: a picture that turns through its frames every 50 ms
 // while the keyboard is busy and disappears 100 ms after the work ends.
 #pragma once

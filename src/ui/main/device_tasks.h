@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device work off the window thread: a worker that runs one task at a time,
 // in the order posted, and hands each result back to the window thread, so
 // the window keeps painting (and its busy indicator turning) while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows the main window opens but does not own the insides of: the key
 // editor, the profile manager and the firmware update launcher. Each is an
 // interface; until a window exists its stand-in opens nothing.

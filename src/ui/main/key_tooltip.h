@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a key button of the main window shows for its assignment: the tooltip
 // text and whether it takes its assigned look. Pure functions of the record,
 // the macro names and the language texts.

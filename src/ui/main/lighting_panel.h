@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the main window and its lighting panel. The panel's
 // controls sit on the main window (placed by the window's layout file); the
 // panel drives them, writes lighting changes to the keyboard at once, and

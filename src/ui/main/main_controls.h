@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls: their names, the layout keys that place them
 // and the texts they carry. Plain tables; the window builds itself from them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's presenter: every flow that talks to the keyboard or the
 // profile store (reload on arrival, the keyboard's state, lighting reads,
 // profile switches, restore defaults, Apply, backup, restore, the keyboard's

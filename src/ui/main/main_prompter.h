@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' message boxes and file choosers, behind an interface so
 // tests can answer them from a script instead of blocking on a modal box.
 // Window thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language texts the main window and its panel read: one lookup per
 // section of the language file, each for the language in use.
 #pragma once

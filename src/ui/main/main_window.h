@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the keyboard picture with one image button per key, the
 // profile, defaults, Apply, OK and Cancel buttons, the button menu (backup and
 // restore), flip, the busy indicator and the lighting panel's place.

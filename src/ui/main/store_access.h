@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window and its presenter need of the profile store.
 // Threads (see the map in main_presenter.h): the quick functions take the
 // store lock only for a copy, which the store never holds across a keyboard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile store behind the main window: the window's StoreAccess over a
 // model::ProfileStore and its KeyboardOperations, and the store's prompt and
 // observer answered by the window. The keyboard work runs on the window's

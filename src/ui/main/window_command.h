@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands a window, the tray menu or another instance can give the
 // program. Whoever sends one gets the same effect; the application shell
 // (app/app_shell.h) carries out those the main window hands on.

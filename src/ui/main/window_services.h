@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the windows the main window opens (key editor, profile manager,
 // update launcher, JSON menu) may use of it: their texts, a parent for their
 // dialogs, the prompter for their boxes, the store, device work on the worker, and the

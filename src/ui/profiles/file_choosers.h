@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file choosers of the profile manager and the update launcher, as
 // functions so tests answer them instead of a modal box. Window thread only.
 #pragma once

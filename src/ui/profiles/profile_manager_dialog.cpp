@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/profiles/profile_manager_dialog.h"
 
 #include <QHeaderView>

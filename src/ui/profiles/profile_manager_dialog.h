@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile manager: the keyboard's profiles with the file that holds
 // them, which one is to become active, rows added from new or existing
 // profile files, and Apply, which records the list in the settings and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/profiles/profile_rows.h"
 
 namespace kelvoran::ui {

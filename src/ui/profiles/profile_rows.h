@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile manager's list without its widget: the rows, the single check,
 // the selection after a delete and what Apply records and activates. Plain
 // C++, no Qt, so tests check it directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drop-down lists whose choice is sent to the keyboard. A closed combo box
 // steps through its entries on arrow keys and the mouse wheel and reports
 // each as chosen, so every entry passed would be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A colour button in the skin's look: a swatch of the chosen colour beside a
 // small drop-down arrow, opening a palette with a free-colour entry.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A label drawn in one colour straight onto the skin behind it.
 #pragma once
 

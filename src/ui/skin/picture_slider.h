@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A slider drawn entirely from pictures: the owner hands it one picture per
 // position, and it reports every change of position while the user works it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image button of every skinned window: its faces are cut out of
 // full-window state pictures at the button's own position.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which layout keys each skinned window reads, and which of its state
 // pictures give an image button its five faces. Plain data: the default skin's
 // generator, the skin viewer and the windows themselves share it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Skin layout files and the pictures they name: where each control of a skinned
 // window sits, which pictures give the window its background, outline and
 // button faces, and how those pictures are loaded.

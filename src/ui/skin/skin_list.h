@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look of lists on skinned dialogs. The skins are dark pictures with
 // light list fields drawn on them, so a list cannot take its colours from
 // the desktop's theme: a dark theme's light text on that field reads as a

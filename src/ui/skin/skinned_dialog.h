@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every skinned window: frameless, sized and shaped by its skin's
 // background and mask pictures, and moved by dragging its own surface.
 #pragma once

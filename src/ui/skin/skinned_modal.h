@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a skinned window that blocks the others but not its caller: the
 // profile manager and the update launcher keep one each and connect its
 // signals before showing it.

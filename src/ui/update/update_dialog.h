@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update launcher: the user picks the separate updater program,
 // the keyboard is switched to its boot loader and the program is started,
 // with nothing exchanged with it afterwards. It also backs up the working
