@@ -2,11 +2,13 @@
 #include "cli/cli_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
@@ -119,6 +121,31 @@ std::vector<uint8_t> ParseHex(const std::string& text) {
     bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
   }
   return bytes;
+}
+
+RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
+  RunResult result = box.Run(args);
+  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
+  return result;
+}
+
+namespace {
+
+KeyboardAreas Dumps(const CliSandbox& box, std::initializer_list<const char*> names) {
+  KeyboardAreas areas;
+  for (const char* name : names)
+    areas.push_back(box.Dump(name));
+  return areas;
+}
+
+}  // namespace
+
+KeyboardAreas KeysAndMacros(const CliSandbox& box) {
+  return Dumps(box, {"matrix1", "matrix2", "matrix3", "macros"});
+}
+
+KeyboardAreas WholeKeyboard(const CliSandbox& box) {
+  return Dumps(box, {"matrix1", "matrix2", "matrix3", "macros", "params", "colours"});
 }
 
 }  // namespace kelvoran::cli::testing

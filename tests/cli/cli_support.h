@@ -43,4 +43,14 @@ class CliSandbox {
 
 std::vector<uint8_t> ParseHex(const std::string& text);
 
+// A run that must succeed; a failure is reported with its stderr line.
+RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args);
+
+// Areas of the keyboard's memory as `sim dump` shows them.
+using KeyboardAreas = std::vector<std::vector<uint8_t>>;
+// The three key matrices and the macros.
+KeyboardAreas KeysAndMacros(const CliSandbox& box);
+// Everything a command could write: keys, macros, lighting and colours.
+KeyboardAreas WholeKeyboard(const CliSandbox& box);
+
 }  // namespace kelvoran::cli::testing

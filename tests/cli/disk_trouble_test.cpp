@@ -28,19 +28,6 @@ fs::path ColourSetFile(const CliSandbox& box, int profile) {
   return UserFolder(box) / ("UserDengColor_" + std::to_string(profile - 1) + ".userd");
 }
 
-RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
-  RunResult result = box.Run(args);
-  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
-  return result;
-}
-
-std::vector<std::vector<uint8_t>> Memory(const CliSandbox& box) {
-  std::vector<std::vector<uint8_t>> areas;
-  for (const std::string area : {"matrix1", "matrix2", "matrix3", "macros", "params", "colours"})
-    areas.push_back(box.Dump(area));
-  return areas;
-}
-
 // How the disk refuses a file: a folder where it should be (root cannot
 // write that either), or a read-only per-user folder.
 struct Refusal {
@@ -121,7 +108,7 @@ TEST(KelvoranctlDiskTrouble, ImportSaysWhatWasDoneBeforeAStepFailed) {
     MustRun(box, {"lighting", "--profile", "2", "brightness=3"});
     MustRun(box, {"colour", "set", "--profile", "1", "A=aabbcc"});
     const std::string profile_one = MustRun(box, {"colour", "show", "--profile", "1"}).out;
-    const auto before = Memory(box);
+    const auto before = WholeKeyboard(box);
 
     if (step.flip.empty()) {
       kRefusals[0].refuse(ColourSetFile(box, 3));
@@ -137,7 +124,7 @@ TEST(KelvoranctlDiskTrouble, ImportSaysWhatWasDoneBeforeAStepFailed) {
           << failed.err;
       // Profile 1's file, saved before profile 3's failed, has its colours back.
       EXPECT_EQ(MustRun(box, {"colour", "show", "--profile", "1"}).out, profile_one);
-      EXPECT_EQ(Memory(box), before);
+      EXPECT_EQ(WholeKeyboard(box), before);
     } else {
       EXPECT_NE(MustRun(box, {"colour", "show", "--profile", "1"}).out, profile_one);
     }

@@ -41,20 +41,6 @@ void WriteAll(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
-  RunResult result = box.Run(args);
-  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
-  return result;
-}
-
-// Every area of the keyboard an import could write.
-std::vector<std::vector<uint8_t>> Memory(const CliSandbox& box) {
-  std::vector<std::vector<uint8_t>> areas;
-  for (const std::string area : {"matrix1", "matrix2", "matrix3", "macros", "params", "colours"})
-    areas.push_back(box.Dump(area));
-  return areas;
-}
-
 // Every per-user file (the working profile file, the colour sets) by path.
 std::map<std::string, std::string> UserFiles(const CliSandbox& box) {
   std::map<std::string, std::string> files;
@@ -84,7 +70,7 @@ TEST(KelvoranctlExchange, ExportResetImportExportGivesTheSameFile) {
   const auto first = box.Dir() / "first.json";
   const auto second = box.Dir() / "second.json";
   MustRun(box, {"export", first.string()});
-  const auto configured = Memory(box);
+  const auto configured = WholeKeyboard(box);
 
   MustRun(box, {"reset", "--yes"});
   MustRun(box, {"export", second.string()});
@@ -94,7 +80,7 @@ TEST(KelvoranctlExchange, ExportResetImportExportGivesTheSameFile) {
   EXPECT_NE(imported.out.find("the keyboard read back equal"), std::string::npos) << imported.out;
   MustRun(box, {"export", second.string()});
   EXPECT_EQ(ReadAll(second), ReadAll(first));
-  const auto restored = Memory(box);
+  const auto restored = WholeKeyboard(box);
   EXPECT_EQ(restored[0], configured[0]);
   EXPECT_EQ(restored[3], configured[3]);
 
@@ -194,7 +180,7 @@ TEST(KelvoranctlExchange, RefusedFilesChangeNothing) {
   MustRun(box, {"export", exported.string()});
   const std::string good = ReadAll(exported);
   MustRun(box, {"assign", "--profile", "1", "ESC", "disabled"});
-  const auto before = Memory(box);
+  const auto before = WholeKeyboard(box);
   const auto files = UserFiles(box);
 
   for (const RefusedCase& c : cases) {
@@ -211,7 +197,7 @@ TEST(KelvoranctlExchange, RefusedFilesChangeNothing) {
     EXPECT_EQ(refused.err.rfind("kelvoranctl: import refused, nothing was changed: " + c.line, 0),
               0u)
         << refused.err;
-    EXPECT_EQ(Memory(box), before);
+    EXPECT_EQ(WholeKeyboard(box), before);
     EXPECT_EQ(UserFiles(box), files);
   }
 }
@@ -230,7 +216,7 @@ TEST(KelvoranctlExchange, MacrosOverTheKeyboardsCapacityAreRefused) {
   WriteAll(file, "{\"format\": \"kelvoran-keyboard\", \"version\": 1, " + macros +
                      "], \"profiles\": []}");
   MustRun(box, {"info"});
-  const auto before = Memory(box);
+  const auto before = WholeKeyboard(box);
   const RunResult refused = box.Run({"import", file.string()});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err.rfind("kelvoranctl: import refused, nothing was changed: /macros: the "
@@ -238,7 +224,7 @@ TEST(KelvoranctlExchange, MacrosOverTheKeyboardsCapacityAreRefused) {
                               0),
             0u)
       << refused.err;
-  EXPECT_EQ(Memory(box), before);
+  EXPECT_EQ(WholeKeyboard(box), before);
 }
 
 TEST(KelvoranctlExchange, ImportIsReadBackUnlessToldNot) {

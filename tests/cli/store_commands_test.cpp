@@ -51,21 +51,6 @@ Bytes Written(Bytes before, size_t position, Entry code) {
   return before;
 }
 
-RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
-  RunResult result = box.Run(args);
-  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
-  return result;
-}
-
-// Everything the keyboard keeps about keys and macros.
-struct Memory {
-  Bytes matrix1, matrix2, matrix3, macros;
-  bool operator==(const Memory&) const = default;
-};
-Memory ReadMemory(const CliSandbox& box) {
-  return {box.Dump("matrix1"), box.Dump("matrix2"), box.Dump("matrix3"), box.Dump("macros")};
-}
-
 // ---- assign, then keys and the matrix ----
 
 struct AssignCase {
@@ -243,12 +228,12 @@ TEST(MacroCommand, MoreThanTheKeyboardHoldsChangesNothing) {
   std::string actions = "A down";
   for (int i = 0; i < 1100; ++i)
     actions += ", A up";  // 4 bytes each: over the 4,096 bytes of the simulator
-  const Memory before = ReadMemory(box);
+  const KeyboardAreas before = KeysAndMacros(box);
   const RunResult result = box.Run({"macro", "add", "Long", actions});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
   EXPECT_NE(result.err.find("do not fit"), std::string::npos) << result.err;
-  EXPECT_EQ(ReadMemory(box), before);
+  EXPECT_EQ(KeysAndMacros(box), before);
   EXPECT_EQ(MustRun(box, {"macro", "list"}).out, "");
 }
 
@@ -259,12 +244,12 @@ TEST(MacroCommand, NameWithoutRoomIsRefusedNotReplaced) {
   std::string actions = "A down";
   for (int i = 0; i < 1016; ++i)
     actions += ", A up";  // 1,017 actions: 4,090 bytes without the name, 4,098 with it
-  const Memory before = ReadMemory(box);
+  const KeyboardAreas before = KeysAndMacros(box);
   const RunResult refused = box.Run({"macro", "add", "Long", actions});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(LineCount(refused.err), 1u) << refused.err;
   EXPECT_NE(refused.err.find("no room left for macro names"), std::string::npos) << refused.err;
-  EXPECT_EQ(ReadMemory(box), before);
+  EXPECT_EQ(KeysAndMacros(box), before);
 
   const RunResult dropped = box.Run({"macro", "add", "Long", actions, "--drop-names"});
   EXPECT_EQ(dropped.status, 0) << dropped.err;
@@ -292,14 +277,14 @@ class BackupTest : public ::testing::Test {
     MustRun(box_, {"assign", "--profile", "2", "G1", "macro:Copy"});
     MustRun(box_, {"assign", "CAPS", "key:LCTRL"});
     MustRun(box_, {"backup", Backup().string()});
-    saved_ = ReadMemory(box_);
+    saved_ = KeysAndMacros(box_);
   }
   std::filesystem::path Backup() const { return box_.Dir() / "all.fwc"; }
   void ChangeEverything() {
     MustRun(box_, {"assign", "--profile", "3", "ESC", "disabled"});
     MustRun(box_, {"assign", "CAPS", "default"});
     MustRun(box_, {"macro", "delete", "Copy"});
-    ASSERT_NE(ReadMemory(box_), saved_);
+    ASSERT_NE(KeysAndMacros(box_), saved_);
   }
   std::vector<uint8_t> BackupBytes() const {
     std::ifstream in(Backup(), std::ios::binary);
@@ -307,13 +292,13 @@ class BackupTest : public ::testing::Test {
   }
 
   CliSandbox box_;
-  Memory saved_;
+  KeyboardAreas saved_;
 };
 
 TEST_F(BackupTest, RestoreBringsBackWhatWasSaved) {
   ChangeEverything();
   const RunResult result = MustRun(box_, {"restore", Backup().string()});
-  EXPECT_EQ(ReadMemory(box_), saved_);
+  EXPECT_EQ(KeysAndMacros(box_), saved_);
   EXPECT_EQ(MustRun(box_, {"keys", "--profile", "2"}).out,
             "G1: macro:1 (macro Copy, plays 1 time)\n");
   EXPECT_EQ(MustRun(box_, {"keys", "--profile", "3"}).out, "");
@@ -330,7 +315,7 @@ class DamagedBackupTest : public BackupTest, public ::testing::WithParamInterfac
 
 TEST_P(DamagedBackupTest, IsRefusedAndChangesNothing) {
   ChangeEverything();
-  const Memory before = ReadMemory(box_);
+  const KeyboardAreas before = KeysAndMacros(box_);
   const std::filesystem::path file = box_.Dir() / "damaged.fwc";
   if (GetParam().damage) {
     Bytes bytes = BackupBytes();
@@ -343,7 +328,7 @@ TEST_P(DamagedBackupTest, IsRefusedAndChangesNothing) {
   EXPECT_EQ(result.status, 1) << result.out;
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
   EXPECT_TRUE(result.out.empty()) << result.out;
-  EXPECT_EQ(ReadMemory(box_), before);
+  EXPECT_EQ(KeysAndMacros(box_), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -400,12 +385,12 @@ class StoreUsageTest : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(StoreUsageTest, ExitsWithTwoAndChangesNothing) {
   CliSandbox box;
   MustRun(box, {"macro", "add", "Copy", "A down, A up"});
-  const Memory before = ReadMemory(box);
+  const KeyboardAreas before = KeysAndMacros(box);
   const RunResult result = box.Run(GetParam().args);
   EXPECT_EQ(result.status, 2) << result.err;
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
   EXPECT_TRUE(result.out.empty()) << result.out;
-  EXPECT_EQ(ReadMemory(box), before);
+  EXPECT_EQ(KeysAndMacros(box), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

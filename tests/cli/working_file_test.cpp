@@ -43,20 +43,6 @@ size_t LineCount(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
-  RunResult result = box.Run(args);
-  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
-  return result;
-}
-
-struct Memory {
-  std::vector<uint8_t> matrix1, matrix2, matrix3, macros;
-  bool operator==(const Memory&) const = default;
-};
-Memory ReadMemory(const CliSandbox& box) {
-  return {box.Dump("matrix1"), box.Dump("matrix2"), box.Dump("matrix3"), box.Dump("macros")};
-}
-
 // Takes the write permission away from a folder for the life of the object.
 class ReadOnlyFolder {
  public:
@@ -208,14 +194,14 @@ const std::vector<CommandCase> kWritingCommands = {
 TEST_P(WritingCommandTest, RefusesOverTheTraysEditsAndSendsNothing) {
   MarkTrayEdit();
   const std::string before = ReadBytes(WorkingFile());
-  const Memory memory = ReadMemory(box_);
+  const KeyboardAreas memory = KeysAndMacros(box_);
   const RunResult result = box_.Run(Args());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
   EXPECT_NE(result.err.find(kRefusal), std::string::npos) << result.err;
   EXPECT_TRUE(result.out.empty()) << result.out;
   EXPECT_EQ(ReadBytes(WorkingFile()), before);
-  EXPECT_EQ(ReadMemory(box_), memory);
+  EXPECT_EQ(KeysAndMacros(box_), memory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WritingCommandTest, ::testing::ValuesIn(kWritingCommands),
@@ -225,10 +211,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, WritingCommandTest, ::testing::ValuesIn(kWrit
 TEST_F(WorkingFileTest, WriteThatCannotUpdateTheWorkingFileWarnsAndSucceeds) {
   fs::remove(WorkingFile());
   fs::create_directories(WorkingFile() / "inside");
-  const Memory before = ReadMemory(box_);
+  const KeyboardAreas before = KeysAndMacros(box_);
   const RunResult result = box_.Run({"assign", "CAPS", "key:LCTRL"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(ReadMemory(box_), before);
+  EXPECT_NE(KeysAndMacros(box_), before);
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
   EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("it is a folder"), std::string::npos) << result.err;
@@ -239,11 +225,11 @@ TEST_F(WorkingFileTest, WriteInAReadOnlyUserFolderWarnsAndSucceeds) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root writes into read-only folders";
   }
-  const Memory before = ReadMemory(box_);
+  const KeyboardAreas before = KeysAndMacros(box_);
   const ReadOnlyFolder read_only(UserFolder());
   const RunResult result = box_.Run({"assign", "CAPS", "key:LCTRL"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(ReadMemory(box_), before);
+  EXPECT_NE(KeysAndMacros(box_), before);
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
   EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
