@@ -5,11 +5,14 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "model/byte_order.h"
+#include "model/keyboard_operations.h"
 #include "model/profile_params.h"
+#include "text/unicode.h"
 
 namespace kelvoran::model {
 namespace {
@@ -84,6 +87,12 @@ struct KeyboardMirror::Transfer {
   // areas as read before it.
   std::optional<StoreMerge> merge;
   std::optional<KeyboardBytes> read_bytes;
+  // The user's answer about conflicts, once asked; with none yet and a front
+  // end that asks, a transfer that finds conflicts sends nothing and keeps
+  // what the keyboard holds (theirs) to show them.
+  std::optional<ConflictWinner> winner;
+  std::optional<StoreData> theirs;
+  bool AwaitsAnswer() const { return theirs.has_value(); }
 
   bool LeftOut() const { return !sends_area || !known.empty(); }
   // Another program may have written: nothing is known to be there.
@@ -281,6 +290,8 @@ StoreStatus KeyboardMirror::SendTransfer(Transfer& transfer,
   if (transfer.base && count != transfer.base_count) {
     if (StoreStatus merged = MergeTheirs(transfer); !merged)
       return merged;
+    if (transfer.AwaitsAnswer())
+      return {};  // asked outside the frame: nobody waits for the lock meanwhile
   } else if (transfer.LeftOut() && count != transfer.known_count) {
     transfer.SendEverything();
   }
@@ -328,7 +339,13 @@ StoreStatus KeyboardMirror::MergeTheirs(Transfer& transfer) {
   KeyboardBytes bytes;
   if (StoreStatus read = ReadDeviceData(theirs, &bytes); !read)
     return read;
-  StoreMerge merge = MergeStores(*transfer.base, transfer.ours, theirs);
+  StoreMerge merge = MergeStores(*transfer.base, transfer.ours, theirs,
+                                 transfer.winner.value_or(ConflictWinner::kOurs));
+  if (!merge.conflicts.empty() && asks_on_conflict_.load() && !transfer.winner) {
+    transfer.merge = std::move(merge);
+    transfer.theirs = std::move(theirs);
+    return {};
+  }
   StoreData& merged = merge.merged;
   const std::vector<uint8_t> strings = BuildStringArea(merged);
   RewriteFileHeader(merged.file_header,
@@ -381,8 +398,50 @@ void KeyboardMirror::TakeMerge(const Transfer& transfer) {
           [&](StoreData& data) { data = MergeStores(transfer.ours, data, merge.merged).merged; });
     }
   }
-  if (!merge.conflicts.empty())
+  if (!merge.conflicts.empty() && !transfer.winner)
     working_.Prompt().Inform(working_.Text("STORE_MERGE_KEPT_OURS"));
+}
+
+namespace {
+
+// "Profile 1, Caps Lock: Left Ctrl / Esc" (ours / theirs), "Macro Copy".
+std::string ConflictLine(const MergeConflict& conflict, const StoreData& ours,
+                         const StoreData& theirs, const TextLookup& lookup) {
+  if (conflict.kind == MergeConflict::Kind::kMacro)
+    return lookup("MACRO_SETTING") + " " +
+           text::EscapeControlCharacters(text::Utf16ToUtf8(conflict.macro));
+  const auto side = [&](const StoreData& data) {
+    return AssignmentTargetName(
+        data.profiles[static_cast<size_t>(conflict.profile)][conflict.record],
+        MacroLabels(data.macros), lookup);
+  };
+  return lookup("PROFILE_" + std::to_string(conflict.profile + 1)) + ", " +
+         KeyDisplayName(RowToKeyCode(conflict.record), lookup) + ": " + side(ours) + " / " +
+         side(theirs);
+}
+
+}  // namespace
+
+std::optional<ConflictWinner> KeyboardMirror::AskWhoKeepsConflicts(const Transfer& transfer) {
+  // A long list would not fit a message box: the first lines say enough.
+  constexpr size_t kShownLines = 8;
+  const TextLookup lookup = [this](std::string_view key) { return working_.Text(key); };
+  const std::vector<MergeConflict>& conflicts = transfer.merge->conflicts;
+  std::string question = working_.Text("STORE_MERGE_CONFLICT_ASK") + "\n";
+  for (size_t i = 0; i < conflicts.size() && i < kShownLines; ++i)
+    question += "\n" + ConflictLine(conflicts[i], transfer.ours, *transfer.theirs, lookup);
+  if (conflicts.size() > kShownLines)
+    question += "\n…";
+  switch (working_.Prompt().AskYesNoCancel(question)) {
+    case Prompter::Choice::kYes:
+      return ConflictWinner::kOurs;
+    case Prompter::Choice::kNo:
+      return ConflictWinner::kTheirs;
+    case Prompter::Choice::kCancel:
+      break;
+  }
+  working_.Prompt().Inform(working_.Text("STORE_MERGE_APPLY_CANCELLED"));
+  return std::nullopt;
 }
 
 StoreStatus KeyboardMirror::WriteAll(bool all_profiles) {
@@ -392,6 +451,19 @@ StoreStatus KeyboardMirror::WriteAll(bool all_profiles) {
   DropKnownAreas(transfer);
   std::optional<WriteMismatch> mismatch;
   StoreStatus sent = SendTransfer(transfer, mismatch);
+  if (sent && transfer.AwaitsAnswer()) {
+    // Nothing was sent. Asked once: the second transfer merges with the
+    // answer, whatever the keyboard holds by then.
+    const std::optional<ConflictWinner> winner = AskWhoKeepsConflicts(transfer);
+    if (!winner)
+      return StoreStatus::Failure("not applied: the changes of another program were not merged");
+    transfer = Transfer{};
+    transfer.winner = winner;
+    if (StoreStatus prepared = PrepareTransfer(all_profiles, transfer); !prepared)
+      return prepared;
+    DropKnownAreas(transfer);
+    sent = SendTransfer(transfer, mismatch);
+  }
   if (mismatch)
     return WriteNotKept(*mismatch);
   if (!sent) {

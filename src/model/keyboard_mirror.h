@@ -70,6 +70,11 @@ class KeyboardMirror {
   // "STORE_VERIFY_MACROS_FAILED", forgets the keyboard's bytes and returns
   // the failure to report.
   StoreStatus WriteNotKept(const WriteMismatch& mismatch);
+  // A front end that can ask: where this program and another changed the
+  // same key or macro, Apply asks which to keep (yours, theirs, or apply
+  // nothing) before anything is sent. Without it ours is kept and that is
+  // said once: a command's explicit change wins.
+  void SetAsksOnConflict(bool asks) { asks_on_conflict_.store(asks); }
   void RequestAllProfiles() { all_profiles_request_.store(true); }
   bool AllProfilesRequested() const { return all_profiles_request_.load(); }
   size_t MacroCapacity() const { return keyboard_.MacroCapacity(); }
@@ -141,8 +146,12 @@ class KeyboardMirror {
   // transfer send what the keyboard lacks of the merge.
   StoreStatus MergeTheirs(Transfer& transfer);
   // After a merged transfer: the store (unless edited meanwhile) and the
-  // keyboard's copy become the merge; conflicts are said once.
+  // keyboard's copy become the merge; conflicts nobody was asked about are
+  // said once.
   void TakeMerge(const Transfer& transfer);
+  // The question about the records both programs changed; nullopt when the
+  // user cancelled (nothing is sent then).
+  std::optional<ConflictWinner> AskWhoKeepsConflicts(const Transfer& transfer);
   // Leaves out the areas the keyboard is known to hold already.
   void DropKnownAreas(Transfer& transfer);
   // The keyboard now holds what `transfer` sent.
@@ -169,6 +178,7 @@ class KeyboardMirror {
   // "STORE_RELOAD_FAILED" was shown and no reload has succeeded since.
   std::atomic<bool> reload_failure_told_{false};
   std::atomic<bool> all_profiles_request_{false};
+  std::atomic<bool> asks_on_conflict_{false};
   // The count FollowOtherWrites last said "STORE_KEYBOARD_CHANGED" for;
   // guarded by mirror_mutex_.
   std::optional<uint64_t> told_write_count_;

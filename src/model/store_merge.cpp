@@ -91,12 +91,15 @@ struct Pick {
 };
 
 template <typename T>
-Pick PickSide(const T& base, const T& ours, const T& theirs, bool ours_changed) {
+Pick PickSide(const T& base, const T& ours, const T& theirs, bool ours_changed,
+              ConflictWinner winner) {
   if (theirs == base)
     return {Side::kOurs, false};
   if (!ours_changed)
     return {Side::kTheirs, false};
-  return {Side::kOurs, !(ours == theirs)};
+  if (ours == theirs)
+    return {Side::kOurs, false};
+  return {winner == ConflictWinner::kOurs ? Side::kOurs : Side::kTheirs, true};
 }
 
 // Every macro of either side, theirs in their order first.
@@ -113,13 +116,13 @@ std::vector<MacroKey> MacroKeys(const MacroList& ours, const MacroList& theirs) 
 }
 
 void MergeMacros(const StoreData& base, const StoreData& ours, const StoreData& theirs,
-                 StoreMerge& out) {
+                 ConflictWinner winner, StoreMerge& out) {
   out.merged.macros.clear();
   for (const MacroKey& key : MacroKeys(ours.macros, theirs.macros)) {
     const std::optional<KeptMacro> kept_ours = Kept(ours.macros, key);
     const std::optional<KeptMacro> kept_base = Kept(base.macros, key);
     const Pick pick =
-        PickSide(kept_base, kept_ours, Kept(theirs.macros, key), kept_ours != kept_base);
+        PickSide(kept_base, kept_ours, Kept(theirs.macros, key), kept_ours != kept_base, winner);
     if (pick.conflict)
       out.conflicts.push_back({MergeConflict::Kind::kMacro, 0, 0, key.name});
     if (const Macro* chosen =
@@ -153,10 +156,11 @@ bool TakeRecord(const StoreData& side, int profile, uint16_t record, StoreData& 
 
 }  // namespace
 
-StoreMerge MergeStores(const StoreData& base, const StoreData& ours, const StoreData& theirs) {
+StoreMerge MergeStores(const StoreData& base, const StoreData& ours, const StoreData& theirs,
+                       ConflictWinner winner) {
   StoreMerge out;
   out.merged = ours;
-  MergeMacros(base, ours, theirs, out);
+  MergeMacros(base, ours, theirs, winner, out);
   // Ids as the keyboard gives them back; TakeRecord maps the keys onto them.
   for (size_t i = 0; i < out.merged.macros.size(); ++i)
     out.merged.macros[i].SetId(static_cast<uint16_t>(i + 1));
@@ -170,7 +174,8 @@ StoreMerge MergeStores(const StoreData& base, const StoreData& ours, const Store
                                 ours.profiles[static_cast<size_t>(profile)][record] !=
                                     base.profiles[static_cast<size_t>(profile)][record] ||
                                 ours.strings[global] != base.strings[global];
-      const Pick pick = PickSide(kept_base, kept_ours, Kept(theirs, profile, record), ours_changed);
+      const Pick pick =
+          PickSide(kept_base, kept_ours, Kept(theirs, profile, record), ours_changed, winner);
       const bool whole =
           TakeRecord(pick.side == Side::kOurs ? ours : theirs, profile, record, out.merged);
       // Our key left playing a macro they deleted is lost as well.

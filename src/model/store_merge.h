@@ -28,17 +28,20 @@ struct MergeConflict {
 
 struct StoreMerge {
   StoreData merged;
-  // Settled for ours; the caller says so or asks.
+  // Settled for the winner; the caller says so or asks.
   std::vector<MergeConflict> conflicts;
 };
 
-// Records changed on one side only take that side; changed on both, ours is
-// kept and the record is listed. Records are compared as the keyboard keeps
-// them (a text block is "disabled" there), so what a read cannot give back
-// is not taken for another program's change. The merged macros are numbered
-// as the keyboard would read them back (position + 1) and the keys that play
-// them follow; a key left playing a macro neither side kept goes back to its
-// factory function. Headers and texts come from ours.
-StoreMerge MergeStores(const StoreData& base, const StoreData& ours, const StoreData& theirs);
+// Who keeps a record both sides changed differently.
+enum class ConflictWinner { kOurs, kTheirs };
+
+// Records changed on one side only take that side; changed on both, the
+// winner's is kept (ours unless told) and the record is listed. Records are compared as the
+// keyboard keeps them (a text block is "disabled" there), so what a read cannot give back is not
+// taken for another program's change. The merged macros are numbered as the keyboard would read
+// them back (position + 1) and the keys that play them follow; a key left playing a macro neither
+// side kept goes back to its factory function. Headers and texts come from ours.
+StoreMerge MergeStores(const StoreData& base, const StoreData& ours, const StoreData& theirs,
+                       ConflictWinner winner = ConflictWinner::kOurs);
 
 }  // namespace kelvoran::model

@@ -22,6 +22,8 @@
 #include "app/auto_show.h"
 #include "app/tray_application.h"
 #include "app_fakes.h"
+#include "device/command_protocol.h"
+#include "device/hid_device.h"
 #include "key_names.h"
 #include "main_window_support.h"
 #include "model/assignment_text.h"
@@ -110,6 +112,14 @@ model::KeyAssignment KeyA() {
 }
 
 constexpr size_t kEscRecord = 1;
+
+// Profile 1's key matrix as the keyboard holds it.
+model::KeyMatrix HeldMatrix(App& app) {
+  model::KeyMatrix matrix{};
+  const std::vector<uint8_t> bytes = app.Matrix(0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), matrix.size()), matrix.begin());
+  return matrix;
+}
 
 // kelvoranctl against its own simulated keyboard (a fresh factory one, as the
 // application's), with a private home.
@@ -432,6 +442,72 @@ class MainAppTest : public QObject {
     }
     QCOMPARE(app.Keyboard().ActiveProfile(), 0);
     QVERIFY(!app.Keyboard().FrameOpen());
+  }
+
+  // Another program writes the keyboard behind the window's back. Idle, the
+  // window follows and shows the key; holding an edit of the same key, Apply
+  // asks whose to keep, with the other program's function in the question.
+  void AnotherProgramsWriteIsFollowed_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("theirs_kept");
+    using Choice = model::Prompter::Choice;
+    QTest::newRow("idle: the window follows") << false << 0 << true;
+    QTest::newRow("same key edited, keep mine") << true << int(Choice::kYes) << false;
+    QTest::newRow("same key edited, take theirs") << true << int(Choice::kNo) << true;
+  }
+
+  void AnotherProgramsWriteIsFollowed() {
+    QFETCH(bool, edited);
+    QFETCH(int, choice);
+    QFETCH(bool, theirs_kept);
+    App app;
+    QVERIFY(app.Settled(true));
+    const model::KeyMatrix defaults = app.tray->Link().DefaultMatrix().value();
+    if (edited) {
+      app.Store().Edit([](model::StoreData& data) {
+        data.profiles[0][kEscRecord].type = model::AssignmentType::kDisabled;
+      });
+      app.Window().RefreshKeyButtons();
+    }
+    model::ProfileAssignments theirs = model::DecodeKeyMatrix(HeldMatrix(app), defaults);
+    theirs[kEscRecord] = KeyA();
+    {
+      // The other program: its own handle on the keyboard, the same lock.
+      device::HidDevice node(app.backend);
+      QVERIFY(node.OpenHidInterface(app.backend.PathOf(sim::SimInterface::kVendor),
+                                    {.read = true, .write = true}));
+      device::CommandProtocol other(node);
+      other.SetConnected(true);
+      const device::TransferFrame frame = other.BeginFrame();
+      QCOMPARE(other.BeginWrite(), device::CommandResult::kSuccess);
+      QCOMPARE(other.WriteKeyMatrix(0, model::EncodeKeyMatrix(theirs, defaults, {})),
+               device::CommandResult::kSuccess);
+      QCOMPARE(other.EndWrite(), device::CommandResult::kSuccess);
+    }
+    if (!edited) {
+      QVERIFY(WaitFor([&] { return app.Store().Assignment(0, kEscRecord) == KeyA(); }, kGuardMs));
+      QVERIFY(WaitFor([&] { return KeyButtonNamed(app.Window(), "ESC")->IsActive(); }, kGuardMs));
+      QVERIFY(!app.Window().ApplyPending());
+      return;
+    }
+    // Said once while the edit waits; Apply merges.
+    QVERIFY(WaitFor([&] { return !app.prompter.Messages().empty(); }, kGuardMs));
+    QVERIFY(app.Idle());  // the look is over: Apply takes clicks again
+    QVERIFY(app.Window().Control(mc::MainControl::kApply)->isEnabled());
+    app.prompter.QueueChoice(static_cast<model::Prompter::Choice>(choice));
+    QTest::mouseClick(app.Window().Control(mc::MainControl::kApply), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return !app.prompter.Questions().empty(); }, kGuardMs));
+    QVERIFY(app.Idle());
+    const std::vector<QString> questions = app.prompter.Questions();
+    QCOMPARE(questions.size(), size_t{1});
+    QVERIFY2(questions[0].startsWith(BuiltText("STORE_MERGE_CONFLICT_ASK")),
+             qPrintable(questions[0]));
+    const model::AssignmentType expected =
+        theirs_kept ? KeyA().type : model::AssignmentType::kDisabled;
+    QCOMPARE(app.Store().Assignment(0, kEscRecord).type, expected);
+    QCOMPARE(model::DecodeKeyMatrix(HeldMatrix(app), defaults)[kEscRecord].type, expected);
+    QVERIFY(!app.Window().ApplyPending());
   }
 
   void ApplyWritesTheCurrentProfile() {

@@ -65,6 +65,22 @@ bool ScriptedPrompter::AskYesNo(const std::string& text) {
   return yes;
 }
 
+model::Prompter::Choice ScriptedPrompter::AskYesNoCancel(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  questions_.push_back(QString::fromStdString(text));
+  if (choices_.empty()) {
+    return Choice::kNo;
+  }
+  const Choice choice = choices_.front();
+  choices_.pop_front();
+  return choice;
+}
+
+void ScriptedPrompter::QueueChoice(Choice choice) {
+  std::lock_guard lock(mutex_);
+  choices_.push_back(choice);
+}
+
 std::optional<std::filesystem::path> ScriptedPrompter::ChooseBackupFile(QWidget* /*parent*/) {
   std::lock_guard lock(mutex_);
   if (files_.empty()) {

@@ -45,6 +45,8 @@ class ScriptedPrompter final : public MainPrompter {
   // Recorded among the messages too, and in Warnings().
   void Warn(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  // Answers from QueueChoice in turn, No when none is queued.
+  Choice AskYesNoCancel(const std::string& text) override;
   std::optional<std::filesystem::path> ChooseBackupFile(QWidget* parent) override;
   std::optional<std::filesystem::path> ChooseRestoreFile(QWidget* parent) override;
 
@@ -53,6 +55,7 @@ class ScriptedPrompter final : public MainPrompter {
   std::vector<QString> Warnings() const;
   std::vector<QString> Questions() const;
   void QueueAnswer(bool yes);
+  void QueueChoice(Choice choice);
   void QueueFile(std::optional<std::filesystem::path> file);
 
   // Runs as a message box would open (set before the boxes come).
@@ -63,7 +66,8 @@ class ScriptedPrompter final : public MainPrompter {
   std::vector<QString> messages_;
   std::vector<QString> warnings_;
   std::vector<QString> questions_;
-  std::deque<bool> answers_;  // empty: No
+  std::deque<bool> answers_;    // empty: No
+  std::deque<Choice> choices_;  // empty: No
   std::deque<std::optional<std::filesystem::path>> files_;
 };
 

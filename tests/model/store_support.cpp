@@ -34,6 +34,8 @@ constexpr std::string_view kLanguageFile =
     "STORE_VERIFY_MATRIX_FAILED=STORE_VERIFY_MATRIX_FAILED %d\n"
     "STORE_VERIFY_MACROS_FAILED=STORE_VERIFY_MACROS_FAILED\n"
     "STORE_MERGE_KEPT_OURS=STORE_MERGE_KEPT_OURS\n"
+    "STORE_MERGE_CONFLICT_ASK=STORE_MERGE_CONFLICT_ASK\n"
+    "STORE_MERGE_APPLY_CANCELLED=STORE_MERGE_APPLY_CANCELLED\n"
     "STORE_KEYBOARD_CHANGED=STORE_KEYBOARD_CHANGED\n"
     "MACRO_NEW_PREFIX=\"Macro \"\n";
 
@@ -155,6 +157,15 @@ bool ScriptedPrompt::AskYesNo(const std::string& text) {
   bool answer = answers.front();
   answers.pop_front();
   return answer;
+}
+
+Prompter::Choice ScriptedPrompt::AskYesNoCancel(const std::string& text) {
+  questions.push_back(text);
+  if (choices.empty())
+    return Choice::kCancel;
+  const Choice choice = choices.front();
+  choices.pop_front();
+  return choice;
 }
 
 ActivateResult ScriptedFrontEnd::Switch(KeyboardOperations& operations, Prompter& prompt,

@@ -45,15 +45,17 @@ Bytes ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 
 // Informs are recorded; questions are answered from `answers` (No once they
-// run out) and recorded.
+// run out) or `choices` (Cancel once they run out) and recorded.
 class ScriptedPrompt : public Prompter {
  public:
   void Inform(const std::string& text) override { informs.push_back(text); }
   bool AskYesNo(const std::string& text) override;
+  Choice AskYesNoCancel(const std::string& text) override;
 
   std::vector<std::string> informs;
   std::vector<std::string> questions;
   std::deque<bool> answers;
+  std::deque<Choice> choices;
 };
 
 class RecordingObserver : public StoreObserver {

@@ -309,27 +309,52 @@ TEST(WriteChangedTest, AnotherProgramsWriteIsMergedNotOverwritten) {
   }
 }
 
-// Both changed the same key: the tray's own edit is written over the other
-// program's, and it says so once.
-TEST(WriteChangedTest, AKeyBothChangedKeepsOursAndSaysSo) {
-  StoreRig rig(kFullCapacity);
-  FillAndRead(rig);
-  StoreRig other(kFullCapacity);  // encodes the other program's choice
-  other.ReadKeyboard();
-  other.store.Edit([](StoreData& data) {
-    data.profiles[0][kRecordA] = {AssignmentType::kKey, 0, 5};
-  });
-  ASSERT_TRUE(other.store.Apply());
-  const testing::Bytes other_matrix = other.keyboard().AreaBytes(Area::kMatrix1);
-  WriteAsAnotherProgram(rig, Area::kMatrix1,
-                        testing::Bytes(other_matrix.begin(), other_matrix.begin() + 512));
-  ASSERT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA].type, AssignmentType::kKey);
+// Both changed the same key. A command's change wins and says so once; the
+// window asks before anything is sent, with the lock free meanwhile: keep
+// ours, take theirs, or apply nothing and keep the edit.
+TEST(WriteChangedTest, AKeyBothChangedIsTheUsersChoice) {
+  using Choice = Prompter::Choice;
+  const KeyAssignment theirs{AssignmentType::kKey, 0, 5};
+  struct Case {
+    const char* name;
+    std::optional<Choice> choice;  // nullopt: a front end that does not ask
+    bool applied;
+    KeyAssignment on_keyboard;
+    std::vector<std::string> informs;
+  };
+  const Case cases[] = {
+      {"command line", std::nullopt, true, Disabled(), {"STORE_MERGE_KEPT_OURS"}},
+      {"window, keep mine", Choice::kYes, true, Disabled(), {}},
+      {"window, take theirs", Choice::kNo, true, theirs, {}},
+      {"window, cancel", Choice::kCancel, false, theirs, {"STORE_MERGE_APPLY_CANCELLED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreRig rig(kFullCapacity);
+    FillAndRead(rig);
+    StoreRig other(kFullCapacity);  // encodes the other program's choice
+    other.ReadKeyboard();
+    other.store.Edit([&](StoreData& data) { data.profiles[0][kRecordA] = theirs; });
+    ASSERT_TRUE(other.store.Apply());
+    const testing::Bytes other_matrix = other.keyboard().AreaBytes(Area::kMatrix1);
+    WriteAsAnotherProgram(rig, Area::kMatrix1,
+                          testing::Bytes(other_matrix.begin(), other_matrix.begin() + 512));
+    ASSERT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA], theirs);
 
-  rig.prompt.informs.clear();
-  rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
-  ASSERT_TRUE(rig.store.Apply());
-  EXPECT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA], Disabled());
-  EXPECT_EQ(rig.prompt.informs, (std::vector<std::string>{"STORE_MERGE_KEPT_OURS"}));
+    rig.store.Mirror().SetAsksOnConflict(c.choice.has_value());
+    if (c.choice)
+      rig.prompt.choices = {*c.choice};
+    rig.prompt.informs.clear();
+    rig.store.Edit([](StoreData& data) { data.profiles[0][kRecordA] = Disabled(); });
+    EXPECT_EQ(static_cast<bool>(rig.store.Apply()), c.applied);
+    EXPECT_EQ(testing::KeyboardRecords(rig, 0)[kRecordA], c.on_keyboard);
+    EXPECT_EQ(rig.prompt.informs, c.informs);
+    EXPECT_EQ(rig.prompt.questions.size(), c.choice ? 1u : 0u);
+    // Applied, the store shows what the keyboard holds; cancelled, the edit
+    // waits for the next Apply.
+    EXPECT_EQ(rig.store.Data().profiles[0][kRecordA], c.applied ? c.on_keyboard : Disabled());
+    EXPECT_EQ(rig.store.ApplyPending(), !c.applied);
+  }
 }
 
 // Idle, the window's store follows another program's write; holding edits,

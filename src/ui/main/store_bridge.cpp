@@ -27,6 +27,8 @@ void ProfileStoreBridge::Attach(model::ProfileStore& store) {
   store_ = &store;
   operations_.emplace(store, keyboard_);
   store_->SetObserver(this);
+  // The window can ask which of two programs' changes to one key to keep.
+  store_->Mirror().SetAsksOnConflict(true);
 }
 
 // ---- StoreAccess ----
@@ -254,6 +256,13 @@ bool ProfileStoreBridge::AskYesNo(const std::string& text) {
   return CallOnThreadOf<bool>(
       &window_, window_.DeviceStopToken(), [this, text] { return prompter_.AskYesNo(text); },
       false);
+}
+
+model::Prompter::Choice ProfileStoreBridge::AskYesNoCancel(const std::string& text) {
+  // Stopping answers Cancel: nothing is applied on the way out.
+  return CallOnThreadOf<Choice>(
+      &window_, window_.DeviceStopToken(), [this, text] { return prompter_.AskYesNoCancel(text); },
+      Choice::kCancel);
 }
 
 // ---- StoreObserver ----

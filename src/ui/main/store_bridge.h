@@ -64,6 +64,7 @@ class ProfileStoreBridge final : public StoreAccess,
   // model::Prompter.
   void Inform(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  Choice AskYesNoCancel(const std::string& text) override;
 
   // model::StoreObserver.
   void KeyButtonsChanged() override;
