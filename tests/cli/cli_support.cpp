@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_support.h"
+#include "permission_checks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ RunResult CliSandbox::RunRaw(const std::vector<std::string>& args) const {
       argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    test_support::DropPermissionOverridesBeforeExec();
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_support.h"
+#include "permission_checks.h"
 #include "text/app_paths.h"
 
 namespace kelvoran::cli::testing {
@@ -32,7 +33,7 @@ fs::path ColourSetFile(const CliSandbox& box, int profile) {
 // write that either), or a read-only per-user folder.
 struct Refusal {
   std::string name;
-  bool needs_non_root;
+  bool needs_permission_checks;  // root skips it where they cannot be enforced
   std::function<void(const fs::path& file)> refuse;
 };
 
@@ -56,8 +57,9 @@ void Unrefuse(const fs::path& file) {
 TEST(KelvoranctlDiskTrouble, ColourSetSendsNothingWhenItsFileCannotBeSaved) {
   for (const Refusal& refusal : kRefusals) {
     SCOPED_TRACE(refusal.name);
-    if (refusal.needs_non_root && ::geteuid() == 0)
-      continue;  // root writes into read-only folders
+    const test_support::PermissionChecks permissions;
+    if (refusal.needs_permission_checks && !permissions.Enforced())
+      continue;  // root's permission override cannot be dropped here
     CliSandbox box;
     MustRun(box, {"colour", "show", "--profile", "2"});  // makes the per-user folder
     const fs::path file = ColourSetFile(box, 2);

@@ -19,6 +19,7 @@
 #include "cli/cli_support.h"
 #include "model/profile_file.h"
 #include "model/working_store.h"
+#include "permission_checks.h"
 #include "text/app_paths.h"
 
 namespace kelvoran::cli::testing {
@@ -155,11 +156,11 @@ TEST_P(ReadingCommandTest, WorksWhenTheWorkingFileCannotBeWritten) {
   MustRun(box_, Args());
 }
 
-// A real read-only folder; root writes there anyway, so root skips this and
-// relies on the folder-in-place rows above.
+// A real read-only folder.
 TEST_P(ReadingCommandTest, WorksInAReadOnlyUserFolder) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root writes into read-only folders";
+  const test_support::PermissionChecks permissions;
+  if (!permissions.Enforced()) {
+    GTEST_SKIP() << "root's permission override cannot be dropped here";
   }
   MarkTrayEdit();
   const std::string before = ReadBytes(WorkingFile());
@@ -222,8 +223,9 @@ TEST_F(WorkingFileTest, WriteThatCannotUpdateTheWorkingFileWarnsAndSucceeds) {
 }
 
 TEST_F(WorkingFileTest, WriteInAReadOnlyUserFolderWarnsAndSucceeds) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root writes into read-only folders";
+  const test_support::PermissionChecks permissions;
+  if (!permissions.Enforced()) {
+    GTEST_SKIP() << "root's permission override cannot be dropped here";
   }
   const KeyboardAreas before = KeysAndMacros(box_);
   const ReadOnlyFolder read_only(UserFolder());

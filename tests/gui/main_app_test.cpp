@@ -28,6 +28,7 @@
 #include "main_window_support.h"
 #include "model/assignment_text.h"
 #include "model/profile_file.h"
+#include "permission_checks.h"
 #include "sim/simulated_hid_backend.h"
 #include "text/autostart.h"
 #include "ui/main/main_controls.h"
@@ -708,8 +709,10 @@ class MainAppTest : public QObject {
 
   void UnwritableDataFolder() {
     QFETCH(QString, disk);
-    if (disk == "read-only" && geteuid() == 0) {
-      QSKIP("root writes into read-only folders");
+    // Before the program's threads start: they keep this thread's rights.
+    const kelvoran::test_support::PermissionChecks permissions;
+    if (disk == "read-only" && !permissions.Enforced()) {
+      QSKIP("root's permission override cannot be dropped here");
     }
     App app;
     QVERIFY(app.Settled(true));
@@ -739,8 +742,13 @@ class MainAppTest : public QObject {
     QVERIFY(reason.find(folder.string()) != std::string::npos);
     QString told = BuiltText("WORKING_FILE_NOT_SAVED");
     told.replace(told.indexOf("%s"), 2, QString::fromStdString(file.string()));
-    told.replace(told.indexOf("%s"), 2, QString::fromStdString(reason));
-    QCOMPARE(app.prompter.Warnings(), std::vector<QString>{told});
+    // The system's reason names the first save's temporary file, which the
+    // second save's does not.
+    const std::vector<QString> warnings = app.prompter.Warnings();
+    QCOMPARE(warnings.size(), size_t{1});
+    QVERIFY2(warnings[0].startsWith(told.left(told.indexOf("%s"))), qPrintable(warnings[0]));
+    QVERIFY2(warnings[0].contains(QString::fromStdString(folder.string())),
+             qPrintable(warnings[0]));
 
     // An edit left unapplied, then Exit answered No: the program stays.
     app.Store().Edit([](model::StoreData& data) { data.profiles[0][kEscRecord] = KeyA(); });

@@ -24,6 +24,7 @@
 #include "device/command_protocol.h"
 #include "main_window_support.h"
 #include "model/profile_file.h"
+#include "permission_checks.h"
 #include "sim/simulated_hid_backend.h"
 #include "text/settings_store.h"
 #include "ui/main/main_controls.h"
@@ -514,8 +515,10 @@ class ProfilesUpdateTest : public QObject {
   void BackupReportsItsRealResult() {
     QFETCH(QString, where);
     QFETCH(bool, written);
-    if (where == "read-only" && geteuid() == 0) {
-      QSKIP("root writes into read-only folders");
+    // Before the program's threads start: they keep this thread's rights.
+    const kelvoran::test_support::PermissionChecks permissions;
+    if (where == "read-only" && !permissions.Enforced()) {
+      QSKIP("root's permission override cannot be dropped here");
     }
     App app;
     QVERIFY(app.Settled(true));

@@ -16,6 +16,7 @@
 
 #include "model/keyboard_operations.h"
 #include "model/profile_store.h"
+#include "permission_checks.h"
 #include "sim/factory_data.h"
 #include "store_support.h"
 
@@ -273,8 +274,9 @@ class UnwritableWorkingFileTest
 
 TEST_P(UnwritableWorkingFileTest, TheKeyboardIsWrittenAndTheDiskBlamed) {
   const auto& [disk, step] = GetParam();
-  if (disk.needs_non_root && ::geteuid() == 0)
-    GTEST_SKIP() << "root writes into read-only folders";
+  const test_support::PermissionChecks permissions;
+  if (disk.needs_non_root && !permissions.Enforced())
+    GTEST_SKIP() << "root's permission override cannot be dropped here";
   StoreRig rig(kFullCapacity);
   rig.ReadKeyboard();
   const std::filesystem::path backup = rig.folders.temp.path() / "edit.fwc";

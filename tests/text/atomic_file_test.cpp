@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "permission_checks.h"
 #include "text/text_test_support.h"
 
 namespace kelvoran::text {
@@ -384,8 +385,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(AtomicFileTest, UnwritableFolderLeavesTheOldFile) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "permissions do not stop root";
+  const test_support::PermissionChecks permissions;
+  if (!permissions.Enforced())
+    GTEST_SKIP() << "root's permission override cannot be dropped here";
   TempDir dir;
   const fs::path folder = dir / "locked";
   fs::create_directory(folder);
