@@ -484,8 +484,7 @@ void KeyEditorDialog::Sync() {
   }
   macro_page_->Sync();
   buttons_.at(kApply)->setEnabled(state_.ApplyEnabled());
-  // With the mouse chosen the field is off and keys go to the controls.
-  capture_->SetInstalled(open_ && armed_ && page == EditorPage::kSingleKey && keyboard);
+  capture_->SetInstalled(open_ && armed_ && page == EditorPage::kSingleKey);
 }
 
 void KeyEditorDialog::ApplyLanguage() {
