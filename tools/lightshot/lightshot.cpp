@@ -243,12 +243,15 @@ bool ShootFocusRing(Scene& scene, const QString& out) {
   ui::MainWindow& window = scene.Window();
   RunUntil([&] { return scene.Idle(); });
   window.activateWindow();
+  // The ring shows on the focused button of the active window only.
+  RunUntil([&] { return QApplication::activeWindow() == &window; });
   QWidget* caps = window.KeyButtonOf(0x3A);
-  if (caps == nullptr) {
-    return Fail("no Caps Lock button");
+  QWidget* escape = window.KeyButtonOf(0x01);
+  if (caps == nullptr || escape == nullptr) {
+    return Fail("no Esc or Caps Lock button");
   }
   auto press = [&](Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window.focusWidget();
     QWidget* target = focus != nullptr ? focus : &window;
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
       QKeyEvent event(type, key, Qt::NoModifier);
@@ -256,15 +259,15 @@ bool ShootFocusRing(Scene& scene, const QString& out) {
     }
   };
   constexpr int kMaxPresses = 400;
-  for (int n = 0; n < kMaxPresses && !window.KeyButtonOf(0x01)->hasFocus(); ++n) {
+  for (int n = 0; n < kMaxPresses && window.focusWidget() != escape; ++n) {
     press(Qt::Key_Tab);
   }
-  for (int n = 0; n < kMaxPresses && !caps->hasFocus(); ++n) {
-    const QWidget* focus = QApplication::focusWidget();
+  for (int n = 0; n < kMaxPresses && window.focusWidget() != caps; ++n) {
+    const QWidget* focus = window.focusWidget();
     const bool above = focus != nullptr && focus->geometry().bottom() < caps->geometry().top();
     press(above ? Qt::Key_Down : Qt::Key_Left);
   }
-  if (!caps->hasFocus()) {
+  if (window.focusWidget() != caps) {
     return Fail("the keys did not reach Caps Lock");
   }
   QCoreApplication::processEvents();
