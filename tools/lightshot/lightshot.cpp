@@ -2,6 +2,7 @@
 // kelvoran-lightshot OUT.png
 // kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR
 // kelvoran-lightshot --macro-recording OUT.png
+// kelvoran-lightshot --focus-ring OUT.png
 //
 // Runs the tray application against a fresh simulated keyboard in a private
 // home and saves pictures of it (outside a window's outline transparent):
@@ -11,6 +12,8 @@
 //                      as OUT_DIR/frame-0.png, frame-1.png, ...
 //   --macro-recording  the key editor's macro page with a macro of a few
 //                      actions, Record pressed and keys recorded
+//   --focus-ring       the main window reached with the keyboard: Tab to the
+//                      first key, arrows down to Caps Lock, which shows the ring
 // For tools/screenshots.sh; the offscreen platform is enough, xcb works too.
 #include <QAbstractButton>
 #include <QApplication>
@@ -234,11 +237,49 @@ bool ShootMacroRecording(Scene& scene, const QString& out) {
   return SaveWindow(*dialog, out);
 }
 
+// Works the window as a keyboard user would, so the picture shows the focus
+// where Tab and the arrows leave it.
+bool ShootFocusRing(Scene& scene, const QString& out) {
+  ui::MainWindow& window = scene.Window();
+  RunUntil([&] { return scene.Idle(); });
+  window.activateWindow();
+  // The ring shows on the focused button of the active window only.
+  RunUntil([&] { return QApplication::activeWindow() == &window; });
+  QWidget* caps = window.KeyButtonOf(0x3A);
+  QWidget* escape = window.KeyButtonOf(0x01);
+  if (caps == nullptr || escape == nullptr) {
+    return Fail("no Esc or Caps Lock button");
+  }
+  auto press = [&](Qt::Key key) {
+    QWidget* focus = window.focusWidget();
+    QWidget* target = focus != nullptr ? focus : &window;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+    }
+  };
+  constexpr int kMaxPresses = 400;
+  for (int n = 0; n < kMaxPresses && window.focusWidget() != escape; ++n) {
+    press(Qt::Key_Tab);
+  }
+  for (int n = 0; n < kMaxPresses && window.focusWidget() != caps; ++n) {
+    const QWidget* focus = window.focusWidget();
+    const bool above = focus != nullptr && focus->geometry().bottom() < caps->geometry().top();
+    press(above ? Qt::Key_Down : Qt::Key_Left);
+  }
+  if (window.focusWidget() != caps) {
+    return Fail("the keys did not reach Caps Lock");
+  }
+  QCoreApplication::processEvents();
+  return SaveWindow(window, out);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kelvoran-lightshot OUT.png\n"
                "       kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR\n"
-               "       kelvoran-lightshot --macro-recording OUT.png\n");
+               "       kelvoran-lightshot --macro-recording OUT.png\n"
+               "       kelvoran-lightshot --focus-ring OUT.png\n");
   return 2;
 }
 
@@ -258,8 +299,9 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments().mid(1);
   const bool preview = !args.isEmpty() && args[0] == QStringLiteral("--preview");
   const bool macro = !args.isEmpty() && args[0] == QStringLiteral("--macro-recording");
-  if ((preview && args.size() != 5) || (macro && args.size() != 2) ||
-      (!preview && !macro && (args.size() != 1 || args[0].startsWith('-')))) {
+  const bool focus = !args.isEmpty() && args[0] == QStringLiteral("--focus-ring");
+  if ((preview && args.size() != 5) || ((macro || focus) && args.size() != 2) ||
+      (!preview && !macro && !focus && (args.size() != 1 || args[0].startsWith('-')))) {
     return Usage();
   }
   Scene scene;
@@ -277,6 +319,8 @@ int main(int argc, char** argv) {
     done = ShootPreview(scene, *effect, *frames, *ticks, args[4]);
   } else if (macro) {
     done = ShootMacroRecording(scene, args[1]);
+  } else if (focus) {
+    done = ShootFocusRing(scene, args[1]);
   } else {
     done = ShootPanel(scene, args[0]);
   }

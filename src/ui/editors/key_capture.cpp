@@ -75,14 +75,18 @@ KeyCaptureFilter::KeyCaptureFilter(KeyboardChosen keyboard_chosen, Captured capt
 
 bool KeyCaptureFilter::HandleKey(const QKeyEvent& key) {
   const model::KeyCode code = KeyCodeFromEvent(key);
-  switch (model::JudgeKeyEvent(code, PhaseOfEvent(key), keyboard_chosen_())) {
+  const bool keyboard = keyboard_chosen_();
+  switch (model::JudgeKeyEvent(code, PhaseOfEvent(key), keyboard)) {
     case model::CaptureVerdict::kPass:
       return false;
     case model::CaptureVerdict::kCapture:
       captured_(code);
       return true;
     case model::CaptureVerdict::kSwallow:
-      return true;
+      // With the mouse chosen only the keys it captures are taken; the others
+      // work the controls (Tab, the mouse list's arrows), or none could be
+      // reached from the keyboard.
+      return keyboard;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/editors/key_editor_dialog.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "ui/editors/key_capture.h"
 #include "ui/editors/macro_page_view.h"
 #include "ui/skin/colour_swatch.h"
+#include "ui/skin/focus_order.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_list.h"
 #include "ui/skin/skin_placement.h"
@@ -176,6 +178,7 @@ bool KeyEditorDialog::SetUpForOpening() {
     BuildControls();
     FillLists();
     ConnectActions();
+    SetReadingTabOrder(*this);
     set_up_ = true;
   }
   return true;
@@ -242,7 +245,9 @@ void KeyEditorDialog::BuildControls() {
   }
   key_field_ = controls_.Add<QLineEdit>(kKeyField);
   key_field_->setReadOnly(true);
-  key_field_->setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab like any control; coming in arms the capture.
+  key_field_->setFocusPolicy(Qt::StrongFocus);
+  key_field_->installEventFilter(this);
   keyboard_radio_ = controls_.Add<QRadioButton>(kKeyboardRadio);
   mouse_radio_ = controls_.Add<QRadioButton>(kMouseRadio);
   mouse_list_ = controls_.Add<QListWidget>(kMouseList);
@@ -293,6 +298,9 @@ void KeyEditorDialog::ConnectActions() {
   for (EditorPage page : pages) {
     connect(buttons_.at(PageButtonOf(page)), &QAbstractButton::clicked, this, [this, page] {
       state_.SwitchPage(page);
+      if (page == EditorPage::kSingleKey) {
+        ArmKeyField();
+      }
       Sync();
     });
   }
@@ -359,11 +367,17 @@ bool KeyEditorDialog::OpenFor(const model::EditorTarget& target, std::optional<Q
     buttons_.at(id)->setEnabled(!target.macro_only && id != kTitlePicture);
   }
   ApplyLanguage();
+  armed_ = true;
+  capture_exit_.Reset();
+  before_first_.reset();
   Sync();
   Place(anchor);
   show();
   raise();
   activateWindow();
+  if (state_.Page() == EditorPage::kSingleKey && key_field_->isEnabled()) {
+    key_field_->setFocus(Qt::OtherFocusReason);
+  }
   return true;
 }
 
@@ -470,7 +484,7 @@ void KeyEditorDialog::Sync() {
   }
   macro_page_->Sync();
   buttons_.at(kApply)->setEnabled(state_.ApplyEnabled());
-  capture_->SetInstalled(open_ && page == EditorPage::kSingleKey);
+  capture_->SetInstalled(open_ && armed_ && page == EditorPage::kSingleKey);
 }
 
 void KeyEditorDialog::ApplyLanguage() {
@@ -495,10 +509,13 @@ void KeyEditorDialog::ApplyLanguage() {
   auto* heading = controls_.Get<QLabel>(kHeading);
   heading->setText(HeadingText());
   setWindowTitle(heading->text());
+  auto* hint = controls_.Get<QLabel>(kSingleHint);
+  hint->setText(hint->text() + QLatin1Char(' ') + Text("SINGLE_STATIC_LEAVE"));
   if (parts_.desktop_keeps_super) {
-    auto* hint = controls_.Get<QLabel>(kSingleHint);
     hint->setText(hint->text() + QLatin1Char(' ') + Text("SINGLE_STATIC_SUPER"));
   }
+  key_field_->setAccessibleName(Text("ACCESS_KEY_FIELD"));
+  key_field_->setAccessibleDescription(Text("SINGLE_STATIC_LEAVE"));
   FillLists();
   // The on-screen keyboard button works or says why it cannot.
   SkinButton* osk = buttons_.at(kOnScreenKeys);
@@ -530,8 +547,61 @@ QString KeyEditorDialog::HeadingText() const {
 // ---- Actions ----
 
 void KeyEditorDialog::Captured(model::KeyCode code) {
+  switch (capture_exit_.OnPress(code)) {
+    case model::ArmedPress::kLeave:
+      if (before_first_) {
+        state_ = *before_first_;
+        before_first_.reset();
+      }
+      LeaveKeyField(code != model::kKeyTab ||
+                    !QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+      return;
+    case model::ArmedPress::kCaptureFirst:
+      before_first_ = state_;
+      break;
+    case model::ArmedPress::kCapture:
+      before_first_.reset();
+      break;
+  }
   state_.Capture(code);
   Sync();
+}
+
+void KeyEditorDialog::ArmKeyField() {
+  armed_ = true;
+  capture_exit_.Reset();
+  before_first_.reset();
+  if (key_field_->isEnabled() && !key_field_->hasFocus()) {
+    key_field_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void KeyEditorDialog::LeaveKeyField(bool forward) {
+  armed_ = false;
+  capture_exit_.Reset();
+  Sync();
+  if (!key_field_->hasFocus()) {
+    key_field_->setFocus(Qt::OtherFocusReason);
+  }
+  focusNextPrevChild(forward);
+}
+
+bool KeyEditorDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The user's own moves in and out of the key field arm and disarm it; the
+  // window losing the focus for a while does neither.
+  if (watched == key_field_ &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool by_user = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                         reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+    if (by_user && open_) {
+      armed_ = event->type() == QEvent::FocusIn;
+      capture_exit_.Reset();
+      before_first_.reset();
+      Sync();
+    }
+  }
+  return SkinnedDialog::eventFilter(watched, event);
 }
 
 void KeyEditorDialog::StartOnScreenKeyboard() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/assignment_text.h"
+#include "model/capture_exit.h"
 #include "model/key_editing.h"
 #include "model/key_table.h"
 #include "model/macro_page.h"
@@ -116,6 +117,8 @@ class KeyEditorDialog : public SkinnedDialog {
   SkinButton* Button(KeyEditorControl control) const;
   QWidget* Control(KeyEditorControl control) const;
   bool CaptureInstalled() const;
+  // Whether the key field takes the keys pressed (model/capture_exit.h).
+  bool CaptureArmed() const { return armed_; }
   bool RecorderInstalled() const;
   const model::MacroPageState& MacroPage() const;
 
@@ -127,6 +130,7 @@ class KeyEditorDialog : public SkinnedDialog {
   bool SetUpForOpening() override;
   void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -143,6 +147,10 @@ class KeyEditorDialog : public SkinnedDialog {
   void Place(std::optional<QRect> anchor);
   void StartOnScreenKeyboard();
   void Captured(model::KeyCode code);
+  // Arms the key field and gives it the focus.
+  void ArmKeyField();
+  // A repeated Tab or Esc: the field lets go and the focus moves on.
+  void LeaveKeyField(bool forward);
   QString Text(std::string_view key) const;
   QString HeadingText() const;
 
@@ -166,6 +174,12 @@ class KeyEditorDialog : public SkinnedDialog {
   QListWidget* media_list_ = nullptr;
   QListWidget* function_list_ = nullptr;
   KeyCaptureFilter* capture_ = nullptr;
+  // The key field takes keys only while armed: from the opening, a switch to
+  // its page or the user coming into it, until the user leaves it.
+  bool armed_ = false;
+  model::CaptureExit capture_exit_;
+  // The choice before a first Tab or Esc was taken, for its repeat to undo.
+  std::optional<model::KeyEditorState> before_first_;
   MacroPageView* macro_page_ = nullptr;  // a child of the dialog, built with the controls
   bool set_up_ = false;
   bool open_ = false;

@@ -240,6 +240,7 @@ void MacroPageView::ApplyLanguage() {
   actions_->setHorizontalHeaderLabels(headings);
   actions_->horizontalHeader()->setFont(HeadingFont(*actions_->horizontalHeader(), headings));
   controls_.Get<QLabel>(kRecordDelayLabel)->setText(Text("RECORD_DELAY"));
+  buttons_.at(kRecord)->SetTooltip(Text("MACRO_RECORD_LEAVE"), true);
 }
 
 // ---- Opening and closing ----
@@ -440,6 +441,8 @@ void MacroPageView::SetRecording(bool on) {
     if (!page_.StartRecording(now)) {
       return;
     }
+    record_exit_.Reset();
+    before_first_.reset();
   } else {
     page_.StopRecording();
   }
@@ -451,6 +454,25 @@ void MacroPageView::SetRecording(bool on) {
 
 model::RecordVerdict MacroPageView::RecordKey(model::KeyCode code, model::KeyPhase phase,
                                               uint64_t now) {
+  if (phase == model::KeyPhase::kPress && page_.Recording()) {
+    switch (record_exit_.OnPress(code)) {
+      case model::ArmedPress::kLeave:
+        if (before_first_) {
+          page_ = *before_first_;
+          before_first_.reset();
+        }
+        SetRecording(false);
+        FillActionRows();
+        UpdateMeter();
+        return model::RecordVerdict::kSwallow;
+      case model::ArmedPress::kCaptureFirst:
+        before_first_ = page_;
+        break;
+      case model::ArmedPress::kCapture:
+        before_first_.reset();
+        break;
+    }
+  }
   const size_t rows = page_.Rows().size();
   const model::RecordVerdict verdict = page_.RecordKeyEvent(code, phase, now);
   if (verdict == model::RecordVerdict::kRecorded && page_.Rows().size() != rows) {

@@ -11,9 +11,11 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "model/capture_exit.h"
 #include "model/key_editing.h"
 #include "model/macro_page.h"
 #include "model/prompter.h"
@@ -113,6 +115,10 @@ class MacroPageView final : public QObject {
   QLabel* meter_ = nullptr;
   MacroRecorderFilter* recorder_ = nullptr;
   model::MacroPageState page_;
+  // Tab or Esc pressed twice ends a recording without keeping the first
+  // press (model/capture_exit.h): the page from before it.
+  model::CaptureExit record_exit_;
+  std::optional<model::MacroPageState> before_first_;
   std::map<std::string, std::string, std::less<>> page_texts_;
   bool name_cut_told_ = false;
 };

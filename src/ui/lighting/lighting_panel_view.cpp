@@ -16,6 +16,7 @@
 #include "ui/skin/choice_list.h"
 #include "ui/skin/colour_picker_button.h"
 #include "ui/skin/colour_swatch.h"
+#include "ui/skin/focus_ring.h"
 #include "ui/skin/picture_slider.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_layout.h"
@@ -43,6 +44,9 @@ class BitmapPicture final : public QAbstractButton {
     if (!picture_.isNull()) {
       painter.drawImage(rect(), picture_);
     }
+    if (hasFocus()) {
+      DrawFocusRing(painter, rect());
+    }
   }
 
  private:
@@ -50,6 +54,25 @@ class BitmapPicture final : public QAbstractButton {
 };
 
 namespace {
+
+// Names for screen readers of the controls no label of the panel names
+// alone (section "TEXT"); the others take the label just before them.
+struct SpokenName {
+  LightingControl control;
+  std::string_view text_key;
+};
+constexpr SpokenName kSpokenNames[] = {
+    {LightingControl::kEffectSelector, "ACCESS_EFFECT"},
+    {LightingControl::kDirectionFirst, "ACCESS_DIRECTION_LEFT"},
+    {LightingControl::kDirectionSecond, "ACCESS_DIRECTION_RIGHT"},
+    {LightingControl::kRedPreset, "ACCESS_PRESET_RED"},
+    {LightingControl::kYellowPreset, "ACCESS_PRESET_YELLOW"},
+    {LightingControl::kGreenPreset, "ACCESS_PRESET_GREEN"},
+    {LightingControl::kBluePreset, "ACCESS_PRESET_BLUE"},
+    {LightingControl::kPaintTool, "ACCESS_TOOL_PAINT"},
+    {LightingControl::kBaseTool, "ACCESS_TOOL_BASE"},
+    {LightingControl::kColourSetSelector, "ACCESS_COLOUR_SET"},
+};
 
 // Controls the panel has but never shows.
 constexpr std::string_view kHiddenKeys[] = {
@@ -386,10 +409,18 @@ void LightingPanelView::ApplyLanguage(int /*slot*/) {
     return;
   }
   const MainTexts& texts = host_->Texts();
+  QString label;
   for (const LightingControlRow& row : kLightingControls) {
     if (row.kind == ControlKind::kLabel) {
-      ControlAs<QLabel>(row.control)->setText(TextOf(texts.light, row.text_key));
+      label = TextOf(texts.light, row.text_key);
+      ControlAs<QLabel>(row.control)->setText(label);
+      continue;
     }
+    controls_.at(row.control)->setAccessibleName(label);
+    label.clear();
+  }
+  for (const SpokenName& name : kSpokenNames) {
+    controls_.at(name.control)->setAccessibleName(TextOf(texts.text, name.text_key));
   }
   if (SkinButton* button = host_->SwitchButton()) {
     button->setText(TextOf(texts.light, "Deng"));

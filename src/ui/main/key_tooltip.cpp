@@ -45,6 +45,22 @@ std::string WhatItDoes(const model::KeyAssignment& assignment,
   return text(kind) + model::AssignmentTargetName(assignment, macros, text) + ")";
 }
 
+// "%1" and "%2" of `pattern` replaced in one pass, so an inserted name that
+// holds "%2" itself stays as it is.
+std::string FillTwo(std::string_view pattern, const std::string& first, const std::string& second) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() &&
+        (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+      out += pattern[i + 1] == '1' ? first : second;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<uint16_t> RecordOfButton(uint16_t button_id) {
@@ -81,6 +97,19 @@ KeyTooltip FormatKeyTooltip(uint16_t button_id, const model::KeyAssignment& assi
     tooltip.text += what;
   }
   return tooltip;
+}
+
+std::string AccessibleKeyName(uint16_t button_id, const model::KeyAssignment& assignment,
+                              const std::vector<MacroLabel>& macros,
+                              const model::TextLookup& text) {
+  const std::string name = ButtonName(button_id, text);
+  std::string what;
+  if (assignment.type == model::AssignmentType::kDisabled) {
+    what = text("KEY_PROMPT_DISABLED");
+  } else if (assignment.type != model::AssignmentType::kDefault) {
+    what = model::AssignmentTargetName(assignment, macros, text);
+  }
+  return what.empty() ? name : FillTwo(text("ACCESS_KEY_ASSIGNED"), name, what);
 }
 
 }  // namespace kelvoran::ui

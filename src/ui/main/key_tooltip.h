@@ -35,4 +35,10 @@ std::string ButtonName(uint16_t button_id, const model::TextLookup& text);
 KeyTooltip FormatKeyTooltip(uint16_t button_id, const model::KeyAssignment& assignment,
                             const std::vector<MacroLabel>& macros, const model::TextLookup& text);
 
+// What a screen reader says for a key button: its name alone while it does
+// what it always did, otherwise "ACCESS_KEY_ASSIGNED" with the name and what
+// it does ("Caps Lock, assigned Left Ctrl").
+std::string AccessibleKeyName(uint16_t button_id, const model::KeyAssignment& assignment,
+                              const std::vector<MacroLabel>& macros, const model::TextLookup& text);
+
 }  // namespace kelvoran::ui

@@ -18,6 +18,7 @@
 #include "model/key_buttons.h"
 #include "ui/main/key_tooltip.h"
 #include "ui/main/main_controls.h"
+#include "ui/skin/focus_order.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
 
@@ -114,6 +115,8 @@ bool MainWindow::SetUpForOpening() {
   ApplyFlip();
   BuildMenu();
   seams_.lighting->SetUp(*this);
+  // The panel's controls are in by now: Tab reads the whole window.
+  SetReadingTabOrder(*this);
   set_up_ = true;
   // Fills every text, the profile display and the key buttons.
   ApplyLanguage(language_slot_);
@@ -222,11 +225,12 @@ void MainWindow::BuildCommandButtons() {
   for (size_t n = 0; n < mc::kProfileButtons.size(); ++n) {
     SkinButton* button = AddControl(mc::kProfileButtons[n], mc::kProfileButtonKeys[n], selectable);
     SetCaptionStyle(*button);
+    button->SetChoice(true);
     const int profile = static_cast<int>(n);
     connect(button, &QAbstractButton::clicked, this, [this, profile] { SelectProfile(profile); });
   }
   for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
-    AddControl(mc::kReportRateButtons[k], mc::kReportRateKeys[k], selectable);
+    AddControl(mc::kReportRateButtons[k], mc::kReportRateKeys[k], selectable)->SetChoice(true);
   }
   switch_button_ = AddImageButton("FUNC_SWITCH", selectable);
   SetCaptionStyle(*switch_button_);
@@ -292,7 +296,12 @@ void MainWindow::BuildCommandButtons() {
       parts_.open_link(parts_.web_address);
     }
   });
-  on_click(MainControl::kMenu, [this] { button_menu_->popup(QCursor::pos()); });
+  on_click(MainControl::kMenu, [this] {
+    // Opened from the keyboard, the menu drops from its button.
+    SkinButton* menu = Control(MainControl::kMenu);
+    button_menu_->popup(menu->hasFocus() ? menu->mapToGlobal(QPoint(0, menu->height()))
+                                         : QCursor::pos());
+  });
   on_click(MainControl::kFlipLeft, [this] { ToggleFlip(); });
   on_click(MainControl::kFlipRight, [this] { ToggleFlip(); });
 }
@@ -396,6 +405,10 @@ void MainWindow::ApplyLanguage(int slot) {
     Control(mc::kProfileButtons[n])->setText(TextOf(text, mc::kProfileButtonTexts[n]));
   }
   Control(MainControl::kLink)->SetTooltip(parts_.web_address, true);
+  for (size_t k = 0; k < mc::kReportRateButtons.size(); ++k) {
+    Control(mc::kReportRateButtons[k])
+        ->setAccessibleName(TextOf(text, "ACCESS_REPORT_RATE").arg(k + 1));
+  }
   arrow_buttons_[0]->SetTooltip(TextOf(text, "PROFILE_PREVIOUS_TIP"), true);
   arrow_buttons_[1]->SetTooltip(TextOf(text, "PROFILE_NEXT_TIP"), true);
   RefreshProfileDisplay();
@@ -440,7 +453,8 @@ void MainWindow::RefreshKeyButtons() {
         FormatKeyTooltip(key.button_id, records[*record], macros, parts_.texts.text);
     button->SetActive(tooltip.assigned);
     button->SetTooltip(QString::fromStdString(tooltip.text), true);
-    button->setAccessibleName(QString::fromStdString(ButtonName(key.button_id, parts_.texts.text)));
+    button->setAccessibleName(QString::fromStdString(
+        AccessibleKeyName(key.button_id, records[*record], macros, parts_.texts.text)));
   }
   ApplyFlip();
 }
@@ -662,9 +676,45 @@ bool IsSwallowedKey(int key) {
   return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+std::optional<model::FocusDirection> ArrowDirection(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+      return model::FocusDirection::kLeft;
+    case Qt::Key_Right:
+      return model::FocusDirection::kRight;
+    case Qt::Key_Up:
+      return model::FocusDirection::kUp;
+    case Qt::Key_Down:
+      return model::FocusDirection::kDown;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
+bool MainWindow::MoveAmongKeys(model::FocusDirection direction) {
+  const QWidget* from = focusWidget();
+  if (qobject_cast<const SkinButton*>(from) == nullptr) {
+    return false;
+  }
+  std::vector<QWidget*> keys;
+  keys.reserve(key_buttons_.size());
+  for (const auto& [id, placed] : key_buttons_) {
+    keys.push_back(placed.button);
+  }
+  if (QWidget* next = NearestControl(*this, *from, keys, direction)) {
+    next->setFocus(Qt::TabFocusReason);
+  }
+  return true;
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (const std::optional<model::FocusDirection> arrow = ArrowDirection(event->key());
+      arrow && MoveAmongKeys(*arrow)) {
+    event->accept();
+    return;
+  }
   if (IsSwallowedKey(event->key())) {
     event->accept();
     return;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "model/focus_geometry.h"
 #include "text/settings_store.h"
 #include "ui/main/busy_indicator.h"
 #include "ui/main/editor_seams.h"
@@ -245,6 +246,9 @@ class MainWindow : public SkinnedDialog,
 
   void UpdateControlStates();
   void SendCommand(WindowCommand command);
+  // An arrow key on a focused button: the focus goes to the nearest key
+  // button that way. False when no button has the focus.
+  bool MoveAmongKeys(model::FocusDirection direction);
 
   MainWindowParts parts_;
   MainPrompter& prompter_;

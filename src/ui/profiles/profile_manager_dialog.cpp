@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/profiles/profile_manager_dialog.h"
 
+#include <utility>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include "device/keyboard_facts.h"
 #include "model/profile_file.h"
 #include "ui/main/window_services.h"
+#include "ui/skin/focus_order.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
 #include "ui/skin/skinned_modal.h"
@@ -25,6 +28,14 @@ namespace {
 constexpr int kColumnWidths[] = {60, 120, 230};
 constexpr std::string_view kHeadingKeys[] = {"PROFILE_COLUMN_ACTIVE", "PROFILE_COLUMN_NAME",
                                              "PROFILE_COLUMN_PATH"};
+// Each button's layout key and the text that names it.
+constexpr std::pair<std::string_view, std::string_view> kButtonNames[] = {
+    {"CONTROL_OK", "PROFILE_OK"},
+    {"CONTROL_CANCEL", "PROFILE_CANCLE"},
+    {"FUNC_ADD", "ACCESS_PROFILE_ADD"},
+    {"FUNC_LOAD", "ACCESS_PROFILE_LOAD"},
+    {"FUNC_DELETE", "ACCESS_PROFILE_DELETE"},
+    {"CONTROL2_APPLY", "PROFILE_APPLY"}};
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -87,6 +98,7 @@ bool ProfileManagerDialog::SetUpForOpening() {
   test_button_ = new QPushButton(QStringLiteral("Test"), this);
   test_button_->setEnabled(false);
   test_button_->hide();
+  SetReadingTabOrder(*this);
   return true;
 }
 
@@ -269,6 +281,12 @@ void ProfileManager::ApplyLanguage(int /*slot*/) {
     headings << Text(key);
   }
   dialog_->SetHeadings(headings);
+  // The buttons' captions are part of their pictures; screen readers get them here.
+  for (const auto& [button, text] : kButtonNames) {
+    if (SkinButton* control = dialog_->Button(button)) {
+      control->setAccessibleName(Text(text));
+    }
+  }
 }
 
 void ProfileManager::Show(int selected) {

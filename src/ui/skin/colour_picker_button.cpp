@@ -7,10 +7,11 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QPushButton>
-#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include "ui/skin/focus_ring.h"
 
 namespace kelvoran::ui {
 namespace {
@@ -142,10 +143,7 @@ void ColourPickerButton::paintEvent(QPaintEvent* /*event*/) {
   painter.setBrush(Qt::black);
   painter.drawPolygon(triangle);
   if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = rect().adjusted(1, 1, -1, -1);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    DrawFocusRing(painter, rect());
   }
 }
 

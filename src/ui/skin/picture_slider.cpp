@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/skin/picture_slider.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "ui/skin/focus_ring.h"
 
 namespace kelvoran::ui {
 namespace {
@@ -22,10 +27,51 @@ int TruncateToInt(double value) {
   return static_cast<int>(std::clamp(std::trunc(value), -kLimit, kLimit));
 }
 
+// A screen reader hears the picture as the slider it is, with its value.
+class PictureSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit PictureSliderAccessible(PictureSlider* slider)
+      : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) {
+      return static_cast<QAccessibleValueInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QVariant currentValue() const override { return Slider().Position(); }
+  void setCurrentValue(const QVariant& value) override { Slider().SetPosition(value.toInt()); }
+  QVariant maximumValue() const override { return Slider().Maximum(); }
+  QVariant minimumValue() const override { return Slider().Minimum(); }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  PictureSlider& Slider() const { return *static_cast<PictureSlider*>(widget()); }
+};
+
+QAccessibleInterface* PictureSliderAccessibleFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(PictureSlider::staticMetaObject.className())) {
+    return nullptr;
+  }
+  auto* slider = qobject_cast<PictureSlider*>(object);
+  // Qt's accessibility cache owns the interface from here on.
+  return slider != nullptr ? new PictureSliderAccessible(slider) : nullptr;
+}
+
+void RegisterAccessibility() {
+  static const bool registered = [] {
+    QAccessible::installFactory(PictureSliderAccessibleFactory);
+    return true;
+  }();
+  (void)registered;
+}
+
 }  // namespace
 
 PictureSlider::PictureSlider(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::ClickFocus);
+  RegisterAccessibility();
+  setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
 }
 
@@ -85,6 +131,9 @@ void PictureSlider::paintEvent(QPaintEvent* /*event*/) {
     return;
   QPainter painter(this);
   painter.drawImage(rect(), face_);
+  if (hasFocus()) {
+    DrawFocusRing(painter, rect());
+  }
 }
 
 void PictureSlider::mousePressEvent(QMouseEvent* event) {

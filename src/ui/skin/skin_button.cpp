@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/skin/skin_button.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -12,6 +16,8 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+
+#include "ui/skin/focus_ring.h"
 
 namespace kelvoran::ui {
 namespace {
@@ -55,6 +61,89 @@ Qt::Alignment AlignmentFor(int format) {
   return align | Qt::AlignTop;
 }
 
+// What a screen reader learns of a skinned button: its role from how it
+// behaves (a switch is a check box, a choice a radio button), its name from
+// the accessible name, its caption or its tooltip, in that order.
+class SkinButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit SkinButtonAccessible(SkinButton* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QAccessible::Role role() const override {
+    const SkinButton& b = Button();
+    if (b.IsToggleMode()) {
+      return QAccessible::CheckBox;
+    }
+    return b.IsChoice() ? QAccessible::RadioButton : QAccessible::Button;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    const SkinButton& b = Button();
+    if (b.IsToggleMode() || b.IsChoice()) {
+      state.checkable = true;
+      state.checked = b.IsToggleMode() ? b.IsToggledOn() : b.IsActive();
+    }
+    state.pressed = b.isDown();
+    return state;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    const SkinButton& b = Button();
+    if (t == QAccessible::Name) {
+      if (!b.accessibleName().isEmpty()) {
+        return b.accessibleName();
+      }
+      return b.text().isEmpty() ? b.TooltipText() : b.text();
+    }
+    if (t == QAccessible::Description) {
+      return b.accessibleDescription() == text(QAccessible::Name) ? QString()
+                                                                  : b.accessibleDescription();
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (widget()->isEnabled()) {
+      names.prepend(pressAction());
+    }
+    return names;
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction() && widget()->isEnabled()) {
+      static_cast<SkinButton*>(widget())->click();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  const SkinButton& Button() const { return *static_cast<const SkinButton*>(widget()); }
+};
+
+QAccessibleInterface* SkinButtonAccessibleFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(SkinButton::staticMetaObject.className())) {
+    return nullptr;
+  }
+  auto* button = qobject_cast<SkinButton*>(object);
+  // Qt's accessibility cache owns the interface from here on.
+  return button != nullptr ? new SkinButtonAccessible(button) : nullptr;
+}
+
+void RegisterAccessibility() {
+  static const bool registered = [] {
+    QAccessible::installFactory(SkinButtonAccessibleFactory);
+    return true;
+  }();
+  (void)registered;
+}
+
+bool IsEnterKey(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 }  // namespace
 
 const QImage& DeferredSurface::Image() {
@@ -85,7 +174,10 @@ ButtonFace ChooseButtonFace(const ButtonFaceInputs& in) {
 }
 
 SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  RegisterAccessibility();
+  // Tab reaches every button; a click leaves the focus where it was, as the
+  // pictures' buttons always did.
+  setFocusPolicy(Qt::TabFocus);
   tooltip_timer_.setSingleShot(true);
   tooltip_timer_.setInterval(kButtonTooltipDelayMs);
   connect(&tooltip_timer_, &QTimer::timeout, this, &SkinButton::ShowTooltip);
@@ -263,6 +355,8 @@ void SkinButton::paintEvent(QPaintEvent* /*event*/) {
     DrawText(painter, face);
   if (draw_callback_)
     draw_callback_(*this, painter, !frame_mode_ && face == ButtonFace::kNormal);
+  if (hasFocus() && ring_shown_)
+    DrawFocusRing(painter, rect());
 }
 
 void SkinButton::DrawFrame(QPainter& painter) const {
@@ -375,6 +469,42 @@ void SkinButton::leaveEvent(QEvent* event) {
 void SkinButton::mouseDoubleClickEvent(QMouseEvent* event) {
   // A fast second click is a click of its own.
   mousePressEvent(event);
+}
+
+void SkinButton::keyPressEvent(QKeyEvent* event) {
+  // Enter works a focused button as Space does.
+  if (IsEnterKey(event->key()) && !event->isAutoRepeat()) {
+    event->accept();
+    click();
+    return;
+  }
+  // Arrows belong to the window, which knows where its buttons sit.
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      event->ignore();
+      return;
+    default:
+      QAbstractButton::keyPressEvent(event);
+  }
+}
+
+// The ring comes and goes with the focus; the face beneath covers it again.
+// The focus a window hands its first button as it opens shows no ring until
+// the keyboard is used; coming back to the window keeps what it showed.
+void SkinButton::focusInEvent(QFocusEvent* event) {
+  if (event->reason() != Qt::ActiveWindowFocusReason) {
+    ring_shown_ = event->reason() != Qt::MouseFocusReason;
+  }
+  QAbstractButton::focusInEvent(event);
+  update();
+}
+
+void SkinButton::focusOutEvent(QFocusEvent* event) {
+  QAbstractButton::focusOutEvent(event);
+  update();
 }
 
 void SkinButton::ShowTooltip() {

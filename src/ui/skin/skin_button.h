@@ -129,6 +129,10 @@ class SkinButton : public QAbstractButton {
   // These do not repaint. An empty text leaves the tooltip as it was.
   void SetTooltip(const QString& text, bool active);
   void SetDrawCallback(DrawCallback callback);
+  // One of a set of choices (profiles, report rates): screen readers hear it
+  // as a radio button, checked while it is active.
+  void SetChoice(bool choice) { choice_ = choice; }
+  bool IsChoice() const { return choice_; }
 
   QPoint SourcePosition() const { return source_; }
   const ButtonFaces& Faces() const { return faces_; }
@@ -154,6 +158,9 @@ class SkinButton : public QAbstractButton {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QColor TextColorFor(ButtonFace face) const;
@@ -183,6 +190,8 @@ class SkinButton : public QAbstractButton {
   bool tooltip_active_ = false;
   QTimer tooltip_timer_;
   bool frame_mode_ = false;
+  bool choice_ = false;
+  bool ring_shown_ = false;
   QColor frame_color_ = Qt::black;
   std::optional<QFont> font_;
   int font_dpi_ = 0;

@@ -8,14 +8,26 @@
 
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "device/command_protocol.h"
 #include "ui/main/window_services.h"
+#include "ui/skin/focus_order.h"
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_placement.h"
 #include "ui/skin/skinned_modal.h"
 
 namespace kelvoran::ui {
+namespace {
+
+// Each button's layout key and the text that names it.
+constexpr std::pair<std::string_view, std::string_view> kButtonNames[] = {
+    {"CONTROL_OPENButton", "ACCESS_UPDATE_BROWSE"},
+    {"CONTROL_BACKUPButton", "ACCESS_UPDATE_BACKUP"},
+    {"CONTROL_CUPButton", "PROFILE_CANCLE"},
+    {"CONTROL_UPButton", "ACCESS_UPDATE_START"}};
+
+}  // namespace
 
 namespace catalog = skin_catalog;
 
@@ -84,6 +96,7 @@ bool UpdateDialog::SetUpForOpening() {
           &UpdateDialog::cancelUpdateClicked);
   connect(Button("CONTROL_BACKUPButton"), &QAbstractButton::clicked, this,
           &UpdateDialog::backupClicked);
+  SetReadingTabOrder(*this);
   return true;
 }
 
@@ -146,6 +159,12 @@ void UpdateLauncherFlows::OpenModal() {
   connect(dialog, &UpdateDialog::updateClicked, this, &UpdateLauncherFlows::Update);
   connect(dialog, &UpdateDialog::cancelUpdateClicked, this, &UpdateLauncherFlows::CancelUpdate);
   connect(dialog, &UpdateDialog::backupClicked, this, &UpdateLauncherFlows::Backup);
+  // The buttons' captions are part of their pictures; screen readers get them here.
+  for (const auto& [button, text] : kButtonNames) {
+    if (SkinButton* control = dialog->Button(button)) {
+      control->setAccessibleName(Text(text));
+    }
+  }
   // A kept choice is shown: Update would start it.
   ShowSelected();
   dialog->CentreOver(services_->DialogParent());
