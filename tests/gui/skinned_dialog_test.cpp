@@ -17,8 +17,10 @@
 #include "ui/skin/skin_placement.h"
 #include "ui/skin/skinned_dialog.h"
 
+using kelvoran::ui::ShapingForPlatform;
 using kelvoran::ui::SkinFailure;
 using kelvoran::ui::SkinnedDialog;
+using kelvoran::ui::WindowShaping;
 
 Q_DECLARE_METATYPE(SkinFailure)
 
@@ -87,12 +89,53 @@ class SkinnedDialogTest : public QObject {
     QCOMPARE(dialog.size(), QSize(200, 120));
     QCOMPARE(dialog.pos(), QPoint(40, 30));
     QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+    // Offscreen, as on X11, the mask is the outline.
+    QCOMPARE(dialog.Shaping(), WindowShaping::kMask);
+    QVERIFY(!dialog.testAttribute(Qt::WA_TranslucentBackground));
     QRegion outline = dialog.mask();
     QVERIFY(outline.contains(QPoint(100, 60)));
     QVERIFY(outline.contains(QPoint(100, 0)));
     QVERIFY(!outline.contains(QPoint(0, 0)));
     QVERIFY(!outline.contains(QPoint(199, 119)));
     QCOMPARE(dialog.grab().toImage().pixelColor(100, 60), kBackground);
+  }
+
+  void ShapingFollowsThePlatform_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("translucent");
+    // clang-format off
+    QTest::newRow("X11")           << "xcb"          << false;
+    QTest::newRow("Wayland")       << "wayland"      << true;
+    QTest::newRow("Wayland EGL")   << "wayland-egl"  << true;
+    QTest::newRow("offscreen")     << "offscreen"    << false;
+    QTest::newRow("no name")       << ""             << false;
+    // clang-format on
+  }
+
+  void ShapingFollowsThePlatform() {
+    QFETCH(QString, platform);
+    QFETCH(bool, translucent);
+    QCOMPARE(ShapingForPlatform(platform) == WindowShaping::kTranslucent, translucent);
+  }
+
+  // Where a mask does not shape the window: no mask, and a translucent
+  // surface that stays clear outside the rounded outline.
+  void TranslucentWindowPaintsOnlyInsideItsOutline() {
+    SkinFolder skin;
+    SkinnedDialog dialog(skin.Layout("[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+    dialog.SetShaping(ShapingForPlatform(u"wayland"));
+    QVERIFY(dialog.PrepareToOpen());
+    QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!dialog.testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(dialog.mask().isEmpty());
+    QVERIFY(dialog.Outline().contains(QPoint(100, 0)));
+    QVERIFY(!dialog.Outline().contains(QPoint(0, 0)));
+    const QImage shot = dialog.grab().toImage();
+    QCOMPARE(shot.pixelColor(100, 60), kBackground);
+    QCOMPARE(shot.pixelColor(100, 0), kBackground);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 119), QPoint(199, 119)}) {
+      QCOMPARE(qAlpha(shot.pixel(corner)), 0);
+    }
   }
 
   void MaskDefaultsToTheBackground() {

@@ -61,14 +61,33 @@ SkinnedDialog::SkinnedDialog(std::filesystem::path layout_file, QWidget* parent)
       layout_file_(std::move(layout_file)),
       skin_folder_(layout_file_.parent_path()),
       failure_policy_(ProgramFailurePolicy()) {
-  // The background picture covers the whole client area.
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  SetShaping(ShapingForPlatform(QGuiApplication::platformName()));
 }
 
 SkinnedDialog::~SkinnedDialog() = default;
 
 void SkinnedDialog::SetFailurePolicy(SkinFailurePolicy policy) {
   failure_policy_ = policy ? std::move(policy) : ProgramFailurePolicy();
+}
+
+void SkinnedDialog::SetShaping(WindowShaping shaping) {
+  shaping_ = shaping;
+  const bool translucent = shaping == WindowShaping::kTranslucent;
+  // Masked, the background picture covers the whole window; translucent, the
+  // outside of the outline is left clear.
+  setAttribute(Qt::WA_TranslucentBackground, translucent);
+  setAttribute(Qt::WA_NoSystemBackground, translucent);
+  setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
+  ApplyOutline();
+}
+
+void SkinnedDialog::ApplyOutline() {
+  if (shaping_ == WindowShaping::kMask && !outline_.isEmpty()) {
+    setMask(outline_);
+  } else {
+    clearMask();
+  }
+  update();
 }
 
 SkinFailurePolicy SkinnedDialog::ProgramFailurePolicy() {
@@ -140,8 +159,8 @@ bool SkinnedDialog::ApplyWindowSkin() {
   setFixedSize(background_.size());
   move(position);
   // The outline is all the window needs of the mask picture.
-  setMask(RegionFromMask(mask));
-  update();
+  outline_ = RegionFromMask(mask);
+  ApplyOutline();
   applying_skin_ = false;
   return true;
 }
@@ -188,13 +207,17 @@ std::vector<std::shared_ptr<DeferredSurface>> SkinnedDialog::DeferWindowStateSur
 
 void SkinnedDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  const QRegion asked = shaping_ == WindowShaping::kTranslucent && !outline_.isEmpty()
+                            ? event->region() & outline_
+                            : event->region();
   if (background_.isNull()) {
+    painter.setClipRegion(asked);
     painter.fillRect(rect(), Qt::black);
     return;
   }
   // Only the parts asked for: under an animated key that is a thin strip,
   // and copying those is far cheaper than the whole picture clipped.
-  for (const QRect& part : event->region()) {
+  for (const QRect& part : asked) {
     painter.drawImage(part.topLeft(), background_, part);
   }
 }

@@ -19,6 +19,7 @@
 
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_layout.h"
+#include "ui/skin/window_shape.h"
 
 namespace kelvoran::ui {
 
@@ -48,6 +49,12 @@ class SkinnedDialog : public QDialog {
   ~SkinnedDialog() override;
 
   void SetFailurePolicy(SkinFailurePolicy policy);
+  // How the outline is made; by default as the running platform needs. Set
+  // before the window is first shown: its surface's format follows it.
+  void SetShaping(WindowShaping shaping);
+  WindowShaping Shaping() const { return shaping_; }
+  // The outline from the skin's mask, whichever way it is applied.
+  const QRegion& Outline() const { return outline_; }
   // The file the last skin failure could not load.
   const std::filesystem::path& FailedFile() const { return failed_file_; }
 
@@ -100,6 +107,7 @@ class SkinnedDialog : public QDialog {
 
  private:
   void Fail(SkinFailure failure, std::filesystem::path file);
+  void ApplyOutline();
   // The program's policy, naming this window's failed file.
   SkinFailurePolicy ProgramFailurePolicy();
 
@@ -107,6 +115,8 @@ class SkinnedDialog : public QDialog {
   std::filesystem::path skin_folder_;
   SkinLayout layout_;
   QImage background_;
+  WindowShaping shaping_ = WindowShaping::kMask;
+  QRegion outline_;
   bool applying_skin_ = false;
   SkinFailurePolicy failure_policy_;
   std::filesystem::path failed_file_;  // the file of the last failure
