@@ -2,6 +2,7 @@
 #include "app/tray_application.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/hyper_link.h"
 #include "app/text_source.h"
@@ -135,6 +136,18 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   store_ =
       std::make_unique<model::ProfileStore>(*keyboard_, paths_, texts_, store_bridge_->Prompt());
   store_bridge_->Attach(*store_);
+  // The window's edits are saved here, off the window thread; what a save
+  // says is told there.
+  saver_ = std::make_unique<model::DeferredSaver>(
+      store_->Working(), [window = window_.get(), bridge = store_bridge_.get(),
+                          failed = false](const model::StoreStatus& saved) mutable {
+        // A failure is told; a save that works after one lets the next be.
+        if (!std::exchange(failed, !saved.ok()) && saved.ok()) {
+          return;
+        }
+        QMetaObject::invokeMethod(
+            window, [bridge] { bridge->EditsSaved(); }, Qt::QueuedConnection);
+      });
   key_editing_ = std::make_unique<ui::ProfileStoreEditing>(*store_, *window_);
   key_editor_.Attach(*window_, *key_editing_);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
@@ -212,6 +225,8 @@ void TrayApplication::Stop() {
   // The threads first: a wait of theirs on the window thread gives up.
   link_->Stop();
   window_->FinishDeviceWork();
+  // The last edits' save is made before the program ends.
+  saver_->Finish();
 }
 
 }  // namespace kelvoran::app

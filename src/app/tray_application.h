@@ -18,6 +18,7 @@
 #include "app/main_window_adapter.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
+#include "model/deferred_saver.h"
 #include "model/keyboard_access.h"
 #include "model/profile_store.h"
 #include "model/prompter.h"
@@ -75,6 +76,8 @@ class TrayApplication {
   device::DeviceLink& Link() { return *link_; }
   DeviceEventBridge& DeviceEvents() { return *events_; }
   model::ProfileStore& Store() { return *store_; }
+  // Returns once the working-file saves the edits asked for so far are made.
+  void WaitForSaves() { saver_->Wait(); }
   ui::KeyEditor& KeyEditor() { return key_editor_; }
   const text::AppPaths& Paths() const { return paths_; }
   ui::ProfileManager& ProfileManager() { return *profile_manager_; }
@@ -109,6 +112,8 @@ class TrayApplication {
   std::unique_ptr<model::ProfileStore> store_;
   std::unique_ptr<ui::ProfileStoreBridge> store_bridge_;
   std::unique_ptr<ui::ProfileStoreEditing> key_editing_;
+  // After the store and its bridge: ends before them.
+  std::unique_ptr<model::DeferredSaver> saver_;
   // After the store and the window: its entries live in the window's menu.
   std::unique_ptr<ui::JsonExchangeMenu> json_menu_;
   ui::MainPrompter* main_prompter_ = nullptr;

@@ -695,10 +695,10 @@ class MainAppTest : public QObject {
     }
   }
 
-  // A data folder the disk does not let the working file be saved in: Apply
-  // still writes the keyboard, and one warning (not one per Apply) names the
-  // file and the disk's reason; the exit question's No, which promises the
-  // edits for the next start, does not leave while they cannot be kept.
+  // A data folder the disk does not let the working file be saved in: the
+  // first edit's save fails and one warning (not one per edit or Apply) names
+  // the file and the disk's reason; Apply still writes the keyboard; the exit question's No, which
+  // promises the edits for the next start, does not leave while they cannot be kept.
   void UnwritableDataFolder_data() {
     QTest::addColumn<QString>("disk");
     QTest::newRow("read-only folder") << "read-only";
@@ -733,6 +733,8 @@ class MainAppTest : public QObject {
         data.profiles[0][kEscRecord] = KeyA();
         data.profiles[0][kEscRecord].value = key_code;
       });
+      QVERIFY(app.Idle());
+      QCOMPARE(app.prompter.Warnings().size(), size_t{1});
       QVERIFY(app.Window().ApplyChanges());
       QVERIFY(app.Idle());
       QVERIFY(app.Matrix(0) != before);
@@ -740,7 +742,7 @@ class MainAppTest : public QObject {
     }
     const std::string reason = app.Store().WorkingFileNotSaved();
     QVERIFY(reason.find(folder.string()) != std::string::npos);
-    QString told = BuiltText("WORKING_FILE_NOT_SAVED");
+    QString told = BuiltText("EDITS_NOT_SAVED");
     told.replace(told.indexOf("%s"), 2, QString::fromStdString(file.string()));
     // The system's reason names the first save's temporary file, which the
     // second save's does not.

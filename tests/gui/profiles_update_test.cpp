@@ -199,7 +199,8 @@ class ProfilesUpdateTest : public QObject {
     }
   }
 
-  // Both windows open over the main window, not in a corner of the screen.
+  // Both windows open over the main window, not in a corner of the screen,
+  // and are freed, pictures and all, once closed.
   void WindowsOpenCentredOnTheMainWindow() {
     App app;
     QVERIFY(app.Settled(true));
@@ -221,10 +222,12 @@ class ProfilesUpdateTest : public QObject {
     ui::ProfileManagerDialog& manager = app.OpenManager();
     QVERIFY(near_centre(manager));
     app.Click("CONTROL_CANCEL");
+    QTRY_VERIFY(app.Manager().Dialog() == nullptr);
     app.Window().RunCommand(ui::WindowCommand::kUpdate);
     QVERIFY(app.Update().IsOpen());
     QVERIFY(near_centre(*app.Update().Dialog()));
     app.Update().CloseIfOpen();
+    QTRY_VERIFY(app.Update().Dialog() == nullptr);
     app.Window().hide();
   }
 

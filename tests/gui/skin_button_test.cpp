@@ -312,6 +312,31 @@ class SkinButtonTest : public QObject {
     QVERIFY(!button.IsTooltipActive());
   }
 
+  // A tooltip made on demand is made only when asked for, each time afresh
+  // (focus gives it to screen readers), until a fixed text replaces it.
+  void TooltipSourceIsAskedOnlyWhenNeeded() {
+    SkinButton button;
+    int asked = 0;
+    QString text = QStringLiteral("Esc");
+    button.SetTooltipSource([&] {
+      ++asked;
+      return text;
+    });
+    QCOMPARE(asked, 0);
+    QVERIFY(button.IsTooltipActive());
+    text = QStringLiteral("Esc - key (A)");
+    QCOMPARE(button.TooltipText(), text);
+    QCOMPARE(asked, 1);
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(&button, &focus);
+    QCOMPARE(button.accessibleDescription(), text);
+    button.SetTooltip(QStringLiteral("Help"), true);
+    asked = 0;
+    QCOMPARE(button.TooltipText(), QStringLiteral("Help"));
+    QCoreApplication::sendEvent(&button, &focus);
+    QCOMPARE(asked, 0);
+  }
+
   void DrawsItsTextInTheFaceColour() {
     SkinButton button;
     button.resize(120, 40);

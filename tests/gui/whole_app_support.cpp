@@ -52,6 +52,10 @@ bool WholeApp::Settled(bool connected) {
 }
 
 bool WholeApp::Idle(int way_ms) {
+  // The edits' saves too: what a failed one tells arrives with the events.
+  if (tray) {
+    tray->WaitForSaves();
+  }
   QTest::qWait(way_ms);
   return WaitFor([&] { return !Window().DeviceBusy(); }, kWholeAppGuardMs);
 }

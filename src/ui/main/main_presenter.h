@@ -23,6 +23,11 @@
 //   prompt, an editor's state), giving up when stopped; it holds no store
 //   or mirror lock while it waits (the store releases them before a
 //   transfer, and the profile switch returns to the bridge to ask).
+// Saver (model::DeferredSaver's std::jthread, owned by the tray program)
+//   Writes the working file for the edits, which only ask for it, so no
+//   edit waits for the disk; several edits make one save. Takes the store
+//   lock while it encodes the store, then writes without it; a failure is
+//   posted to the window thread, which tells it.
 // Presence monitor (device::DeviceLink's std::jthread)
 //   Opens and closes the keyboard, reads its factory matrix and information
 //   block (transfer locks only), then reaches the window thread through

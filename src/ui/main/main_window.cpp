@@ -438,25 +438,43 @@ void MainWindow::RefreshKeyButtons() {
   if (!set_up_) {
     return;
   }
-  // Copies taken under the store lock, which no transfer holds: safe while
+  // A copy taken under the store lock, which no transfer holds: safe while
   // the worker writes.
-  StoreAccess& store = presenter_.Store();
-  const model::ProfileAssignments records = store.Assignments(DisplayedProfile());
-  const std::vector<MacroLabel> macros = store.MacroLabels();
+  const model::ProfileAssignments records = presenter_.Store().Assignments(DisplayedProfile());
+  std::optional<std::vector<MacroLabel>> macros;
   for (const model::KeyButton& key : model::PaintableButtons()) {
     const std::optional<uint16_t> record = RecordOfButton(key.button_id);
     SkinButton* button = KeyButton(key.button_id);
     if (!record) {
       continue;
     }
-    const KeyTooltip tooltip =
-        FormatKeyTooltip(key.button_id, records[*record], macros, parts_.texts.text);
-    button->SetActive(tooltip.assigned);
-    button->SetTooltip(QString::fromStdString(tooltip.text), true);
+    const model::KeyAssignment& assignment = records[*record];
+    button->SetActive(assignment.type != model::AssignmentType::kDefault);
+    // Made when shown: a hundred texts at every repaint cost more than the
+    // few a pointer ever rests on.
+    button->SetTooltipSource([this, id = key.button_id] { return KeyTooltipText(id); });
+    if (assignment.type == model::AssignmentType::kPlayMacro && !macros) {
+      macros = presenter_.Store().MacroLabels();  // copied once, only when a key plays one
+    }
     button->setAccessibleName(QString::fromStdString(
-        AccessibleKeyName(key.button_id, records[*record], macros, parts_.texts.text)));
+        AccessibleKeyName(key.button_id, assignment, macros ? *macros : std::vector<MacroLabel>(),
+                          parts_.texts.text)));
   }
   ApplyFlip();
+}
+
+QString MainWindow::KeyTooltipText(uint16_t button_id) {
+  const std::optional<uint16_t> record = RecordOfButton(button_id);
+  if (!record) {
+    return {};
+  }
+  StoreAccess& store = presenter_.Store();
+  const model::KeyAssignment assignment = store.Assignments(DisplayedProfile())[*record];
+  const std::vector<MacroLabel> macros = assignment.type == model::AssignmentType::kPlayMacro
+                                             ? store.MacroLabels()
+                                             : std::vector<MacroLabel>();
+  return QString::fromStdString(
+      FormatKeyTooltip(button_id, assignment, macros, parts_.texts.text).text);
 }
 
 void MainWindow::RefreshGKeyButtons() {

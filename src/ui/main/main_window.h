@@ -228,6 +228,9 @@ class MainWindow : public SkinnedDialog,
   void ShowActiveProfile(int profile) override;
   void ShowDeviceBusy(bool busy) override;
 
+  // A key button's tooltip as the store holds its key now.
+  QString KeyTooltipText(uint16_t button_id);
+
   // Set-up.
   void LoadSurfaces();
   void BuildKeyButtons();

@@ -76,7 +76,8 @@ int ProfileStoreBridge::CurrentProfile() {
 }
 
 bool ProfileStoreBridge::KeepEdits(std::string& error) {
-  if (store_ == nullptr || !store_->ApplyPending()) {
+  // An edit's own save may have done it already.
+  if (store_ == nullptr || !store_->ApplyPending() || store_->WorkingFileHolds(true)) {
     return true;
   }
   const model::StoreStatus saved = store_->SaveWorkingFile();
@@ -102,14 +103,30 @@ bool ProfileStoreBridge::Reported(const model::StoreStatus& status, int informs_
   return status.ok();
 }
 
+void ProfileStoreBridge::EditsSaved() {
+  // Straight to the prompter: a message counted as the store's could hide
+  // the failure of an Apply running meanwhile (Reported).
+  if (store_ != nullptr) {
+    if (const std::optional<std::string> text = UnsavedWorkingFileText(false)) {
+      prompter_.Warn(*text);
+    }
+  }
+}
+
 void ProfileStoreBridge::TellUnsavedWorkingFile(bool on_keyboard) {
+  if (const std::optional<std::string> text = UnsavedWorkingFileText(on_keyboard)) {
+    Inform(*text);
+  }
+}
+
+std::optional<std::string> ProfileStoreBridge::UnsavedWorkingFileText(bool on_keyboard) {
   const std::string reason = store_->WorkingFileNotSaved();
   if (reason.empty()) {
     unsaved_told_ = false;
-    return;
+    return std::nullopt;
   }
-  if (std::exchange(unsaved_told_, true)) {
-    return;
+  if (unsaved_told_.exchange(true)) {
+    return std::nullopt;
   }
   QString text = window_.TextFor(on_keyboard ? "WORKING_FILE_NOT_SAVED" : "EDITS_NOT_SAVED");
   // Filled from the left, so a "%s" inside the path stays as it is.
@@ -123,7 +140,7 @@ void ProfileStoreBridge::TellUnsavedWorkingFile(bool on_keyboard) {
     text.replace(at, 2, value);
     from = at + value.size();
   }
-  Inform(text.toStdString());
+  return text.toStdString();
 }
 
 bool ProfileStoreBridge::SaveAndWrite() {

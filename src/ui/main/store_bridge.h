@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 
 #include "model/keyboard_access.h"
 #include "model/keyboard_operations.h"
@@ -37,6 +38,9 @@ class ProfileStoreBridge final : public StoreAccess,
   // The store comes second: it needs the bridge as its prompt first.
   void Attach(model::ProfileStore& store);
   model::Prompter& Prompt() { return *this; }
+  // A save the edits asked for ended (model::DeferredSaver): a disk that did
+  // not take the working file is told once, the edits being in memory only.
+  void EditsSaved();
 
   // StoreAccess; the quick functions on any thread, the rest on the worker.
   model::ProfileAssignments Assignments(int profile) override;
@@ -87,13 +91,16 @@ class ProfileStoreBridge final : public StoreAccess,
   // and then a working file the disk did not take.
   bool Reported(const model::StoreStatus& status, int informs_before);
   void TellUnsavedWorkingFile(bool on_keyboard);
+  // The message for a working file the disk did not take; nothing once told
+  // or when the last save worked.
+  std::optional<std::string> UnsavedWorkingFileText(bool on_keyboard);
 
   model::ProfileStore* store_ = nullptr;
   // Messages the store has shown; any thread.
   std::atomic<int> informs_{0};
   // The disk's trouble with the working file was told; again only after a
-  // save has worked. The device worker's.
-  bool unsaved_told_ = false;
+  // save has worked. The device worker's and the window thread's.
+  std::atomic<bool> unsaved_told_{false};
   // Apply and the profile switch as the command-line tool runs them; set by
   // Attach.
   std::optional<model::KeyboardOperations> operations_;

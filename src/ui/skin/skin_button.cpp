@@ -271,9 +271,17 @@ void SkinButton::UpdateOpaquePaint() {
   setAttribute(Qt::WA_OpaquePaintEvent, frame_mode_ && covered);
 }
 
+void SkinButton::SetTooltipSource(std::function<QString()> source) {
+  tooltip_source_ = std::move(source);
+  tooltip_active_ = true;
+  if (hovered_ && QToolTip::isVisible())
+    ShowTooltip();
+}
+
 void SkinButton::SetTooltip(const QString& text, bool active) {
   if (text.isEmpty())
     return;
+  tooltip_source_ = {};
   tooltip_text_ = text;
   tooltip_active_ = active;
   setAccessibleDescription(text);
@@ -448,13 +456,17 @@ bool SkinButton::event(QEvent* event) {
   // The button shows its own tooltip with its own delay.
   if (event->type() == QEvent::ToolTip)
     return true;
+  // A made-on-demand tooltip is still the description a screen reader reads
+  // for the focused button.
+  if (event->type() == QEvent::FocusIn && tooltip_source_)
+    setAccessibleDescription(tooltip_source_());
   return QAbstractButton::event(event);
 }
 
 void SkinButton::enterEvent(QEnterEvent* event) {
   hovered_ = true;
   update();
-  if (tooltip_active_ && !tooltip_text_.isEmpty())
+  if (tooltip_active_ && (tooltip_source_ || !tooltip_text_.isEmpty()))
     tooltip_timer_.start();
   QAbstractButton::enterEvent(event);
 }
@@ -508,9 +520,11 @@ void SkinButton::focusOutEvent(QFocusEvent* event) {
 }
 
 void SkinButton::ShowTooltip() {
-  if (!hovered_ || !tooltip_active_ || tooltip_text_.isEmpty())
+  if (!hovered_ || !tooltip_active_)
     return;
-  QToolTip::showText(QCursor::pos(), tooltip_text_, this, rect());
+  const QString text = TooltipText();
+  if (!text.isEmpty())
+    QToolTip::showText(QCursor::pos(), text, this, rect());
 }
 
 }  // namespace kelvoran::ui

@@ -128,6 +128,9 @@ class SkinButton : public QAbstractButton {
 
   // These do not repaint. An empty text leaves the tooltip as it was.
   void SetTooltip(const QString& text, bool active);
+  // The tooltip made by `source` only when it is shown or asked for, for
+  // texts that cost lookups and are seldom seen (the key buttons').
+  void SetTooltipSource(std::function<QString()> source);
   void SetDrawCallback(DrawCallback callback);
   // One of a set of choices (profiles, report rates): screen readers hear it
   // as a radio button, checked while it is active.
@@ -143,7 +146,7 @@ class SkinButton : public QAbstractButton {
   bool IsFrameMode() const { return frame_mode_; }
   QColor FrameColor() const { return frame_color_; }
   const ButtonTextStyle& TextStyle() const { return text_style_; }
-  QString TooltipText() const { return tooltip_text_; }
+  QString TooltipText() const { return tooltip_source_ ? tooltip_source_() : tooltip_text_; }
   bool IsTooltipActive() const { return tooltip_active_; }
   // What is drawn for `face`, a deferred surface loaded if need be.
   const QImage& SurfaceFor(ButtonFace face);
@@ -187,6 +190,7 @@ class SkinButton : public QAbstractButton {
   bool bold_and_centred_ = false;
   DrawCallback draw_callback_;
   QString tooltip_text_;
+  std::function<QString()> tooltip_source_;
   bool tooltip_active_ = false;
   QTimer tooltip_timer_;
   bool frame_mode_ = false;

@@ -4,6 +4,7 @@
 // signals before showing it.
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -14,7 +15,8 @@ namespace kelvoran::ui {
 // Raises the window in `slot` when it is showing and returns null. Otherwise
 // replaces it with `make()`'s window, application-modal and titled `title`,
 // and returns that one set up for its opening, not yet shown; null, keeping
-// nothing, when its skin cannot be applied.
+// nothing, when its skin cannot be applied. A closed window is freed, with
+// its pictures, once control is back in the event loop; `slot` goes null.
 template <typename Dialog, typename Make>
 Dialog* OpenSkinnedModal(QPointer<Dialog>& slot, const QString& title, Make&& make) {
   if (slot != nullptr && slot->isVisible()) {
@@ -31,6 +33,7 @@ Dialog* OpenSkinnedModal(QPointer<Dialog>& slot, const QString& title, Make&& ma
     delete dialog;
     return nullptr;
   }
+  QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
   return dialog;
 }
 
