@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -55,6 +56,26 @@ constexpr qreal kMinHeadingPoints = 6.0;
 // The meter sits in the free space under the name field.
 constexpr QRect kMeterRect(190, 170, 180, 124);
 constexpr QRect kTypeTextRect(190, 302, 180, 28);
+
+// Inside the meter: the bar and its figure on the first row, the lines of
+// text under them.
+constexpr QRect kMeterBarRect(0, 3, 128, 14);
+constexpr QRect kMeterFigureRect(132, 0, 48, 20);
+constexpr int kMeterTextTop = 24;
+
+// The last two words of each line are joined by a no-break space: in the
+// meter's narrow column a unit ("bytes") would otherwise wrap alone.
+QString KeepLastWordsTogether(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    const qsizetype space = line.trimmed().lastIndexOf(QLatin1Char(' '));
+    if (space > 0) {
+      const qsizetype at = line.indexOf(line.trimmed()) + space;
+      line[at] = QChar(0x00A0);
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
 
 const QString kPressText = QStringLiteral("\u2193");
 const QString kReleaseText = QStringLiteral("  \u2191");
@@ -163,6 +184,16 @@ void MacroPageView::BuildControls() {
   meter_->setGeometry(kMeterRect);
   meter_->setWordWrap(true);
   meter_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  meter_->setContentsMargins(0, kMeterTextTop, 0, 0);
+  meter_bar_ = new QProgressBar(meter_);
+  meter_bar_->setObjectName(QStringLiteral("MACRO_METER_BAR"));
+  meter_bar_->setGeometry(kMeterBarRect);
+  meter_bar_->setRange(0, 100);
+  meter_bar_->setTextVisible(false);
+  meter_figure_ = new ColourSwatch(meter_);
+  meter_figure_->setObjectName(QStringLiteral("MACRO_METER_FIGURE"));
+  meter_figure_->setGeometry(kMeterFigureRect);
+  meter_figure_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   auto* type_text = controls_.Add<QPushButton>(kTypeText);
   type_text->setObjectName(QStringLiteral("MACRO_TYPE_TEXT"));
@@ -380,7 +411,15 @@ void MacroPageView::UpdateMeter() {
   if (meter.fits && meter.names_dropped) {
     text += "\n" + PageText("MACRO_METER_NO_NAMES");
   }
-  meter_->setText(QString::fromStdString(text));
+  meter_->setText(KeepLastWordsTogether(QString::fromStdString(text)));
+  const std::optional<int> percent = model::MeterPercent(meter);
+  meter_bar_->setValue(std::min(percent.value_or(0), 100));
+  meter_figure_->setText(percent ? QStringLiteral("%1\u00A0%").arg(*percent) : QStringLiteral("?"));
+  // Over the capacity the bar is drawn in the warning colour.
+  QPalette palette = meter_bar_->palette();
+  palette.setColor(QPalette::Highlight, meter.fits ? meter_->palette().color(QPalette::Highlight)
+                                                   : QColor(0xd0, 0x40, 0x40));
+  meter_bar_->setPalette(palette);
 }
 
 std::string MacroPageView::PageText(std::string_view key) {
