@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 
 #include "model/macro_editing.h"
@@ -83,15 +84,20 @@ const QString kReleaseText = QStringLiteral("  \u2191");
 // The columns keep their width whatever the language, so a long heading
 // gets a smaller font rather than a cut word.
 QFont HeadingFont(const QHeaderView& header, const QStringList& headings) {
-  const int margins =
-      2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) + 2;
   QFont font = header.parentWidget() != nullptr ? header.parentWidget()->font() : header.font();
+  // Measured as the header measures a section, so a skin's style sheet for
+  // headers is counted too.
   const auto fits = [&](QFont candidate) {
     // A heading turns bold while its column is selected.
     candidate.setBold(true);
-    const QFontMetrics metrics(candidate);
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.fontMetrics = QFontMetrics(candidate);
     for (const QString& text : headings) {
-      if (metrics.horizontalAdvance(text) + margins > kActionColumnWidth) {
+      option.text = text;
+      const QSize size =
+          header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header);
+      if (size.width() > kActionColumnWidth) {
         return false;
       }
     }

@@ -92,7 +92,8 @@ QPalette SkinPalette(const SkinColours& colours, QPalette palette) {
 
 QString SkinStyleSheet(const SkinColours& colours) {
   // Type selectors only: a rule for QWidget or QLabel would reach the
-  // skinned controls too.
+  // skinned controls too. A header's padding stays within the style's
+  // header margin, which the macro page's heading font is fitted to.
   return QStringLiteral(
              "QMenu { background: %1; color: %4; border: 1px solid %3; padding: 3px; }"
              "QMenu::item { padding: 4px 22px 4px 22px; }"
@@ -102,7 +103,7 @@ QString SkinStyleSheet(const SkinColours& colours) {
              "QComboBox QAbstractItemView { background: %1; color: %4; border: 1px solid %3;"
              " selection-background-color: %6; selection-color: %7; outline: 0; }"
              "QHeaderView::section { background: %2; color: %4; border: 0;"
-             " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 2px 4px; }"
+             " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 1px 3px; }"
              "QTableCornerButton::section { background: %2; border: 0; }"
              "QToolTip { background: %2; color: %4; border: 1px solid %3; padding: 2px; }")
       .arg(Css(colours.window), Css(colours.raised), Css(colours.line), Css(colours.text),
