@@ -260,6 +260,10 @@ void KeyEditorDialog::BuildControls() {
   disable_key_ = controls_.Add<QCheckBox>(kDisableKey);
   disable_key_->setObjectName(QStringLiteral("DISABLE_KEY"));
   disable_key_->setGeometry(kDisableKeyRect);
+  // Its caption reads like the labels beside the radio buttons.
+  QPalette caption_colours = disable_key_->palette();
+  caption_colours.setColor(QPalette::WindowText, Qt::white);
+  disable_key_->setPalette(caption_colours);
   BuildMacroPage();
 }
 
