@@ -71,6 +71,12 @@ if [[ -x $shot ]]; then
   QT_QPA_PLATFORM=offscreen "$shot" "$out/lighting-panel.png"
   # The key editor's macro page while it records, its storage meter showing.
   under_x "$shot" --macro-recording "$out/key-editor-recording.png"
+  # The real windows a newcomer meets first: the key editor naming its key,
+  # the profile manager, the colour-set list open, a message box.
+  under_x "$shot" --key-editor "$out/key-editor-esc.png"
+  under_x "$shot" --profiles "$out/profile-manager.png"
+  under_x "$shot" --colour-sets "$out/colour-sets-open.png"
+  under_x "$shot" --message-box "$out/message-box.png"
   # The preview of effect 1 in several colours: eight frames three ticks
   # (150 ms) apart, played in a loop at that pace.
   if command -v convert >/dev/null 2>&1; then
