@@ -73,6 +73,12 @@ if [[ -x $shot ]]; then
   under_x "$shot" --macro-recording "$out/key-editor-recording.png"
   # The focus ring on Caps Lock, reached with Tab and the arrow keys.
   under_x "$shot" --focus-ring "$out/focus-ring.png"
+  # The real windows a newcomer meets first: the key editor naming its key,
+  # the profile manager, the colour-set list open, a message box.
+  under_x "$shot" --key-editor "$out/key-editor-esc.png"
+  under_x "$shot" --profiles "$out/profile-manager.png"
+  under_x "$shot" --colour-sets "$out/colour-sets-open.png"
+  under_x "$shot" --message-box "$out/message-box.png"
   # The preview of effect 1 in several colours: eight frames three ticks
   # (150 ms) apart, played in a loop at that pace.
   if command -v convert >/dev/null 2>&1; then

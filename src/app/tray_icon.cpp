@@ -6,6 +6,10 @@
 #include <QPixmap>
 #include <QSignalBlocker>
 
+#include <utility>
+
+#include "app/hyper_link.h"
+
 namespace kelvoran::app {
 
 namespace {
@@ -47,6 +51,30 @@ bool TrayIconState::ApplyNotification(uint16_t value) {
     return Show(remembered_);
   }
   return false;
+}
+
+ConnectionNotice ConnectionNotices::OnConnection(bool connected) {
+  const bool was_connected = std::exchange(connected_, connected);
+  if (was_connected == connected) {
+    return ConnectionNotice::kNone;
+  }
+  if (!connected) {
+    lost_ = true;
+    return ConnectionNotice::kUnplugged;
+  }
+  return std::exchange(lost_, false) ? ConnectionNotice::kBack : ConnectionNotice::kNone;
+}
+
+std::string_view NoticeTextKey(ConnectionNotice notice) {
+  switch (notice) {
+    case ConnectionNotice::kUnplugged:
+      return "TRAY_KEYBOARD_UNPLUGGED";
+    case ConnectionNotice::kBack:
+      return "TRAY_KEYBOARD_BACK";
+    case ConnectionNotice::kNone:
+      break;
+  }
+  return {};
 }
 
 QString CutTooltip(const QString& text) {
@@ -243,6 +271,18 @@ void TrayIcon::SetConnection(bool connected) {
   if (state_.SetConnection(connected)) {
     ShowCurrentIcon();
   }
+  // The window hides when the keyboard goes; without a word the program
+  // would seem to have closed, edits and all.
+  const std::string_view key = NoticeTextKey(notices_.OnConnection(connected));
+  if (key.empty()) {
+    return;
+  }
+  const QString text = Text(text_, key);
+  if (system_icon_) {
+    system_icon_->showMessage(QString::fromLatin1(kApplicationTitle), text,
+                              QSystemTrayIcon::Information);
+  }
+  emit noticeShown(text);
 }
 
 void TrayIcon::ApplyNotification(uint16_t value) {

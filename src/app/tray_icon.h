@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,20 @@ class TrayIconState {
   StateIcon shown_ = StateIcon::kNoKeyboard;
   StateIcon remembered_ = StateIcon::kNoKeyboard;
 };
+
+// What the tray says as the keyboard comes and goes: once when it goes,
+// once when it is back; nothing at the first arrival or a repeated report.
+enum class ConnectionNotice { kNone, kUnplugged, kBack };
+class ConnectionNotices {
+ public:
+  ConnectionNotice OnConnection(bool connected);
+
+ private:
+  bool connected_ = false;
+  bool lost_ = false;
+};
+// The text key of a notice; "" for kNone.
+std::string_view NoticeTextKey(ConnectionNotice notice);
 
 // `text` cut to kTrayTooltipMax units without splitting a surrogate pair.
 QString CutTooltip(const QString& text);
@@ -118,6 +133,8 @@ class TrayIcon : public QObject {
 
  signals:
   void commandRequested(kelvoran::ui::WindowCommand command);
+  // A connection notice was said (in the tray's bubble when there is a tray).
+  void noticeShown(const QString& text);
   // Changing the autostart choice failed; the check went back.
   void autostartFailed(const QString& reason);
 
@@ -129,6 +146,7 @@ class TrayIcon : public QObject {
   TextSource text_;
   std::map<StateIcon, QIcon> icons_;
   TrayIconState state_;
+  ConnectionNotices notices_;
   QString tooltip_;
   QMenu menu_;
   std::unique_ptr<QSystemTrayIcon> system_icon_;

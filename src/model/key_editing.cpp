@@ -201,6 +201,17 @@ void KeyEditorState::Clear() {
   apply_enabled_ = true;
 }
 
+void KeyEditorState::Disable() {
+  if (page_ != EditorPage::kSingleKey)
+    ShowPage(EditorPage::kSingleKey, /*initial=*/false);
+  if (type_ == AssignmentType::kDisabled)
+    return;
+  captured_ = kNoKey;
+  type_ = AssignmentType::kDisabled;
+  keyboard_chosen_ = true;
+  apply_enabled_ = true;
+}
+
 void KeyEditorState::Capture(KeyCode code) {
   captured_ = code;
   type_ = AssignmentType::kKey;
@@ -273,8 +284,13 @@ std::optional<AssignmentChoice> KeyEditorState::Choice(const MacroList& macros) 
     case AssignmentType::kFunction:
       return AssignmentChoice{AssignmentType::kFunction, static_cast<uint32_t>(function_row_),
                               std::nullopt};
+    case AssignmentType::kDisabled:
+      // A disabled record the user did not choose again is kept as read.
+      if (stored_.type != AssignmentType::kDisabled || apply_enabled_)
+        return AssignmentChoice{AssignmentType::kDisabled, 0, std::nullopt};
+      return std::nullopt;
     default:
-      // Disabled, launch, stop macro, text block and unknown types: no page
+      // Launch, stop macro, text block and unknown types: no page
       // offers them, so an Apply that did not replace them keeps the record
       // and its text exactly as read.
       return std::nullopt;

@@ -126,6 +126,10 @@ class KeyEditorState {
   void ChooseMouse();
   // Back to the default function, shown on the single-key page.
   void Clear();
+  // The key does nothing: the record `kelvoranctl assign KEY disabled`
+  // stores. Shown on the single-key page.
+  void Disable();
+  bool Disabled() const { return type_ == AssignmentType::kDisabled; }
   // A key taken on the single-key page.
   void Capture(KeyCode code);
   void SelectMouseRow(size_t row);

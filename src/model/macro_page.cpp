@@ -139,6 +139,15 @@ MacroMeter MeasureMacros(const MacroList& macros, size_t capacity) {
   return meter;
 }
 
+std::optional<int> MeterPercent(const MacroMeter& meter) {
+  if (meter.capacity == 0)
+    return std::nullopt;
+  // Macro areas are at most a few megabytes: no overflow in 64 bits.
+  const uint64_t used = meter.used_bytes;
+  const uint64_t percent = (used * 100 + meter.capacity - 1) / meter.capacity;
+  return static_cast<int>(std::min<uint64_t>(percent, 1000));
+}
+
 // ---- Loading and showing ----
 
 void MacroPageState::Load(const MacroList& macros) {

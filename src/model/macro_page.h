@@ -87,6 +87,10 @@ struct MacroMeter {
 };
 // Sizes come from EncodeMacroArea itself, never from a second estimate.
 MacroMeter MeasureMacros(const MacroList& macros, size_t capacity);
+// The share of the keyboard's macro area used, in percent rounded up (so a
+// few bytes never show as empty); over 100 when the macros do not fit,
+// nullopt while the capacity is unknown.
+std::optional<int> MeterPercent(const MacroMeter& meter);
 
 // ---- The page ----
 

@@ -147,10 +147,10 @@ struct TextTable {
 // The texts the shell asks for, each the key in lower case.
 inline TextTable ShellTexts() {
   TextTable table;
-  for (const char* key :
-       {"MAIN_NO_DEVICE_PROMPT", "KEYBOARD_TRAY_DESC", "MENU_11", "MENU_22", "MENU_33",
-        "LANG_ABOUT_TITLE", "GUANYU_JIESHAO", "GUANYU_BANQUAN", "LANG_ABOUT_OK", "MAIN_CAPTION",
-        "MENU_AUTOSTART", "AUTOSTART_FAILED", "EXIT_APPLY_PROMPT"}) {
+  for (const char* key : {"MAIN_NO_DEVICE_PROMPT", "KEYBOARD_TRAY_DESC", "MENU_11", "MENU_22",
+                          "MENU_33", "LANG_ABOUT_TITLE", "GUANYU_JIESHAO", "GUANYU_BANQUAN",
+                          "LANG_ABOUT_OK", "MAIN_CAPTION", "MENU_AUTOSTART", "AUTOSTART_FAILED",
+                          "EXIT_APPLY_PROMPT", "TRAY_KEYBOARD_UNPLUGGED", "TRAY_KEYBOARD_BACK"}) {
     std::string value(key);
     for (char& c : value) {
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -218,6 +218,37 @@ class AppTrayTest : public QObject {
     }
   }
 
+  // The tray says once that the keyboard went, and once that it is back;
+  // the first arrival and repeated reports say nothing.
+  void ConnectionNoticesAreSaidOnce_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("said");  // "" for nothing after that step
+    // clang-format off
+    QTest::newRow("arrival, loss, back") << QStringList{"+", "-", "+"}      << QStringList{"", "TRAY_KEYBOARD_UNPLUGGED", "TRAY_KEYBOARD_BACK"};
+    QTest::newRow("repeated reports")    << QStringList{"+", "+", "-", "-", "+", "+"}
+                                         << QStringList{"", "", "TRAY_KEYBOARD_UNPLUGGED", "", "TRAY_KEYBOARD_BACK", ""};
+    QTest::newRow("never there")         << QStringList{"-", "-"}           << QStringList{"", ""};
+    QTest::newRow("twice")               << QStringList{"+", "-", "+", "-"} << QStringList{"", "TRAY_KEYBOARD_UNPLUGGED", "TRAY_KEYBOARD_BACK", "TRAY_KEYBOARD_UNPLUGGED"};
+    // clang-format on
+  }
+  void ConnectionNoticesAreSaidOnce() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, said);
+    Fixture f;
+    QSignalSpy spy(&f.shell.Tray(), &TrayIcon::noticeShown);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+      spy.clear();
+      f.shell.Tray().PostConnection(steps[i] == "+");
+      Flush();
+      if (said[i].isEmpty()) {
+        QCOMPARE(spy.size(), 0);
+      } else {
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), Text(f.texts.Source(), said[i].toStdString()));
+      }
+    }
+  }
+
   // The installed skin carries the three state icons under the names the tray
   // looks for; the drawn ones are only a fallback.
   void StateIconFilesAreInTheSkin() {

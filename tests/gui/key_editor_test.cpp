@@ -5,6 +5,7 @@
 // window's Apply, in the keyboard's matrix. A second part drives the dialog
 // alone against a store stand-in for what the keyboard cannot produce.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -271,6 +272,39 @@ class KeyEditorTest : public QObject {
            a.Control<QListWidget>(KeyEditorControl::kFunctionList)->setCurrentRow(10);
          },
          Record(AssignmentType::kFunction, 10, 0x0303)},
+        // The key page's disable choice stores what the command line's
+        // "disabled" stores, whatever page the editor opened on.
+        {"disable A", kRecordA, Record(AssignmentType::kKey, 0x30), key_a,
+         [](App& a) {
+           auto* disable = a.Control<QCheckBox>(KeyEditorControl::kDisableKey);
+           QVERIFY(disable != nullptr && disable->isVisible() && !disable->isChecked());
+           QVERIFY(!disable->text().isEmpty());
+           QTest::mouseClick(disable, Qt::LeftButton, {}, QPoint(8, disable->height() / 2));
+           QVERIFY(disable->isChecked());
+           QVERIFY(!a.Control<QLineEdit>(KeyEditorControl::kKeyField)->isEnabled());
+           QVERIFY(a.Control<QLineEdit>(KeyEditorControl::kKeyField)->text().isEmpty());
+           QVERIFY(a.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
+         },
+         model::ParseAssignmentAction("disabled", kRecordA, {}, {}).record},
+        {"disable G3 from the media page", kG3Record, Record(AssignmentType::kMedia, 2, 0x0303),
+         kG3,
+         [](App& a) {
+           QCOMPARE(a.Dialog().State().Page(), model::EditorPage::kMedia);
+           a.Click(KeyEditorControl::kSingleKeyPage);
+           a.Control<QCheckBox>(KeyEditorControl::kDisableKey)->click();
+         },
+         model::ParseAssignmentAction("disabled", kG3Record, {}, {}).record},
+        {"unchecked again is the default",
+         kRecordA,
+         Record(AssignmentType::kDisabled, 0),
+         key_a,
+         [](App& a) {
+           auto* disable = a.Control<QCheckBox>(KeyEditorControl::kDisableKey);
+           QVERIFY(disable->isChecked());
+           disable->click();
+           QVERIFY(!a.Dialog().State().Disabled());
+         },
+         {}},
     };
     for (const EditCase& c : cases) {
       app_.Put(c.record, c.before);

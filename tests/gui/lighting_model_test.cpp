@@ -172,6 +172,48 @@ class LightingModelTest : public QObject {
     QCOMPARE(QString::fromStdString(texts[0] + " " + texts[1] + " " + texts[2]), shown);
   }
 
+  // A typed field changes one part of the colour the fields stand for.
+  void TypedFieldChangesTheChosenColour_data() {
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<bool>("panel_on");
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("colour");
+    const int effect_colour = static_cast<int>(RgbFieldsTarget::kEffectColour);
+    const int paint = static_cast<int>(RgbFieldsTarget::kPaintColour);
+    const int base = static_cast<int>(RgbFieldsTarget::kBaseColour);
+    // Effect colour (1, 2, 3), paint colour (4, 5, 6), base colour (7, 8, 9).
+    QTest::newRow("red of the effect colour")
+        << 1 << true << 0 << 0 << "200" << effect_colour << "200 2 3";
+    QTest::newRow("panel off: effect colour")
+        << 20 << false << 1 << 1 << "17" << effect_colour << "1 17 3";
+    QTest::newRow("blue of the paint colour") << 20 << true << 0 << 2 << "99" << paint << "4 5 99";
+    QTest::newRow("green of the base colour") << 20 << true << 1 << 1 << "0" << base << "7 0 9";
+    QTest::newRow("over 255 is 255") << 1 << true << 0 << 1 << "999" << effect_colour << "1 255 3";
+    QTest::newRow("emptied is 0") << 1 << true << 0 << 0 << "" << effect_colour << "0 2 3";
+    QTest::newRow("no fourth field") << 1 << true << 0 << 3 << "9" << effect_colour << "1 2 3";
+  }
+  void TypedFieldChangesTheChosenColour() {
+    QFETCH(int, effect);
+    QFETCH(bool, panel_on);
+    QFETCH(int, tool);
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(int, target);
+    QFETCH(QString, colour);
+    model::LightingState state;
+    state.effect = effect;
+    state.panel_on = panel_on;
+    state.colour = model::Rgb{1, 2, 3};
+    const ToolColours tools{model::Rgb{4, 5, 6}, model::Rgb{7, 8, 9}, tool};
+    QCOMPARE(static_cast<int>(RgbFieldsTargetOf(state, tools)), target);
+    const std::array<std::string, 3> texts = RgbFieldTexts(WithRgbField(
+        RgbFieldsColour(state, tools), static_cast<size_t>(field), typed.toStdString()));
+    QCOMPARE(QString::fromStdString(texts[0] + " " + texts[1] + " " + texts[2]), colour);
+  }
+
   void DraggedSliderSendsOnlyTheNewestStep() {
     WriteQueue queue;
     queue.Push({model::LightingField::kBrightness, 1}, StateWithBrightness(0));

@@ -478,6 +478,61 @@ class LightingPanelTest : public QObject {
     QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 0U);
   }
 
+  // Each field is labelled, and Enter writes its value as the colour button
+  // writes the colour the fields stand for.
+  void TypedRgbFieldWritesTheColour() {
+    App app;
+    QVERIFY(app.started && app.Settled());
+    const QStringList letters = {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B")};
+    for (size_t f = 0; f < kRgbFieldControls.size(); ++f) {
+      QLabel* letter = app.Panel().RgbLetter(f);
+      QVERIFY(letter != nullptr);
+      QCOMPARE(letter->text(), letters[static_cast<qsizetype>(f)]);
+      QCOMPARE(letter->buddy(), app.Panel().Control(kRgbFieldControls[f]));
+      QVERIFY(!letter->geometry().intersects(letter->buddy()->geometry()));
+    }
+    QVERIFY(app.SwitchOn());
+    QVERIFY(app.ChooseEffect(1));
+    app.Keyboard().ResetStats();
+    auto field = [&](LightingControl id) {
+      return static_cast<QLineEdit*>(app.Panel().Control(id));
+    };
+    auto type = [&](LightingControl id, const QString& text) {
+      field(id)->setFocus();
+      field(id)->selectAll();
+      QTest::keyClicks(field(id), text);
+      QTest::keyClick(field(id), Qt::Key_Return);
+      return app.Idle();
+    };
+    QVERIFY(type(LightingControl::kRedField, QStringLiteral("40")));
+    QCOMPARE(app.Param(model::kParamColour), uint8_t{40});
+    QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 1U);
+    QCOMPARE(
+        static_cast<ui::ColourPickerButton*>(app.Panel().Control(LightingControl::kEffectColour))
+            ->Color()
+            .red(),
+        40);
+    // Enter on an unchanged value writes nothing.
+    QTest::keyClick(field(LightingControl::kRedField), Qt::Key_Return);
+    QVERIFY(app.Idle());
+    QCOMPARE(app.Keyboard().Stats().requests[kBeginWrite], 1U);
+
+    // Per-key colours: the paint tool's colour, which its button then shows.
+    QVERIFY(app.ChooseEffect(20));
+    QTest::mouseClick(app.Panel().Control(kToolControls[0]), Qt::LeftButton);
+    QVERIFY(type(LightingControl::kBlueField, QStringLiteral("77")));
+    QCOMPARE(
+        static_cast<ui::ColourPickerButton*>(app.Panel().Control(LightingControl::kPaintColour))
+            ->Color()
+            .blue(),
+        77);
+    const model::KeyButton key = model::OrdinaryKeyButtons()[0];
+    QTest::mouseClick(app.Window().KeyButton(key.button_id), Qt::LeftButton);
+    QVERIFY(app.Idle());
+    const size_t at = model::ColourAreaOffset(app.Window().ShownProfile(), key.key_number);
+    QCOMPARE(app.Keyboard().AreaBytes(sim::Area::kColours).at(at + 2), uint8_t{77});
+  }
+
   void FailedWriteShowsTheKeyboardsValueOnce() {
     App app;
     QVERIFY(app.started && app.Settled());

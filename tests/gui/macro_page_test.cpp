@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -372,12 +373,33 @@ class MacroPageTest : public QObject {
     auto* meter = qobject_cast<QLabel*>(app_.Dialog().Control(KeyEditorControl::kMacroMeter));
     QVERIFY(meter->isVisible());
     QVERIFY2(meter->text().contains(QString::number(size)), qPrintable(meter->text()));
+    // A bar with its figure beside it; the unit never wraps alone.
+    auto* bar = meter->findChild<QProgressBar*>(QStringLiteral("MACRO_METER_BAR"));
+    auto* figure = meter->findChild<QLabel*>(QStringLiteral("MACRO_METER_FIGURE"));
+    QVERIFY(bar != nullptr && figure != nullptr);
+    QVERIFY(bar->isVisible() && figure->isVisible());
+    const int percent = static_cast<int>((size * 100 + 4095) / 4096);
+    QCOMPARE(bar->value(), percent);
+    QCOMPARE(figure->text(), QStringLiteral("%1\u00A0%").arg(percent));
+    QVERIFY(figure->geometry().left() > bar->geometry().right());
+    QCOMPARE(figure->geometry().top() <= bar->geometry().bottom(), true);
+    for (const QString& line : meter->text().split(QLatin1Char('\n'))) {
+      // The last word is held to the one before it by a no-break space.
+      QVERIFY2(!line.contains(QLatin1Char(' ')) ||
+                   line.section(QLatin1Char(' '), -1).contains(QChar(0x00A0)),
+               qPrintable(line));
+    }
     app_.Click(KeyEditorControl::kCancel);
 
     // More than the simulated keyboard's 4,096 bytes.
     app_.Store().Edit([](model::StoreData& data) { data.macros = {MacroOf(u"big", 1, 1100)}; });
     const model::MacroList before = app_.Store().Macros();
     app_.OpenMacroPage();
+    QCOMPARE(app_.Dialog()
+                 .Control(KeyEditorControl::kMacroMeter)
+                 ->findChild<QProgressBar*>(QStringLiteral("MACRO_METER_BAR"))
+                 ->value(),
+             100);
     const size_t messages = app_.prompter.Messages().size();
     app_.Click(KeyEditorControl::kApply);
     QCOMPARE(app_.prompter.Messages().size(), messages + 1);

@@ -3,12 +3,14 @@
 // key clicks, and every command against a recording store and the
 // simulated keyboard's transport. The device work runs on the window's
 // worker, so the tests wait for it with a generous bound.
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,8 @@
 #include "ui/main/main_window.h"
 #include "ui/main/window_command.h"
 #include "ui/skin/skin_catalog.h"
+#include "ui/skin/skin_style.h"
+#include "ui/skin/skinned_message_box.h"
 
 using namespace kelvoran;
 using namespace kelvoran::ui::testing;
@@ -454,39 +458,107 @@ class MainWindowTest : public QObject {
   }
 
   // The boxes every window shares: a failure has the warning icon, anything
-  // else the information icon, both with the program's title, in front of
-  // the modal dialog that asked.
+  // else the information icon, both with the program's title drawn in the
+  // box (it has no window-manager bar), in front of the modal dialog that
+  // asked, in the skin's colours.
   void PrompterBoxesCarryTheirIcon() {
     ui::DialogPrompter prompter(QStringLiteral("Kelvoran"));
+    using Kind = ui::SkinnedMessageBox::Kind;
     struct Seen {
-      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      Kind icon = Kind::kQuestion;
       QString title;
       QWidget* parent = nullptr;
+      bool frameless = false;
+      QColor face;
     };
     const auto shown = [](const std::function<void()>& open) {
       Seen seen;
       QTimer::singleShot(0, [&seen] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-          seen = {box->icon(), box->windowTitle(), box->parentWidget()};
-          box->accept();
+        if (auto* box = qobject_cast<ui::SkinnedMessageBox*>(QApplication::activeModalWidget())) {
+          seen = {box->IconKind(), box->Title(), box->parentWidget(),
+                  box->windowFlags().testFlag(Qt::FramelessWindowHint),
+                  box->palette().color(QPalette::Window)};
+          box->ButtonOf(QDialogButtonBox::Ok)->click();
         }
       });
       open();
       return seen;
     };
     const Seen warned = shown([&] { prompter.Warn("failed"); });
-    QCOMPARE(warned.icon, QMessageBox::Warning);
+    QCOMPARE(warned.icon, Kind::kWarning);
     QCOMPARE(warned.title, QStringLiteral("Kelvoran"));
+    QVERIFY(warned.frameless);
+    QCOMPARE(warned.face, ui::DefaultSkinColours().window);
     const Seen told = shown([&] { prompter.Inform("done"); });
-    QCOMPARE(told.icon, QMessageBox::Information);
+    QCOMPARE(told.icon, Kind::kInformation);
     QCOMPARE(told.title, QStringLiteral("Kelvoran"));
 
     QDialog editor;
     editor.setWindowModality(Qt::ApplicationModal);
     editor.show();
     const Seen over_editor = shown([&] { prompter.Warn("cannot store"); });
-    QCOMPARE(over_editor.icon, QMessageBox::Warning);
+    QCOMPARE(over_editor.icon, Kind::kWarning);
     QCOMPARE(over_editor.parent, static_cast<QWidget*>(&editor));
+  }
+
+  // Questions answer from the keyboard: Enter takes the default button (No
+  // for yes/no, Yes for yes/no/cancel), Esc the safe one.
+  void PrompterQuestionsByKeyboard_data() {
+    QTest::addColumn<bool>("three");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");  // 1 yes, 0 no, 2 cancel
+    QTest::newRow("yes/no, Enter") << false << int(Qt::Key_Return) << 0;
+    QTest::newRow("yes/no, Esc") << false << int(Qt::Key_Escape) << 0;
+    QTest::newRow("yes/no/cancel, Enter") << true << int(Qt::Key_Return) << 1;
+    QTest::newRow("yes/no/cancel, Esc") << true << int(Qt::Key_Escape) << 2;
+  }
+  void PrompterQuestionsByKeyboard() {
+    QFETCH(bool, three);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    ui::DialogPrompter prompter(QStringLiteral("Kelvoran"));
+    QTimer::singleShot(0, [key] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+      }
+    });
+    int got = -1;
+    if (three) {
+      const model::Prompter::Choice choice = prompter.AskYesNoCancel("apply first?");
+      got = choice == model::Prompter::Choice::kYes  ? 1
+            : choice == model::Prompter::Choice::kNo ? 0
+                                                     : 2;
+    } else {
+      got = prompter.AskYesNo("delete?") ? 1 : 0;
+    }
+    QCOMPARE(got, answer);
+  }
+
+  // Menus and the popups of lists on a skinned window take its colours.
+  void NativeWidgetsTakeTheSkinColours() {
+    const ui::SkinColours dark = ui::SkinColoursOf(QImage());
+    QImage light(8, 8, QImage::Format_RGB32);
+    light.fill(QColor(0xf0, 0xf0, 0xf0));
+    const ui::SkinColours on_light = ui::SkinColoursOf(light);
+    QCOMPARE(on_light.window, QColor(0xf0, 0xf0, 0xf0));
+    QVERIFY(on_light.text.lightness() < 100);
+    QVERIFY(dark.text.lightness() > 150);
+    QImage black(8, 8, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QVERIFY(ui::SkinColoursOf(black).raised != QColor(Qt::black));
+
+    QWidget window;
+    ui::UseSkinColours(window, dark);
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("item"));
+    QComboBox list(&window);
+    list.addItem(QStringLiteral("one"));
+    window.ensurePolished();
+    menu.ensurePolished();
+    list.view()->ensurePolished();
+    QCOMPARE(menu.palette().color(QPalette::Window), dark.window);
+    QCOMPARE(list.view()->palette().color(QPalette::Base), dark.window);
+    QCOMPARE(list.view()->palette().color(QPalette::Text), dark.text);
   }
 
   void CentredOnTheScreen() {

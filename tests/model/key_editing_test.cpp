@@ -274,6 +274,46 @@ TEST(KeyEditorStateTest, RecordsNoPageOffersAreKeptUnlessReplaced) {
   }
 }
 
+// Disable stores what `kelvoranctl assign KEY disabled` stores, for a key
+// and for a G key, from whatever page and type the editor opened with.
+TEST(KeyEditorStateTest, DisableGivesTheCommandLineRecord) {
+  const MacroList macros = {MacroWithId(5, 1)};
+  for (const uint16_t record : {kRecordA, uint16_t{258}}) {
+    for (const KeyAssignment& opened :
+         {Record(AssignmentType::kKey, kB), Record(AssignmentType::kPlayMacro, 5, 1),
+          Record(AssignmentType::kMedia, 3), Record({}, 0)}) {
+      KeyEditorState state;
+      state.Open({record, false}, opened, macros);
+      state.Disable();
+      EXPECT_EQ(state.Page(), EditorPage::kSingleKey);
+      EXPECT_TRUE(state.Disabled());
+      EXPECT_TRUE(state.ApplyEnabled());
+      const std::optional<AssignmentChoice> choice = state.Choice(macros);
+      ASSERT_TRUE(choice);
+      const AssignmentParse chosen = ChooseAssignment(*choice, record, macros);
+      const AssignmentParse typed = ParseAssignmentAction("disabled", record, macros, {});
+      ASSERT_TRUE(chosen.ok() && typed.ok());
+      EXPECT_EQ(chosen.record, typed.record) << record;
+      EXPECT_EQ(chosen.record.type, AssignmentType::kDisabled);
+      // A captured key takes its place again.
+      state.Capture(kB);
+      EXPECT_FALSE(state.Disabled());
+      EXPECT_EQ(state.Choice(macros)->type, AssignmentType::kKey);
+    }
+  }
+  // Opened disabled: kept as read until chosen again, Clear makes it default.
+  KeyEditorState state;
+  state.Open({kRecordA, false}, Record(AssignmentType::kDisabled, 0, 7), {});
+  EXPECT_TRUE(state.Disabled());
+  state.Disable();
+  EXPECT_FALSE(state.Choice({}));
+  state.Clear();
+  EXPECT_FALSE(state.Disabled());
+  state.Disable();
+  ASSERT_TRUE(state.Choice({}));
+  EXPECT_EQ(state.Choice({})->type, AssignmentType::kDisabled);
+}
+
 // ---- The records the choices give (shared with the command-line tool) ----
 
 TEST(ChooseAssignmentTest, KeysGKeysAndMacros) {

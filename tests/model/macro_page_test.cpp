@@ -404,5 +404,30 @@ TEST(MacroPageMeterTest, UsesTheEncodedSize) {
   EXPECT_EQ(meter.count, 1u);
 }
 
+TEST(MacroPageMeterTest, PercentOfTheCapacity) {
+  struct Case {
+    size_t used;
+    size_t capacity;
+    std::optional<int> percent;
+  };
+  const Case cases[] = {
+      {0, 4096, 0},
+      {1, 4096, 1},
+      {2048, 4096, 50},
+      {4095, 4096, 100},
+      {4096, 4096, 100},
+      {4097, 4096, 101},
+      {100, 0, std::nullopt},
+      // Never past 1000 %, whatever the sizes.
+      {size_t{1} << 40, 1, 1000},
+  };
+  for (const Case& c : cases) {
+    MacroMeter meter;
+    meter.used_bytes = c.used;
+    meter.capacity = c.capacity;
+    EXPECT_EQ(MeterPercent(meter), c.percent) << c.used << " of " << c.capacity;
+  }
+}
+
 }  // namespace
 }  // namespace kelvoran::model

@@ -160,6 +160,9 @@ constexpr const char* kTextKeys[] = {
     "MACRO_TYPE_TEXT_TOO_LONG",
     "MACRO_RECORD_DELAY_SAVE_FAILED",
     "MACRO_DELETE_CONFIRM_OF_KEYS",
+    "KEY_DISABLE",
+    "TRAY_KEYBOARD_UNPLUGGED",
+    "TRAY_KEYBOARD_BACK",
 };
 
 // Display names of the key table's named rows.

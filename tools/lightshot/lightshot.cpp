@@ -2,7 +2,7 @@
 // kelvoran-lightshot OUT.png
 // kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR
 // kelvoran-lightshot --macro-recording OUT.png
-// kelvoran-lightshot --focus-ring OUT.png
+// kelvoran-lightshot --focus-ring|--key-editor|--profiles|--colour-sets|--message-box OUT.png
 //
 // Runs the tray application against a fresh simulated keyboard in a private
 // home and saves pictures of it (outside a window's outline transparent):
@@ -14,9 +14,15 @@
 //                      actions, Record pressed and keys recorded
 //   --focus-ring       the main window reached with the keyboard: Tab to the
 //                      first key, arrows down to Caps Lock, which shows the ring
+//   --key-editor       the key editor opened on Esc, its heading naming it
+//   --profiles         the profile manager
+//   --colour-sets      the lighting panel with its colour-set list open
+//   --message-box      a question box in front of the main window
 // For tools/screenshots.sh; the offscreen platform is enough, xcb works too.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -38,7 +44,9 @@
 #include "ui/editors/key_editor.h"
 #include "ui/lighting/colour_set_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
+#include "ui/profiles/profile_manager_dialog.h"
 #include "ui/skin/colour_picker_button.h"
+#include "ui/skin/skinned_message_box.h"
 
 namespace {
 
@@ -71,6 +79,24 @@ bool SaveWindow(QWidget& window, const QString& file) {
     return false;
   }
   return true;
+}
+
+// `window` with `over` (a popup or a box, a window of its own) drawn where
+// the screen shows it.
+bool SaveWindowWith(QWidget& window, QWidget& over, const QString& file) {
+  if (!SaveWindow(window, file)) {
+    return false;
+  }
+  QImage out(file);
+  const QPoint at = window.mapFromGlobal(over.mapToGlobal(QPoint(0, 0)));
+  const QRect both = out.rect().united(QRect(at, over.size()));
+  QImage canvas(both.size(), QImage::Format_ARGB32);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.drawImage(-both.topLeft(), out);
+  painter.drawPixmap(at - both.topLeft(), over.grab());
+  painter.end();
+  return canvas.save(file) || Fail("cannot write the picture");
 }
 
 uint16_t ButtonOfKey(model::KeyCode code) {
@@ -274,12 +300,70 @@ bool ShootFocusRing(Scene& scene, const QString& out) {
   return SaveWindow(window, out);
 }
 
+bool ShootKeyEditor(Scene& scene, const QString& out) {
+  constexpr model::KeyCode kKeyEsc = 0x01;
+  scene.Window().KeyButtonClicked(ButtonOfKey(kKeyEsc));
+  ui::KeyEditorDialog* dialog = scene.Tray().KeyEditor().Dialog();
+  if (dialog == nullptr || !dialog->isVisible()) {
+    return Fail("the key editor did not open");
+  }
+  QCoreApplication::processEvents();
+  return SaveWindow(*dialog, out);
+}
+
+bool ShootProfiles(Scene& scene, const QString& out) {
+  ui::ProfileManager& manager = scene.Tray().ProfileManager();
+  manager.Open();
+  ui::ProfileManagerDialog* dialog = manager.Dialog();
+  if (dialog == nullptr || !RunUntil([&] { return dialog->isVisible() && scene.Idle(); })) {
+    return Fail("the profile manager did not open");
+  }
+  QCoreApplication::processEvents();
+  return SaveWindow(*dialog, out);
+}
+
+bool ShootColourSets(Scene& scene, const QString& out) {
+  if (!scene.ChooseEffect(model::kPerKeyColourEffect)) {
+    return false;
+  }
+  auto* sets = qobject_cast<QComboBox*>(
+      scene.Panel().Control(ui::lighting::LightingControl::kColourSetSelector));
+  if (sets == nullptr) {
+    return Fail("no colour-set list");
+  }
+  sets->showPopup();
+  QWidget* popup = sets->view()->window();
+  if (!RunUntil([&] { return popup->isVisible(); })) {
+    return Fail("the colour-set list did not open");
+  }
+  QCoreApplication::processEvents();
+  return SaveWindowWith(scene.Window(), *popup, out);
+}
+
+bool ShootMessageBox(Scene& scene, const QString& out) {
+  ui::MainWindow& window = scene.Window();
+  ui::SkinnedMessageBox box(
+      {ui::SkinnedMessageBox::Kind::kQuestion, QStringLiteral("Kelvoran"),
+       window.TextFor("EXIT_APPLY_PROMPT"),
+       QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel,
+       QDialogButtonBox::Yes, QDialogButtonBox::Cancel},
+      ui::BoxColoursFor(&window), &window);
+  box.show();
+  box.move(window.mapToGlobal(window.rect().center()) - box.rect().center());
+  if (!RunUntil([&] { return box.isVisible(); })) {
+    return Fail("the box did not show");
+  }
+  QCoreApplication::processEvents();
+  return SaveWindowWith(window, box, out);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kelvoran-lightshot OUT.png\n"
                "       kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR\n"
                "       kelvoran-lightshot --macro-recording OUT.png\n"
-               "       kelvoran-lightshot --focus-ring OUT.png\n");
+               "       kelvoran-lightshot --focus-ring|--key-editor|--profiles|--colour-sets|"
+               "--message-box OUT.png\n");
   return 2;
 }
 
@@ -298,10 +382,23 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   const QStringList args = QCoreApplication::arguments().mid(1);
   const bool preview = !args.isEmpty() && args[0] == QStringLiteral("--preview");
-  const bool macro = !args.isEmpty() && args[0] == QStringLiteral("--macro-recording");
-  const bool focus = !args.isEmpty() && args[0] == QStringLiteral("--focus-ring");
-  if ((preview && args.size() != 5) || ((macro || focus) && args.size() != 2) ||
-      (!preview && !macro && !focus && (args.size() != 1 || args[0].startsWith('-')))) {
+  using Shot = bool (*)(Scene&, const QString&);
+  const std::pair<QString, Shot> shots[] = {
+      {QStringLiteral("--macro-recording"), ShootMacroRecording},
+      {QStringLiteral("--focus-ring"), ShootFocusRing},
+      {QStringLiteral("--key-editor"), ShootKeyEditor},
+      {QStringLiteral("--profiles"), ShootProfiles},
+      {QStringLiteral("--colour-sets"), ShootColourSets},
+      {QStringLiteral("--message-box"), ShootMessageBox},
+  };
+  Shot shot = nullptr;
+  for (const auto& [word, function] : shots) {
+    if (!args.isEmpty() && args[0] == word) {
+      shot = function;
+    }
+  }
+  if ((preview && args.size() != 5) || (shot != nullptr && args.size() != 2) ||
+      (!preview && shot == nullptr && (args.size() != 1 || args[0].startsWith('-')))) {
     return Usage();
   }
   Scene scene;
@@ -317,10 +414,8 @@ int main(int argc, char** argv) {
       return Usage();
     }
     done = ShootPreview(scene, *effect, *frames, *ticks, args[4]);
-  } else if (macro) {
-    done = ShootMacroRecording(scene, args[1]);
-  } else if (focus) {
-    done = ShootFocusRing(scene, args[1]);
+  } else if (shot != nullptr) {
+    done = shot(scene, args[1]);
   } else {
     done = ShootPanel(scene, args[0]);
   }

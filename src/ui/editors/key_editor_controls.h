@@ -52,19 +52,21 @@ enum class KeyEditorControl {
   kRecordDelayLabel,
   kMacroMeter,
   kTypeText,
+  kDisableKey,
 };
 
 struct KeyEditorControlRow {
   KeyEditorControl control;
   // "" for the controls the layout file has no place for: Apply, the mouse
-  // list, the macro meter and the type-text button sit where the dialog says.
+  // list, the macro meter, the type-text button and the disable choice sit
+  // where the dialog says.
   std::string_view layout_key;
 };
 
 namespace key_editor_table {
 using enum KeyEditorControl;
 // clang-format off
-inline constexpr std::array<KeyEditorControlRow, 41> kRows = {{
+inline constexpr std::array<KeyEditorControlRow, 42> kRows = {{
     {kOk,                "CONTROL_OK"},
     {kCancel,            "CONTROL_CANCEL"},
     {kApply,             ""},
@@ -106,12 +108,13 @@ inline constexpr std::array<KeyEditorControlRow, 41> kRows = {{
     {kRecordDelayLabel,  "FUNC_MACRO_RECORD_DELAY2"},
     {kMacroMeter,        ""},
     {kTypeText,          ""},
+    {kDisableKey,        ""},
 }};
 // clang-format on
 }  // namespace key_editor_table
 
 // In the enum's order, one row for each control.
-inline constexpr const std::array<KeyEditorControlRow, 41>& kKeyEditorControls =
+inline constexpr const std::array<KeyEditorControlRow, 42>& kKeyEditorControls =
     key_editor_table::kRows;
 
 constexpr bool KeyEditorTableInOrder() {
@@ -120,7 +123,7 @@ constexpr bool KeyEditorTableInOrder() {
       return false;
     }
   }
-  return static_cast<size_t>(KeyEditorControl::kTypeText) + 1 == kKeyEditorControls.size();
+  return static_cast<size_t>(KeyEditorControl::kDisableKey) + 1 == kKeyEditorControls.size();
 }
 static_assert(KeyEditorTableInOrder());
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/editors/key_editor_dialog.h"
 
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -73,8 +74,9 @@ constexpr std::array<LabelRow, 8> kLabels = {{
 // clang-format on
 
 // The controls each page shows; all others of these are hidden.
-constexpr std::array<KeyEditorControl, 7> kSingleKeyControls = {
-    kSingleHint, kKeyField, kKeyboardRadio, kKeyboardLabel, kMouseRadio, kMouseLabel, kMouseList};
+constexpr std::array<KeyEditorControl, 8> kSingleKeyControls = {
+    kSingleHint, kKeyField,   kKeyboardRadio, kKeyboardLabel,
+    kMouseRadio, kMouseLabel, kMouseList,     kDisableKey};
 constexpr std::array<KeyEditorControl, 2> kMediaControls = {kMediaLabel, kMediaList};
 constexpr std::array<KeyEditorControl, 2> kFunctionControls = {kFunctionLabel, kFunctionList};
 constexpr std::array<KeyEditorControl, 18> kMacroControls = {
@@ -84,6 +86,8 @@ constexpr std::array<KeyEditorControl, 18> kMacroControls = {
 
 // The mouse list and Apply have no place in the layout file.
 constexpr QRect kMouseListRect(352, 214, 310, 122);
+// Under the mouse list, from the radio buttons' column to its right edge.
+constexpr QRect kDisableKeyRect(200, 350, 462, 24);
 constexpr QRect kApplyRect(362, 426, 100, 32);
 
 constexpr std::array<KeyEditorControl, 4> kPageButtons = {kSingleKeyPage, kMacroPage, kMediaPage,
@@ -258,6 +262,13 @@ void KeyEditorDialog::BuildControls() {
   for (QListWidget* list : {mouse_list_, media_list_, function_list_}) {
     UseSkinListColours(*list);
   }
+  disable_key_ = controls_.Add<QCheckBox>(kDisableKey);
+  disable_key_->setObjectName(QStringLiteral("DISABLE_KEY"));
+  disable_key_->setGeometry(kDisableKeyRect);
+  // Its caption reads like the labels beside the radio buttons.
+  QPalette caption_colours = disable_key_->palette();
+  caption_colours.setColor(QPalette::WindowText, Qt::white);
+  disable_key_->setPalette(caption_colours);
   BuildMacroPage();
 }
 
@@ -306,6 +317,15 @@ void KeyEditorDialog::ConnectActions() {
   }
   connect(buttons_.at(kClear), &QAbstractButton::clicked, this, [this] {
     state_.Clear();
+    Sync();
+  });
+  connect(disable_key_, &QCheckBox::clicked, this, [this](bool checked) {
+    // Unchecked, the key gets its own function back, as with Clear.
+    if (checked) {
+      state_.Disable();
+    } else {
+      state_.Clear();
+    }
     Sync();
   });
   connect(keyboard_radio_, &QRadioButton::clicked, this, [this] {
@@ -468,8 +488,13 @@ void KeyEditorDialog::Sync() {
     keyboard_radio_->setChecked(keyboard);
     mouse_radio_->setChecked(!keyboard);
   }
-  key_field_->setEnabled(keyboard);
-  mouse_list_->setEnabled(!keyboard);
+  const bool disabled = state_.Disabled();
+  {
+    const QSignalBlocker block(disable_key_);
+    disable_key_->setChecked(disabled);
+  }
+  key_field_->setEnabled(keyboard && !disabled);
+  mouse_list_->setEnabled(!keyboard && !disabled);
   const model::KeyCode captured = state_.CapturedKey();
   const bool named = state_.Type() == model::AssignmentType::kKey && captured != model::kNoKey &&
                      !model::MouseRowOf(captured);
@@ -501,6 +526,7 @@ void KeyEditorDialog::ApplyLanguage() {
     }
   }
   buttons_.at(kApply)->setText(Text("PROFILE_APPLY"));
+  disable_key_->setText(Text("KEY_DISABLE"));
   for (const LabelRow& row : kLabels) {
     auto* label = controls_.Get<QLabel>(row.control);
     label->setText(Text(row.text_key));

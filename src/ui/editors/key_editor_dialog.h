@@ -35,6 +35,7 @@
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skinned_dialog.h"
 
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -171,6 +172,7 @@ class KeyEditorDialog : public SkinnedDialog {
   QRadioButton* keyboard_radio_ = nullptr;
   QRadioButton* mouse_radio_ = nullptr;
   QListWidget* mouse_list_ = nullptr;
+  QCheckBox* disable_key_ = nullptr;
   QListWidget* media_list_ = nullptr;
   QListWidget* function_list_ = nullptr;
   KeyCaptureFilter* capture_ = nullptr;

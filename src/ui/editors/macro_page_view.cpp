@@ -7,11 +7,13 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 
 #include "model/macro_editing.h"
@@ -56,21 +58,46 @@ constexpr qreal kMinHeadingPoints = 6.0;
 constexpr QRect kMeterRect(190, 170, 180, 124);
 constexpr QRect kTypeTextRect(190, 302, 180, 28);
 
+// Inside the meter: the bar and its figure on the first row, the lines of
+// text under them.
+constexpr QRect kMeterBarRect(0, 3, 128, 14);
+constexpr QRect kMeterFigureRect(132, 0, 48, 20);
+constexpr int kMeterTextTop = 24;
+
+// The last two words of each line are joined by a no-break space: in the
+// meter's narrow column a unit ("bytes") would otherwise wrap alone.
+QString KeepLastWordsTogether(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    const qsizetype space = line.trimmed().lastIndexOf(QLatin1Char(' '));
+    if (space > 0) {
+      const qsizetype at = line.indexOf(line.trimmed()) + space;
+      line[at] = QChar(0x00A0);
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 const QString kPressText = QStringLiteral("\u2193");
 const QString kReleaseText = QStringLiteral("  \u2191");
 
 // The columns keep their width whatever the language, so a long heading
 // gets a smaller font rather than a cut word.
 QFont HeadingFont(const QHeaderView& header, const QStringList& headings) {
-  const int margins =
-      2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) + 2;
   QFont font = header.parentWidget() != nullptr ? header.parentWidget()->font() : header.font();
+  // Measured as the header measures a section, so a skin's style sheet for
+  // headers is counted too.
   const auto fits = [&](QFont candidate) {
     // A heading turns bold while its column is selected.
     candidate.setBold(true);
-    const QFontMetrics metrics(candidate);
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.fontMetrics = QFontMetrics(candidate);
     for (const QString& text : headings) {
-      if (metrics.horizontalAdvance(text) + margins > kActionColumnWidth) {
+      option.text = text;
+      const QSize size =
+          header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header);
+      if (size.width() > kActionColumnWidth) {
         return false;
       }
     }
@@ -163,6 +190,16 @@ void MacroPageView::BuildControls() {
   meter_->setGeometry(kMeterRect);
   meter_->setWordWrap(true);
   meter_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  meter_->setContentsMargins(0, kMeterTextTop, 0, 0);
+  meter_bar_ = new QProgressBar(meter_);
+  meter_bar_->setObjectName(QStringLiteral("MACRO_METER_BAR"));
+  meter_bar_->setGeometry(kMeterBarRect);
+  meter_bar_->setRange(0, 100);
+  meter_bar_->setTextVisible(false);
+  meter_figure_ = new ColourSwatch(meter_);
+  meter_figure_->setObjectName(QStringLiteral("MACRO_METER_FIGURE"));
+  meter_figure_->setGeometry(kMeterFigureRect);
+  meter_figure_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   auto* type_text = controls_.Add<QPushButton>(kTypeText);
   type_text->setObjectName(QStringLiteral("MACRO_TYPE_TEXT"));
@@ -381,7 +418,15 @@ void MacroPageView::UpdateMeter() {
   if (meter.fits && meter.names_dropped) {
     text += "\n" + PageText("MACRO_METER_NO_NAMES");
   }
-  meter_->setText(QString::fromStdString(text));
+  meter_->setText(KeepLastWordsTogether(QString::fromStdString(text)));
+  const std::optional<int> percent = model::MeterPercent(meter);
+  meter_bar_->setValue(std::min(percent.value_or(0), 100));
+  meter_figure_->setText(percent ? QStringLiteral("%1\u00A0%").arg(*percent) : QStringLiteral("?"));
+  // Over the capacity the bar is drawn in the warning colour.
+  QPalette palette = meter_bar_->palette();
+  palette.setColor(QPalette::Highlight, meter.fits ? meter_->palette().color(QPalette::Highlight)
+                                                   : QColor(0xd0, 0x40, 0x40));
+  meter_bar_->setPalette(palette);
 }
 
 std::string MacroPageView::PageText(std::string_view key) {

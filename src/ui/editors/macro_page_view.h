@@ -26,6 +26,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QTableWidget;
 
 namespace kelvoran::ui {
@@ -113,6 +114,8 @@ class MacroPageView final : public QObject {
   QTableWidget* actions_ = nullptr;
   QCheckBox* record_delay_ = nullptr;
   QLabel* meter_ = nullptr;
+  QProgressBar* meter_bar_ = nullptr;
+  QLabel* meter_figure_ = nullptr;
   MacroRecorderFilter* recorder_ = nullptr;
   model::MacroPageState page_;
   // Tab or Esc pressed twice ends a recording without keeping the first

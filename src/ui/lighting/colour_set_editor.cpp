@@ -74,6 +74,9 @@ void ColourSetEditor::Connect() {
   }
   for (size_t f = 0; f < widgets_.rgb_fields.size(); ++f) {
     connect(widgets_.rgb_fields[f], &QLineEdit::textEdited, this, [this, f] { RgbFieldEdited(f); });
+    // Not at every keystroke: typing 255 would send 2 and 25 first.
+    connect(widgets_.rgb_fields[f], &QLineEdit::editingFinished, this,
+            [this, f] { RgbFieldEntered(f); });
   }
 }
 
@@ -127,6 +130,36 @@ void ColourSetEditor::RgbFieldEdited(size_t field) {
   rgb_rewriting_ = true;
   edit->setText(text);
   rgb_rewriting_ = false;
+}
+
+void ColourSetEditor::RgbFieldEntered(size_t field) {
+  if (field >= widgets_.rgb_fields.size()) {
+    return;
+  }
+  const ToolColours tools{paint_colour_, base_colour_, tool_};
+  const model::Rgb shown = RgbFieldsColour(host_.Lighting(), tools);
+  const model::Rgb typed =
+      WithRgbField(shown, field, widgets_.rgb_fields[field]->text().toStdString());
+  if (typed == shown) {
+    return;
+  }
+  // The same changes as the colour buttons make.
+  switch (RgbFieldsTargetOf(host_.Lighting(), tools)) {
+    case RgbFieldsTarget::kPaintColour:
+      widgets_.paint_colour->SetColor(ToColor(typed));
+      SetPaintColour(typed);
+      break;
+    case RgbFieldsTarget::kBaseColour:
+      SetBaseColour(typed);
+      widgets_.base_colour->SetColor(ToColor(base_colour_));
+      ShowRgbFields();
+      break;
+    case RgbFieldsTarget::kEffectColour:
+      if (hooks_.set_effect_colour) {
+        hooks_.set_effect_colour(typed);
+      }
+      break;
+  }
 }
 
 void ColourSetEditor::ShowColourMap() {

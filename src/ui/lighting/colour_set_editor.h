@@ -51,6 +51,8 @@ class ColourSetEditor final : public QObject {
     // The bitmaps are the panel's: a tool picture is shown through it.
     std::function<void(LightingControl control, std::string_view bitmap)> show_picture;
     std::function<bool()> panel_on;
+    // The effect colour, written as its colour button writes it.
+    std::function<void(model::Rgb colour)> set_effect_colour;
   };
 
   // `files` and `host` must outlive the editor.
@@ -65,6 +67,8 @@ class ColourSetEditor final : public QObject {
   void SelectColourSet(int set);
   void RenameColourSet(const QString& name);
   void RgbFieldEdited(size_t field);
+  // Enter or leaving the field: its value goes to the colour it stands for.
+  void RgbFieldEntered(size_t field);
 
   // ---- Showing ----
   // The selected set, the tool colours and pictures, and the RGB fields.

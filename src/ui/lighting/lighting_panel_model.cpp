@@ -132,11 +132,41 @@ std::string RgbFieldText(std::string_view typed) {
   return any ? std::to_string(value) : std::string("0");
 }
 
-model::Rgb RgbFieldsColour(const model::LightingState& state, const ToolColours& tools) {
+RgbFieldsTarget RgbFieldsTargetOf(const model::LightingState& state, const ToolColours& tools) {
   if (state.panel_on && state.effect == model::kPerKeyColourEffect) {
-    return tools.tool == 1 ? tools.base : tools.paint;
+    return tools.tool == 1 ? RgbFieldsTarget::kBaseColour : RgbFieldsTarget::kPaintColour;
+  }
+  return RgbFieldsTarget::kEffectColour;
+}
+
+model::Rgb RgbFieldsColour(const model::LightingState& state, const ToolColours& tools) {
+  switch (RgbFieldsTargetOf(state, tools)) {
+    case RgbFieldsTarget::kPaintColour:
+      return tools.paint;
+    case RgbFieldsTarget::kBaseColour:
+      return tools.base;
+    case RgbFieldsTarget::kEffectColour:
+      break;
   }
   return state.colour;
+}
+
+model::Rgb WithRgbField(model::Rgb colour, size_t field, std::string_view typed) {
+  const auto value = static_cast<uint8_t>(std::stoi(RgbFieldText(typed)));
+  switch (field) {
+    case 0:
+      colour.red = value;
+      break;
+    case 1:
+      colour.green = value;
+      break;
+    case 2:
+      colour.blue = value;
+      break;
+    default:
+      break;
+  }
+  return colour;
 }
 
 std::array<std::string, 3> RgbFieldTexts(model::Rgb colour) {

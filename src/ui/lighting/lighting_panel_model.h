@@ -85,9 +85,16 @@ struct ToolColours {
   int tool = 0;
 };
 
-// The colour the RGB fields show: with the panel on and the per-key colour
-// effect chosen, the colour the tool paints with; otherwise the effect colour.
+// The colour the RGB fields stand for: with the panel on and the per-key
+// colour effect chosen, the colour the tool paints with; otherwise the effect
+// colour. A value typed into a field changes that colour.
+enum class RgbFieldsTarget { kEffectColour, kPaintColour, kBaseColour };
+RgbFieldsTarget RgbFieldsTargetOf(const model::LightingState& state, const ToolColours& tools);
 model::Rgb RgbFieldsColour(const model::LightingState& state, const ToolColours& tools);
+
+// `colour` with field `field` (0 red, 1 green, 2 blue) read from `typed` as
+// RgbFieldText reads it; a field past blue changes nothing.
+model::Rgb WithRgbField(model::Rgb colour, size_t field, std::string_view typed);
 
 // The three fields' texts for `colour`: red, green, blue in decimal.
 std::array<std::string, 3> RgbFieldTexts(model::Rgb colour);

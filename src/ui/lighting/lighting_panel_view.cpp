@@ -204,11 +204,31 @@ void LightingPanelView::BuildControls() {
       }
     }
   }
+  LabelRgbFields();
   ShowPicture(LightingControl::kBrightness, BrightnessBitmap(0));
   ShowPicture(LightingControl::kSpeed, SpeedBitmap(0));
   ConnectControls();
   BuildColourSetEditor();
   BuildHiddenControls();
+}
+
+// Each field gives the left part of its place to its letter: three bare
+// numbers in a row do not say which is red.
+void LightingPanelView::LabelRgbFields() {
+  constexpr std::array<const char*, 3> kLetters = {"R", "G", "B"};
+  constexpr int kLetterWidth = 14;
+  for (size_t f = 0; f < kRgbFieldControls.size(); ++f) {
+    QWidget* field = Control(kRgbFieldControls[f]);
+    const QRect place = field->geometry();
+    auto* letter = new ColourSwatch(&host_->Window());
+    letter->setObjectName(field->objectName() + QStringLiteral("_LABEL"));
+    letter->setText(QString::fromLatin1(kLetters[f]));
+    letter->setAlignment(Qt::AlignCenter);
+    letter->setBuddy(field);
+    letter->setGeometry(place.x(), place.y(), kLetterWidth, place.height());
+    field->setGeometry(place.adjusted(kLetterWidth, 0, 0, 0));
+    rgb_letters_[f] = letter;
+  }
 }
 
 void LightingPanelView::ConnectControls() {
@@ -265,6 +285,7 @@ void LightingPanelView::BuildColourSetEditor() {
     ShowPicture(control, bitmap);
   };
   hooks.panel_on = [this] { return IsOn(); };
+  hooks.set_effect_colour = [this](model::Rgb colour) { SetEffectColour(colour); };
   colour_sets_ = std::make_unique<ColourSetEditor>(files_, *host_, widgets, std::move(hooks));
 }
 

@@ -78,6 +78,8 @@ class LightingPanelView final : public QObject, public LightingPanel {
   // The bitmap a picture or slider shows now ("" for none).
   std::string PictureOf(LightingControl control) const;
   QLabel* Notice() const { return notice_; }
+  // The letter beside RGB field `field` (0 red, 1 green, 2 blue); null before SetUp.
+  QLabel* RgbLetter(size_t field) const { return field < 3 ? rgb_letters_[field] : nullptr; }
   // Null before SetUp.
   ColourSetEditor* ColourSets() const { return colour_sets_.get(); }
   // Writes queued or out.
@@ -99,6 +101,7 @@ class LightingPanelView final : public QObject, public LightingPanel {
   void BuildControls();
   QWidget* MakeControl(const LightingControlRow& row);
   void ConnectControls();
+  void LabelRgbFields();
   void BuildColourSetEditor();
   void BuildHiddenControls();
   template <typename Widget>
@@ -136,6 +139,7 @@ class LightingPanelView final : public QObject, public LightingPanel {
   std::map<LightingControl, std::string> shown_pictures_;
   std::vector<QWidget*> always_hidden_;
   QLabel* notice_ = nullptr;
+  std::array<QLabel*, 3> rgb_letters_{};
   std::string notice_key_;
 
   // Selector index -> effect number, rebuilt with every filling.

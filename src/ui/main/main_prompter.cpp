@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include "ui/main/main_controls.h"
+#include "ui/skin/skinned_message_box.h"
 
 namespace kelvoran::ui {
 
@@ -53,6 +53,13 @@ QWidget* BoxParent() {
   return QApplication::activeWindow();
 }
 
+SkinnedMessageBox::Button ShowBox(const QString& caption, SkinnedMessageBox::Content content) {
+  content.title = caption;
+  QWidget* parent = BoxParent();
+  SkinnedMessageBox box(std::move(content), BoxColoursFor(parent), parent);
+  return box.Ask();
+}
+
 }  // namespace
 
 std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folder,
@@ -65,26 +72,44 @@ std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folde
 }
 
 void DialogPrompter::Inform(const std::string& text) {
-  QMessageBox::information(BoxParent(), caption_, QString::fromStdString(text), QMessageBox::Ok);
+  ShowBox(caption_, {SkinnedMessageBox::Kind::kInformation,
+                     {},
+                     QString::fromStdString(text),
+                     QDialogButtonBox::Ok,
+                     QDialogButtonBox::Ok,
+                     QDialogButtonBox::Ok});
 }
 
 void DialogPrompter::Warn(const std::string& text) {
-  QMessageBox::warning(BoxParent(), caption_, QString::fromStdString(text), QMessageBox::Ok);
+  ShowBox(caption_, {SkinnedMessageBox::Kind::kWarning,
+                     {},
+                     QString::fromStdString(text),
+                     QDialogButtonBox::Ok,
+                     QDialogButtonBox::Ok,
+                     QDialogButtonBox::Ok});
 }
 
 bool DialogPrompter::AskYesNo(const std::string& text) {
-  return QMessageBox::question(BoxParent(), caption_, QString::fromStdString(text),
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  // No is the default: Enter on a question never does the riskier thing.
+  return ShowBox(caption_, {SkinnedMessageBox::Kind::kQuestion,
+                            {},
+                            QString::fromStdString(text),
+                            QDialogButtonBox::Yes | QDialogButtonBox::No,
+                            QDialogButtonBox::No,
+                            QDialogButtonBox::No}) == QDialogButtonBox::Yes;
 }
 
 model::Prompter::Choice DialogPrompter::AskYesNoCancel(const std::string& text) {
-  switch (QMessageBox::question(BoxParent(), caption_, QString::fromStdString(text),
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                QMessageBox::Yes)) {
-    case QMessageBox::Yes:
+  switch (
+      ShowBox(caption_, {SkinnedMessageBox::Kind::kQuestion,
+                         {},
+                         QString::fromStdString(text),
+                         QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel,
+                         QDialogButtonBox::Yes,
+                         QDialogButtonBox::Cancel})) {
+    case QDialogButtonBox::Yes:
       return Choice::kYes;
-    case QMessageBox::No:
+    case QDialogButtonBox::No:
       return Choice::kNo;
     default:
       return Choice::kCancel;

@@ -29,7 +29,7 @@ class MainPrompter : public model::Prompter {
 std::filesystem::path ChooserStartFolder(const std::filesystem::path& user_folder,
                                          const std::filesystem::path& home);
 
-// QMessageBox and QFileDialog, modal, with `caption` as the boxes' title. A
+// Skinned message boxes and QFileDialog, modal, titled `caption`. A
 // box stands in front of the program's modal dialog or active window, so
 // callers need not know which of the windows asks.
 class DialogPrompter final : public MainPrompter {

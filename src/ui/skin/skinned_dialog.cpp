@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ui/skin/skin_style.h"
+
 namespace kelvoran::ui {
 
 namespace {
@@ -155,6 +157,9 @@ bool SkinnedDialog::ApplyWindowSkin() {
     return false;
   }
   background_ = background.convertToFormat(QImage::Format_RGB32);
+  // The native widgets on the window (menus, list popups, headers) and the
+  // boxes it opens look like it.
+  UseSkinColours(*this, SkinColoursOf(background_));
   QPoint position = pos();
   setFixedSize(background_.size());
   move(position);
