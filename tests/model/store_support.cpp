@@ -35,6 +35,8 @@ constexpr std::string_view kLanguageFile =
     "STORE_VERIFY_MACROS_FAILED=STORE_VERIFY_MACROS_FAILED\n"
     "STORE_MERGE_KEPT_OURS=STORE_MERGE_KEPT_OURS\n"
     "STORE_KEYBOARD_CHANGED=STORE_KEYBOARD_CHANGED\n"
+    "HISTORY_CLEARED=HISTORY_CLEARED\n"
+    "HISTORY_OUT_OF_STEP=HISTORY_OUT_OF_STEP\n"
     "MACRO_NEW_PREFIX=\"Macro \"\n";
 
 constexpr std::string_view kColourTemplate = "[colour set template]\n";
