@@ -252,7 +252,8 @@ ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path&
     steps.push_back({"the colour sets saved", [&] { return SaveColourSets(setup, contents); }});
   steps.push_back({"the key assignments and macros written to the keyboard", [&] {
                      setup.store.Edit(
-                         [&](model::StoreData& data) { TakeIntoStore(data, contents); });
+                         [&](model::StoreData& data) { TakeIntoStore(data, contents); },
+                         setup.store.Working().Text("HISTORY_IMPORTED"));
                      // All three profiles: keys of the others may have lost their macro.
                      StoreStatus applied = setup.store.Apply(true);
                      result.store_failed = !applied;

@@ -585,11 +585,14 @@ StoreStatus KeyboardMirror::ReloadFromDevice(bool keep_apply) {
     return read;
   }
   reload_failure_told_.store(false);
+  bool history_cleared = false;
   {
     auto lock = working_.LockStore();
-    working_.Replace([&](StoreData& working) { working = data; });
+    history_cleared = working_.ReplaceFromKeyboard(data);
     keyboard_state_known_.store(true);
   }
+  if (history_cleared)
+    working_.TellHistoryCleared();
   {
     std::lock_guard snapshot_lock(mirror_mutex_);
     keyboard_copy_ = std::move(data);
@@ -636,17 +639,20 @@ KeyboardMirror::OtherWrites KeyboardMirror::FollowOtherWrites() {
   KeyboardBytes bytes;
   if (!ReadDeviceData(data, &bytes))
     return OtherWrites::kNone;  // the next look tries again
+  bool history_cleared = false;
   {
     auto store_lock = working_.LockStore();
     // An edit made while the keyboard was read wins; Apply merges it.
     if (working_.ApplyPending() || working_.Generation() != generation)
       return OtherWrites::kNone;
-    working_.Replace([&](StoreData& working) { working = data; });
+    history_cleared = working_.ReplaceFromKeyboard(data);
     std::lock_guard mirror_lock(mirror_mutex_);
     keyboard_copy_ = std::move(data);
     copy_write_count_ = bytes.write_count;
     keyboard_bytes_ = std::move(bytes);
   }
+  if (history_cleared)
+    working_.TellHistoryCleared();
   // The store follows whether or not the file can be written now; the next
   // save writes it whole.
   (void)working_.WriteWorkingFile(false);
@@ -690,8 +696,8 @@ StoreStatus KeyboardMirror::DiscardEdits() {
   }
   {
     auto lock = working_.LockStore();
-    working_.Replace([&](StoreData& working) { working = std::move(*keyboard_state); },
-                     /*repaint=*/false);
+    // The user dropped the edits: their history goes without a word.
+    (void)working_.ReplaceFromKeyboard(std::move(*keyboard_state), /*repaint=*/false);
     keyboard_state_known_.store(true);
   }
   working_.SetApplyPending(false);

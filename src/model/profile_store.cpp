@@ -31,8 +31,10 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
   StoreStatus saved;
   {
     auto lock = LockStore();
+    const StoreData before = working_.Data();
     working_.Replace([&](StoreData& working) { working = std::move(*data); },
                      /*repaint=*/false);
+    working_.RecordStep(before, working_.Text("HISTORY_RESTORED"));
     // Chosen on purpose: this store may be written to the keyboard.
     mirror_.SetKeyboardStateKnown();
     saved = working_.SaveWorkingFileMarked(true);
@@ -49,14 +51,13 @@ StoreStatus ProfileStore::Restore(const fs::path& path) {
 }
 
 void ProfileStore::ResetKeyboardProfileAssignments() {
-  {
-    auto lock = LockStore();
-    working_.Replace([](StoreData& working) {
-      for (int profile = 0; profile < device::kProfileCount; ++profile)
-        model::ResetProfileAssignments(working.profiles[static_cast<size_t>(profile)]);
-    });
-  }
-  working_.MarkEdited();
+  working_.Edit(
+      [](StoreData& working) {
+        for (int profile = 0; profile < device::kProfileCount; ++profile)
+          model::ResetProfileAssignments(working.profiles[static_cast<size_t>(profile)]);
+      },
+      working_.Text("HISTORY_RESET"));
+  working_.NotifyKeyButtons();
 }
 
 void ProfileStore::FollowKeyboardProfileReset() {
@@ -86,13 +87,12 @@ void ProfileStore::FollowKeyboardProfileReset() {
 bool ProfileStore::ResetProfileAssignments(int profile) {
   if (profile < 0 || profile >= kStoreProfileCount)
     return false;
-  {
-    auto lock = LockStore();
-    working_.Replace([profile](StoreData& working) {
-      model::ResetProfileAssignments(working.profiles[static_cast<size_t>(profile)]);
-    });
-  }
-  working_.MarkEdited();
+  working_.Edit(
+      [profile](StoreData& working) {
+        model::ResetProfileAssignments(working.profiles[static_cast<size_t>(profile)]);
+      },
+      working_.Text("HISTORY_RESET"));
+  working_.NotifyKeyButtons();
   return true;
 }
 

@@ -85,7 +85,10 @@ class ProfileStore {
   // Runs `reader` on the store under the store lock.
   void Read(const std::function<void(const StoreData&)>& reader) const { working_.Read(reader); }
   // Runs `editor` on the store under the store lock, then enables Apply.
-  void Edit(const std::function<void(StoreData&)>& editor) { working_.Edit(editor); }
+  // What it changed is one step of the history (WorkingStore::Edit).
+  void Edit(const std::function<void(StoreData&)>& editor, std::string name = {}) {
+    working_.Edit(editor, std::move(name));
+  }
   // Record `record` (0..511) of `profile` (0..3); a default record when out
   // of range.
   KeyAssignment Assignment(int profile, size_t record) const {

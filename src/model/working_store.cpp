@@ -101,12 +101,103 @@ void WorkingStore::Read(const std::function<void(const StoreData&)>& reader) con
   reader(working_);
 }
 
-void WorkingStore::Edit(const std::function<void(StoreData&)>& editor) {
+void WorkingStore::Edit(const std::function<void(StoreData&)>& editor, std::string name) {
   {
     auto lock = LockStore();
+    const StoreData before = working_;
     editor(working_);
+    RecordStep(before, std::move(name));
   }
   MarkEdited();
+}
+
+void WorkingStore::RecordStep(const StoreData& before, std::string name) {
+  auto lock = LockStore();
+  std::optional<EditStep> step = DiffStores(before, working_);
+  if (!step)
+    return;
+  step->name = name.empty() ? NameStep(*step, before, working_,
+                                       [this](std::string_view key) { return texts_.Text(key); })
+                            : std::move(name);
+  history_.Push(std::move(*step));
+}
+
+WorkingStore::StepResult WorkingStore::Undo() {
+  EditHistory::Result result;
+  {
+    auto lock = LockStore();
+    result = history_.Undo(working_);
+  }
+  return FinishStep(result);
+}
+
+WorkingStore::StepResult WorkingStore::Redo() {
+  EditHistory::Result result;
+  {
+    auto lock = LockStore();
+    result = history_.Redo(working_);
+  }
+  return FinishStep(result);
+}
+
+WorkingStore::StepResult WorkingStore::FinishStep(const EditHistory::Result& result) {
+  if (result.outcome == EditHistory::Outcome::kOutOfStep)
+    prompt_.Warn(texts_.Text("HISTORY_OUT_OF_STEP"));
+  if (result.outcome != EditHistory::Outcome::kDone)
+    return {};
+  // Whatever the keyboard holds, the store moved: Apply decides what to send.
+  MarkEdited();
+  NotifyKeyButtons();
+  return {true, result.name};
+}
+
+std::string WorkingStore::UndoName() const {
+  auto lock = LockStore();
+  return history_.UndoName();
+}
+
+std::string WorkingStore::RedoName() const {
+  auto lock = LockStore();
+  return history_.RedoName();
+}
+
+uint64_t WorkingStore::HistoryMark() const {
+  auto lock = LockStore();
+  return history_.TopId();
+}
+
+void WorkingStore::UndoTo(uint64_t mark) {
+  while (HistoryMark() > mark) {
+    if (!Undo().done)
+      return;
+  }
+}
+
+bool WorkingStore::ReplaceFromKeyboard(StoreData data, bool repaint) {
+  auto lock = LockStore();
+  // The headers follow from the rest; only a change of keys, texts or macros
+  // leaves the history behind.
+  const bool differs = working_.profiles != data.profiles || working_.strings != data.strings ||
+                       working_.macros != data.macros;
+  Replace([&](StoreData& working) { working = std::move(data); }, repaint);
+  if (!differs || history_.Empty())
+    return false;
+  history_.Clear();
+  return true;
+}
+
+void WorkingStore::TellHistoryCleared() {
+  prompt_.Inform(texts_.Text("HISTORY_CLEARED"));
+}
+
+size_t WorkingStore::HistoryBytes() const {
+  auto lock = LockStore();
+  return history_.Bytes();
+}
+
+size_t WorkingStore::HistorySteps() const {
+  auto lock = LockStore();
+  return history_.UndoCount() + history_.RedoCount();
 }
 
 void WorkingStore::Replace(const std::function<void(StoreData&)>& change, bool repaint) {

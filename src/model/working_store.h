@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/edit_history.h"
 #include "model/profile_file.h"
 #include "model/prompter.h"
 #include "text/app_paths.h"
@@ -96,8 +97,10 @@ class WorkingStore {
   [[nodiscard]] std::unique_lock<std::recursive_mutex> LockStore() const;
   StoreData Data() const;
   void Read(const std::function<void(const StoreData&)>& reader) const;
-  // Runs `editor` under the store lock, then marks the store edited.
-  void Edit(const std::function<void(StoreData&)>& editor);
+  // Runs `editor` under the store lock, then marks the store edited. What
+  // it changed becomes one step of the history, under `name` (named from
+  // the change when empty).
+  void Edit(const std::function<void(StoreData&)>& editor, std::string name = {});
   // Changes the store without marking it edited (the keyboard's own data, a
   // reset the keyboard did too) and, when `repaint`, repaints. The edit
   // count still moves, so a transfer prepared before does not count as
@@ -110,6 +113,37 @@ class WorkingStore {
   uint64_t Generation() const;
   // Repaints the key buttons (observer), under the store lock.
   void NotifyKeyButtons();
+
+  // ---- The history of edits ----
+  // Lighting is written straight to the keyboard and has no steps here.
+
+  // Store lock held by the caller or taken: the change from `before` to the
+  // store as it is now becomes a step (none when nothing changed).
+  void RecordStep(const StoreData& before, std::string name = {});
+  struct StepResult {
+    bool done = false;
+    std::string name;  // the step's
+  };
+  // Takes the newest step back (or forward again): Apply goes on, the key
+  // buttons repaint. A store changed outside the history (another
+  // program's write merged in) clears it, with "HISTORY_OUT_OF_STEP" said.
+  StepResult Undo();
+  StepResult Redo();
+  // Empty when there is nothing to undo or redo.
+  std::string UndoName() const;
+  std::string RedoName() const;
+  // A mark for UndoTo: the newest step now.
+  uint64_t HistoryMark() const;
+  // Undoes the steps made since `mark`.
+  void UndoTo(uint64_t mark);
+  // Store lock held by the caller or taken. The store becomes what the
+  // keyboard holds; when that differs from the store, the history no longer
+  // fits and is cleared. True when it was: call TellHistoryCleared once no
+  // lock is held.
+  bool ReplaceFromKeyboard(StoreData data, bool repaint = true);
+  void TellHistoryCleared();
+  size_t HistoryBytes() const;
+  size_t HistorySteps() const;
 
   // ---- Edits the keyboard has not got ----
 
@@ -184,6 +218,8 @@ class WorkingStore {
  private:
   // The keyboard took the store: the working file's mark goes off.
   void ClearWorkingFileMark();
+  // After a step moved the store: Apply on and a repaint, or the warning.
+  StepResult FinishStep(const EditHistory::Result& result);
   // Store lock held. Asks for a deferred save unless one is queued; false
   // when the edit must be saved at once.
   bool RequestSave();
@@ -207,6 +243,7 @@ class WorkingStore {
 
   mutable std::recursive_mutex store_mutex_;
   StoreData working_;        // store_mutex_
+  EditHistory history_;      // store_mutex_
   uint64_t generation_ = 0;  // store_mutex_
   // The working file as this store last wrote it: the edit count and the
   // mark it holds, and which file it was (any atomic save, ours or another

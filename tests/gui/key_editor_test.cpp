@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTest>
 
 #include <linux/input-event-codes.h>
@@ -490,6 +492,87 @@ class KeyEditorTest : public QObject {
                                            sim::Area::kMatrix3};
     const std::vector<uint8_t> written = app_.backend.Keyboard().AreaBytes(kAreas[profile]);
     QVERIFY(std::equal(expected.begin(), expected.end(), written.begin()));
+  }
+
+  // ---- Undo and Redo ----
+
+  // Two assignments, the second taken back with Ctrl+Z in the main window:
+  // Apply sends the first.
+  void UndoBeforeApplySendsTheEarlierAssignment() {
+    for (uint32_t key : {KEY_B, KEY_C}) {
+      app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+      PressKey(&app_.Dialog(), static_cast<uint16_t>(key));
+      app_.Click(KeyEditorControl::kOk);
+    }
+    QCOMPARE(app_.Stored(kRecordA), Record(AssignmentType::kKey, 0x2E));
+    app_.Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&app_.Window()));
+    QTest::keyClick(&app_.Window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(app_.Stored(kRecordA), Record(AssignmentType::kKey, 0x30));
+    QVERIFY(app_.Window().ApplyPending());
+
+    // The menu names the steps either way.
+    QMenu* menu = app_.Window().ButtonMenu();
+    emit menu->aboutToShow();
+    const auto entry = [menu](const char* name) { return menu->findChild<QAction*>(name); };
+    QVERIFY(entry("undo_action")->isEnabled());
+    QVERIFY(entry("undo_action")
+                ->text()
+                .startsWith(BuiltText("HISTORY_UNDO").replace("%1", QStringLiteral("A → B"))));
+    QVERIFY(entry("redo_action")
+                ->text()
+                .startsWith(BuiltText("HISTORY_REDO").replace("%1", QStringLiteral("A → C"))));
+
+    QTest::mouseClick(app_.Window().Control(ui::main_controls::MainControl::kApply),
+                      Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return !app_.Window().DeviceBusy(); }, kGuardMs));
+    QVERIFY(!app_.Window().ApplyPending());
+    static constexpr sim::Area kAreas[] = {sim::Area::kMatrix1, sim::Area::kMatrix2,
+                                           sim::Area::kMatrix3};
+    const std::vector<uint8_t> written = app_.backend.Keyboard().AreaBytes(kAreas[app_.Profile()]);
+    model::KeyMatrix matrix{};
+    std::copy_n(written.begin(), matrix.size(), matrix.begin());
+    const model::ProfileAssignments on_keyboard =
+        model::DecodeKeyMatrix(matrix, app_.tray->Link().DefaultMatrix().value());
+    QCOMPARE(on_keyboard[kRecordA], Record(AssignmentType::kKey, 0x30));
+
+    // Redo after Apply is an edit to apply again.
+    QTest::keyClick(&app_.Window(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(app_.Stored(kRecordA), Record(AssignmentType::kKey, 0x2E));
+    QVERIFY(app_.Window().ApplyPending());
+  }
+
+  // Cancel takes back what the editor's own Apply stored while it was open;
+  // Ctrl+Z inside it takes back one step and shows the record as it is then.
+  void CancelAndUndoInTheEditor() {
+    app_.Put(kRecordA, {});
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    for (uint32_t key : {KEY_B, KEY_C}) {
+      PressKey(&app_.Dialog(), static_cast<uint16_t>(key));
+      app_.Click(KeyEditorControl::kApply);
+    }
+    QCOMPARE(app_.Stored(kRecordA), Record(AssignmentType::kKey, 0x2E));
+    app_.Click(KeyEditorControl::kCancel);
+    QVERIFY(!app_.Editor().IsOpen());
+    QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
+
+    app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
+    PressKey(&app_.Dialog(), KEY_B);
+    app_.Click(KeyEditorControl::kApply);
+    app_.Click(KeyEditorControl::kMediaPage);
+    // The editor's own Ctrl+Z, taken as its shortcut.
+    bool undone = false;
+    for (QShortcut* shortcut : app_.Dialog().findChildren<QShortcut*>()) {
+      if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Z)) {
+        emit shortcut->activated();
+        undone = true;
+      }
+    }
+    QVERIFY(undone);
+    QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
+    QCOMPARE(app_.Dialog().State().Page(), model::EditorPage::kSingleKey);
+    app_.Click(KeyEditorControl::kOk);
+    QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
   }
 
   // ---- The dialog alone ----

@@ -194,13 +194,20 @@ class MainWindowTest : public QObject {
     QVERIFY(menu != nullptr);
     emit menu->aboutToShow();
     const QList<QAction*> actions = menu->actions();
-    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.size(), 5);
     QCOMPARE(actions[0]->text(), BuiltText("MENU_1"));
     QCOMPARE(actions[0]->data().value<ui::WindowCommand>(), ui::WindowCommand::kRestore);
     QCOMPARE(actions[1]->text(), BuiltText("MENU_2"));
     QCOMPARE(actions[1]->data().value<ui::WindowCommand>(), ui::WindowCommand::kBackup);
     QCOMPARE(actions[2]->text(), BuiltText("MENU_UPDATE"));
     QCOMPARE(actions[2]->data().value<ui::WindowCommand>(), ui::WindowCommand::kUpdate);
+    // Nothing to undo or redo: the entries are there, disabled, and say why.
+    QVERIFY(actions[3]->text().startsWith(BuiltText("HISTORY_UNDO_EMPTY")));
+    QVERIFY(!actions[3]->isEnabled());
+    QCOMPARE(actions[3]->toolTip(), BuiltText("HISTORY_NOTHING_TO_UNDO"));
+    QVERIFY(actions[4]->text().startsWith(BuiltText("HISTORY_REDO_EMPTY")));
+    QVERIFY(!actions[4]->isEnabled());
+    QCOMPARE(actions[4]->toolTip(), BuiltText("HISTORY_NOTHING_TO_REDO"));
   }
 
   void FlipSwapsTheKeyBlocks_data() {

@@ -37,6 +37,8 @@ constexpr std::string_view kLanguageFile =
     "STORE_MERGE_CONFLICT_ASK=STORE_MERGE_CONFLICT_ASK\n"
     "STORE_MERGE_APPLY_CANCELLED=STORE_MERGE_APPLY_CANCELLED\n"
     "STORE_KEYBOARD_CHANGED=STORE_KEYBOARD_CHANGED\n"
+    "HISTORY_CLEARED=HISTORY_CLEARED\n"
+    "HISTORY_OUT_OF_STEP=HISTORY_OUT_OF_STEP\n"
     "MACRO_NEW_PREFIX=\"Macro \"\n";
 
 constexpr std::string_view kColourTemplate = "[colour set template]\n";

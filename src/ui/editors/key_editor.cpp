@@ -60,6 +60,38 @@ size_t ProfileStoreEditing::MacroCapacity() {
   return store_.MacroCapacity();
 }
 
+uint64_t ProfileStoreEditing::HistoryMark() {
+  return store_.Working().HistoryMark();
+}
+
+void ProfileStoreEditing::UndoTo(uint64_t mark) {
+  if (store_.Working().HistoryMark() > mark) {
+    store_.Working().UndoTo(mark);
+    Repaint();
+  }
+}
+
+bool ProfileStoreEditing::Undo() {
+  const bool done = store_.Working().Undo().done;
+  if (done) {
+    Repaint();
+  }
+  return done;
+}
+
+bool ProfileStoreEditing::Redo() {
+  const bool done = store_.Working().Redo().done;
+  if (done) {
+    Repaint();
+  }
+  return done;
+}
+
+void ProfileStoreEditing::Repaint() {
+  window_.RefreshKeyButtons();
+  window_.RefreshGKeyButtons();
+}
+
 // ---- KeyEditor ----
 
 KeyEditor::KeyEditor(KeyEditorParts parts) : parts_(std::move(parts)) {}

@@ -30,8 +30,14 @@ class ProfileStoreEditing final : public KeyEditorStore {
   bool MacroInUse(uint16_t id) override;
   void EditMacros(const std::function<void(model::StoreData&)>& edit) override;
   size_t MacroCapacity() override;
+  uint64_t HistoryMark() override;
+  void UndoTo(uint64_t mark) override;
+  bool Undo() override;
+  bool Redo() override;
 
  private:
+  void Repaint();
+
   model::ProfileStore& store_;
   WindowServices& window_;
 };

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <array>
@@ -360,7 +361,17 @@ void KeyEditorDialog::ConnectActions() {
       accept();
     }
   });
-  connect(buttons_.at(kCancel), &QAbstractButton::clicked, this, [this] { reject(); });
+  // Cancel takes back what this opening stored, its Apply clicks included.
+  connect(buttons_.at(kCancel), &QAbstractButton::clicked, this, [this] {
+    store_.UndoTo(history_mark_);
+    reject();
+  });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this,
+          [this] { StepHistory(false); });
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { StepHistory(true); });
+  }
   connect(buttons_.at(kOnScreenKeys), &QAbstractButton::clicked, this,
           [this] { StartOnScreenKeyboard(); });
 }
@@ -372,6 +383,7 @@ bool KeyEditorDialog::OpenFor(const model::EditorTarget& target, std::optional<Q
     return false;
   }
   open_ = true;
+  history_mark_ = store_.HistoryMark();
   macros_ = store_.Macros();
   macro_page_->Load(macros_);
   const int profile = store_.CurrentProfile();
@@ -399,6 +411,19 @@ bool KeyEditorDialog::OpenFor(const model::EditorTarget& target, std::optional<Q
     key_field_->setFocus(Qt::OtherFocusReason);
   }
   return true;
+}
+
+void KeyEditorDialog::StepHistory(bool forward) {
+  if (!open_ || !(forward ? store_.Redo() : store_.Undo())) {
+    return;
+  }
+  macros_ = store_.Macros();
+  macro_page_->Load(macros_);
+  const model::EditorTarget target = state_.Target();
+  const model::KeyAssignment stored = profile_ >= 0 ? store_.Assignment(profile_, target.record)
+                                                    : model::DefaultAssignment(target.record);
+  state_.Open(target, stored, macros_);
+  Sync();
 }
 
 void KeyEditorDialog::done(int result) {

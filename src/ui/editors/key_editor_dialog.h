@@ -66,6 +66,12 @@ class KeyEditorStore {
   virtual void EditMacros(const std::function<void(model::StoreData&)>& edit) = 0;
   // The keyboard's macro area in bytes; 0 while unknown.
   virtual size_t MacroCapacity() = 0;
+  // The store's history of edits: a mark of its newest step, the steps made
+  // since a mark taken back, and one step back or forward (true when taken).
+  virtual uint64_t HistoryMark() { return 0; }
+  virtual void UndoTo(uint64_t /*mark*/) {}
+  virtual bool Undo() { return false; }
+  virtual bool Redo() { return false; }
 };
 
 struct KeyEditorParts {
@@ -142,6 +148,9 @@ class KeyEditorDialog : public SkinnedDialog {
   DeferredFaces FacesOfSet(int picture_set, const skin_catalog::FaceOrder& order) const;
   void ReleasePictures();
   void ConnectActions();
+  // Undo and Redo: a step of the store's history, then the editor shows the
+  // store as it is now.
+  void StepHistory(bool forward);
   // Shows the state: page, picture sets, selections, enabled controls and
   // the capture filter.
   void Sync();
@@ -186,6 +195,9 @@ class KeyEditorDialog : public SkinnedDialog {
   bool set_up_ = false;
   bool open_ = false;
   int profile_ = -1;  // the profile this opening edits; -1 when unknown
+  // The store's newest step when this opening began: Cancel takes back the
+  // steps made since.
+  uint64_t history_mark_ = 0;
 };
 
 }  // namespace kelvoran::ui

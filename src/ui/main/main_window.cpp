@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -328,6 +329,7 @@ void MainWindow::BuildMenu() {
   backup_action_->setData(QVariant::fromValue(WindowCommand::kBackup));
   QAction* update = button_menu_->addAction(QString());
   update->setData(QVariant::fromValue(WindowCommand::kUpdate));
+  BuildUndoEntries();
   connect(restore_action_, &QAction::triggered, this, [this] { Restore(); });
   connect(backup_action_, &QAction::triggered, this, [this] { Backup(); });
   connect(update, &QAction::triggered, this, [this] { RunCommand(WindowCommand::kUpdate); });
@@ -337,6 +339,52 @@ void MainWindow::BuildMenu() {
     backup_action_->setText(TextOf(parts_.texts.text, mc::kBackupMenuText));
     update->setText(TextOf(parts_.texts.text, "MENU_UPDATE"));
   });
+}
+
+void MainWindow::BuildUndoEntries() {
+  // The keys are shortcuts of the window, so they work while the menu is
+  // closed; the entries only show them.
+  undo_action_ = button_menu_->addAction(QString());
+  undo_action_->setObjectName(QStringLiteral("undo_action"));
+  redo_action_ = button_menu_->addAction(QString());
+  redo_action_->setObjectName(QStringLiteral("redo_action"));
+  button_menu_->setToolTipsVisible(true);
+  connect(undo_action_, &QAction::triggered, this, [this] { UndoEdit(); });
+  connect(redo_action_, &QAction::triggered, this, [this] { RedoEdit(); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this,
+          [this] { UndoEdit(); });
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { RedoEdit(); });
+  }
+  connect(button_menu_, &QMenu::aboutToShow, this, [this] {
+    const auto show = [this](QAction* action, const std::string& step, std::string_view named,
+                             std::string_view unnamed, std::string_view none, const QString& keys) {
+      const QString name = QString::fromStdString(step);
+      action->setEnabled(!step.empty());
+      action->setText((step.empty() ? TextFor(unnamed) : TextFor(named).replace("%1", name)) +
+                      QLatin1Char('\t') + keys);
+      action->setToolTip(step.empty() ? TextFor(none) : QString());
+    };
+    show(undo_action_, Store().UndoName(), "HISTORY_UNDO", "HISTORY_UNDO_EMPTY",
+         "HISTORY_NOTHING_TO_UNDO", QKeySequence(Qt::CTRL | Qt::Key_Z).toString());
+    show(redo_action_, Store().RedoName(), "HISTORY_REDO", "HISTORY_REDO_EMPTY",
+         "HISTORY_NOTHING_TO_REDO", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toString());
+  });
+}
+
+void MainWindow::UndoEdit() {
+  if (Store().Undo()) {
+    RefreshKeyButtons();
+    RefreshGKeyButtons();
+  }
+}
+
+void MainWindow::RedoEdit() {
+  if (Store().Redo()) {
+    RefreshKeyButtons();
+    RefreshGKeyButtons();
+  }
 }
 
 void MainWindow::AddMenu(QMenu* submenu) {

@@ -110,6 +110,10 @@ class MainWindow : public SkinnedDialog,
   void Backup() { presenter_.Backup(); }
   void Restore() { presenter_.Restore(); }
   void ToggleFlip();
+  // Ctrl+Z, Ctrl+Shift+Z / Ctrl+Y and the button menu: a step of the store's
+  // history back or forward; the key buttons and Apply follow.
+  void UndoEdit();
+  void RedoEdit();
   // Menu and window commands: restore, backup and the update launcher are
   // the window's own; the others go to the command sink.
   void RunCommand(WindowCommand command);
@@ -237,6 +241,7 @@ class MainWindow : public SkinnedDialog,
   void BuildCommandButtons();
   void BuildIndicators();
   void BuildMenu();
+  void BuildUndoEntries();
   // A button placed by layout key `key`, its faces picked from the state
   // surfaces by `order`; `placed` tells whether the layout gave it a place.
   SkinButton* AddImageButton(std::string_view key, const skin_catalog::FaceOrder& order,
@@ -285,6 +290,8 @@ class MainWindow : public SkinnedDialog,
   std::unique_ptr<BusyIndicator> busy_;
   QMenu* button_menu_ = nullptr;
   QAction* restore_action_ = nullptr;
+  QAction* undo_action_ = nullptr;
+  QAction* redo_action_ = nullptr;
   QAction* backup_action_ = nullptr;
 
   int flip_ = 0;

@@ -39,6 +39,12 @@ class StoreAccess {
   // yet, for the next start (the exit). True when nothing is pending or they
   // were saved; otherwise `error` says why. Takes the store lock only.
   virtual bool KeepEdits(std::string& error) = 0;
+  // The store's history of edits (model::WorkingStore): the name of the step
+  // Undo or Redo would take, empty when none; true when one was taken.
+  virtual std::string UndoName() const { return {}; }
+  virtual std::string RedoName() const { return {}; }
+  virtual bool Undo() { return false; }
+  virtual bool Redo() { return false; }
 
   // ---- May talk to the keyboard or ask the user: device worker only ----
   // The active profile, read from the keyboard when not known; -1 on failure.

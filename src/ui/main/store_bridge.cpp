@@ -71,6 +71,22 @@ void ProfileStoreBridge::SetApplyPending(bool pending) {
   }
 }
 
+std::string ProfileStoreBridge::UndoName() const {
+  return store_ != nullptr ? store_->Working().UndoName() : std::string();
+}
+
+std::string ProfileStoreBridge::RedoName() const {
+  return store_ != nullptr ? store_->Working().RedoName() : std::string();
+}
+
+bool ProfileStoreBridge::Undo() {
+  return store_ != nullptr && store_->Working().Undo().done;
+}
+
+bool ProfileStoreBridge::Redo() {
+  return store_ != nullptr && store_->Working().Redo().done;
+}
+
 int ProfileStoreBridge::CurrentProfile() {
   return store_ != nullptr ? store_->GetCurrentProfile() : -1;
 }

@@ -50,6 +50,10 @@ class ProfileStoreBridge final : public StoreAccess,
   bool ApplyPending() const override;
   void SetApplyPending(bool pending) override;
   bool KeepEdits(std::string& error) override;
+  std::string UndoName() const override;
+  std::string RedoName() const override;
+  bool Undo() override;
+  bool Redo() override;
   int CurrentProfile() override;
   void ReloadFromDevice(bool keep_apply) override;
   bool SaveAndWrite() override;
