@@ -21,7 +21,8 @@ std::optional<int> GKeyNumber(uint16_t button_id) {
 
 // The kind of assignment, then what it does, in the tooltip's words.
 std::string WhatItDoes(const model::KeyAssignment& assignment,
-                       const std::vector<MacroLabel>& macros, const model::TextLookup& text) {
+                       const std::vector<MacroLabel>& macros, const model::TextLookup& text,
+                       const model::KeyLegends& legends) {
   using model::AssignmentType;
   std::string_view kind;
   switch (assignment.type) {
@@ -42,7 +43,7 @@ std::string WhatItDoes(const model::KeyAssignment& assignment,
     default:
       return std::string();
   }
-  return text(kind) + model::AssignmentTargetName(assignment, macros, text) + ")";
+  return text(kind) + model::AssignmentTargetName(assignment, macros, text, legends) + ")";
 }
 
 }  // namespace
@@ -58,24 +59,26 @@ std::optional<uint16_t> RecordOfButton(uint16_t button_id) {
   return model::KeyCodeToRow(button->key_code);
 }
 
-std::string ButtonName(uint16_t button_id, const model::TextLookup& text) {
+std::string ButtonName(uint16_t button_id, const model::TextLookup& text,
+                       const model::KeyLegends& legends) {
   if (const std::optional<int> g = GKeyNumber(button_id)) {
     return model::GKeyName(*g);
   }
   const std::optional<model::KeyButton> button = model::FindKeyButton(button_id);
-  return button ? model::KeyName(button->key_code, text) : std::string();
+  return button ? model::KeyDisplayName(button->key_code, text, legends) : std::string();
 }
 
 KeyTooltip FormatKeyTooltip(uint16_t button_id, const model::KeyAssignment& assignment,
-                            const std::vector<MacroLabel>& macros, const model::TextLookup& text) {
+                            const std::vector<MacroLabel>& macros, const model::TextLookup& text,
+                            const model::KeyLegends& legends) {
   KeyTooltip tooltip;
-  tooltip.text = ButtonName(button_id, text);
+  tooltip.text = ButtonName(button_id, text, legends);
   if (assignment.type == model::AssignmentType::kDefault) {
     return tooltip;
   }
   tooltip.assigned = true;
   // A kind without words of its own gets no dangling separator.
-  const std::string what = WhatItDoes(assignment, macros, text);
+  const std::string what = WhatItDoes(assignment, macros, text, legends);
   if (!what.empty()) {
     tooltip.text += text("KEY_PROMPT_SET");
     tooltip.text += what;
