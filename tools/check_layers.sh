@@ -17,9 +17,10 @@ declare -A allowed=(
   [sim]="model device text"
   [exchange]="model lighting device text"
   [udev]="device text"
+  [xkb]="model device text"
   [cli]="exchange sim model lighting device text"
   [ui]="exchange sim model lighting device text"
-  [app]="ui exchange sim model lighting device text"
+  [app]="ui xkb exchange sim model lighting device text"
 )
 # Outside libraries only the front ends may use.
 core_forbidden='^#include <(Q|q[a-z]|nlohmann/|CLI/)'

@@ -93,17 +93,21 @@ fi
 
 # The running program: a private home so nothing of the user's is read or
 # changed; the screen grabbed once the window has opened and cut to it. The
-# locale (LANG; the other locale variables left out) picks its language.
+# locale (LANG; the other locale variables left out) picks its language, the
+# keyboard layout given to the X server (setxkbmap; XKB_DEFAULT_LAYOUT when
+# that cannot) the key legends. SHOT_LAYOUT_DE and SHOT_LAYOUT_JA choose
+# other layouts for the German and Japanese pictures.
 app=$build/bin/kelvoran
 shoot_app() {
-  local locale=$1 picture=$2 home title
+  local locale=$1 picture=$2 layout=$3 home title
   home=$(mktemp -d)
   mkdir -m 700 "$home/run"
   title=$(sed -n 's/^MAIN_CAPTION=//p' "$build/bin/Lang0409.ini" | tr -d '\r')
-  env -u LC_ALL -u LC_MESSAGES LANG="$locale" \
+  env -u LC_ALL -u LC_MESSAGES -u XKB_DEFAULT_LAYOUT -u XKB_DEFAULT_VARIANT LANG="$locale" \
     HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run \
     xvfb-run -a -s "-screen 0 1400x900x24 -noreset" bash -c '
       python3 -c "$4" >/dev/null 2>&1 || echo "screenshots: pointer not moved" >&2
+      setxkbmap "$5" 2>/dev/null || export XKB_DEFAULT_LAYOUT=$5
       "$1" --simulate -platform xcb 2>/dev/null & pid=$!
       for _ in $(seq 1 100); do
         xwininfo -name "$2" 2>/dev/null | grep -q "IsViewable" && break
@@ -114,17 +118,17 @@ shoot_app() {
       status=$?
       kill "$pid"
       wait "$pid" 2>/dev/null
-      exit $status' _ "$app" "${title:-Kelvoran}" "$home/screen.png" "$pointer_away"
+      exit $status' _ "$app" "${title:-Kelvoran}" "$home/screen.png" "$pointer_away" "$layout"
   # The screen is black around the window.
   convert "$home/screen.png" -trim +repage "$out/$picture"
   rm -rf "$home"
 }
 if [[ -x $app ]] && command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1; then
-  shoot_app C.UTF-8 app-simulated.png
-  shoot_app de_DE.UTF-8 app-simulated-de.png
+  shoot_app C.UTF-8 app-simulated.png us
+  shoot_app de_DE.UTF-8 app-simulated-de.png "${SHOT_LAYOUT_DE:-de}"
   # Japanese needs a font with its glyphs (fonts-noto-cjk).
   if fc-list :lang=ja 2>/dev/null | grep -q .; then
-    shoot_app ja_JP.UTF-8 app-simulated-ja.png
+    shoot_app ja_JP.UTF-8 app-simulated-ja.png "${SHOT_LAYOUT_JA:-jp}"
   else
     echo "screenshots: no Japanese font; app-simulated-ja.png not taken" >&2
   fi

@@ -12,6 +12,7 @@
 #include "ui/editors/key_capture.h"
 #include "ui/main/main_controls.h"
 #include "ui/skin/skin_catalog.h"
+#include "xkb/layout_keymap.h"
 
 namespace kelvoran::app {
 
@@ -38,9 +39,20 @@ void MoveOldUserFolder(const text::Environment& env) {
   }
 }
 
-ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options,
-                                    const text::Texts& texts) {
+// The key legends of the desktop's layout; the US ones, said on stderr, when
+// no layout can be read.
+model::KeyLegends ReadKeyLegends() {
+  xkb::DesktopLegends read = xkb::ReadDesktopLegends();
+  if (!read.problem.empty()) {
+    std::fprintf(stderr, "kelvoran: %s\n", read.problem.c_str());
+  }
+  return std::move(read.legends);
+}
+
+ui::KeyEditorParts KeyEditorPartsOf(const TrayApplicationOptions& options, const text::Texts& texts,
+                                    const model::KeyLegends& legends) {
   ui::KeyEditorParts parts;
+  parts.legends = legends;
   parts.layout_file = options.locations.SkinFolder() / ui::skin_catalog::kCompositeLayout;
   parts.text = [texts](std::string_view key) { return texts.Text(key); };
   parts.open_help = options.shell.open_help;
@@ -66,7 +78,8 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
     : options_(std::move(options)),
       texts_(text::Texts::ForUser(options_.locations.data_dir, options_.env)),
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
-      key_editor_(KeyEditorPartsOf(options_, texts_)) {
+      legends_(ReadKeyLegends()),
+      key_editor_(KeyEditorPartsOf(options_, texts_, legends_)) {
   MoveOldUserFolder(options_.env);
   // The per-user folder and its colour-set files are made on the first run.
   if (text::BuildUserPaths(paths_, options_.env)) {
@@ -77,6 +90,7 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   ui::MainWindowParts parts;
   parts.layout_file = options_.locations.SkinMainLayout();
   parts.texts = MainTextsOf(texts_);
+  parts.legends = legends_;
   parts.settings = text::SettingsStore(text::ResolveSettingsFiles(options_.env).application);
   parts.web_address = options_.shell.web_address;
   parts.open_link = [open = options_.shell.open_link](const QString& address) {

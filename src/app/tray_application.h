@@ -19,6 +19,7 @@
 #include "device/device_link.h"
 #include "device/hid_backend.h"
 #include "model/deferred_saver.h"
+#include "model/key_legends.h"
 #include "model/keyboard_access.h"
 #include "model/profile_store.h"
 #include "model/prompter.h"
@@ -97,6 +98,8 @@ class TrayApplication {
   TrayApplicationOptions options_;
   text::Texts texts_;
   text::AppPaths paths_;
+  // The desktop's keyboard layout as it was at start.
+  model::KeyLegends legends_;
   ui::KeyEditor key_editor_;
   std::unique_ptr<ui::ProfileManager> profile_manager_;
   std::unique_ptr<ui::UpdateLauncherFlows> update_;

@@ -73,8 +73,20 @@ std::string KeyDisplayName(KeyCode code, const TextLookup& lookup) {
 
 std::string AssignmentTargetName(const KeyAssignment& assignment,
                                  std::span<const MacroLabel> macros, const TextLookup& lookup) {
+  return AssignmentTargetName(assignment, macros, lookup, KeyLegends{});
+}
+
+std::string AssignmentTargetName(const KeyAssignment& assignment,
+                                 std::span<const MacroLabel> macros, const TextLookup& lookup,
+                                 const KeyLegends& legends) {
   switch (assignment.type) {
     case AssignmentType::kKey:
+      if (assignment.value <= 0xFFFF) {
+        if (std::optional<std::string> name =
+                legends.NameOf(static_cast<KeyCode>(assignment.value))) {
+          return *std::move(name);
+        }
+      }
       return KeyValueName(assignment.value, lookup);
     case AssignmentType::kPlayMacro: {
       const auto found = std::find_if(macros.begin(), macros.end(), [&](const MacroLabel& macro) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/key_legends.h"
 #include "model/key_matrix.h"
 #include "model/key_table.h"
 #include "model/keyboard_access.h"
@@ -49,6 +50,10 @@ std::string KeyDisplayName(KeyCode code, const TextLookup& lookup);
 // (default, disabled, a macro that no longer exists, a value out of range).
 std::string AssignmentTargetName(const KeyAssignment& assignment,
                                  std::span<const MacroLabel> macros, const TextLookup& lookup);
+// The same with a sent key named as the desktop's layout calls it.
+std::string AssignmentTargetName(const KeyAssignment& assignment,
+                                 std::span<const MacroLabel> macros, const TextLookup& lookup,
+                                 const KeyLegends& legends);
 
 // ---- Lighting ----
 

@@ -27,6 +27,7 @@
 #include "app_fakes.h"
 #include "main_window_support.h"
 #include "model/key_buttons.h"
+#include "model/key_legends.h"
 #include "sim/simulated_hid_backend.h"
 #include "ui/editors/key_editor.h"
 #include "ui/main/main_controls.h"
@@ -590,6 +591,29 @@ class KeyEditorTest : public QObject {
     QCOMPARE(prompter.Messages().front(), BuiltText("APPLY_PROMPT"));
     QCOMPARE(prompter.Warnings(), prompter.Messages());
     QVERIFY(dialog.IsOpen());
+    dialog.reject();
+  }
+
+  // A captured key is named as the desktop's layout calls it: a German
+  // owner's Z where the US name is Y.
+  void CapturedKeyNamedByTheLayout() {
+    FakeEditorStore store;
+    ScriptedPrompter prompter;
+    ui::KeyEditorParts parts = Parts({});
+    parts.legends = model::KeyLegends::FromLayout([](uint16_t linux_key_code) {
+      return linux_key_code == KEY_Y ? std::optional(model::PositionSymbols{"z", "Z", "Z"})
+                                     : std::nullopt;
+    });
+    ui::KeyEditorDialog dialog(parts, store, prompter);
+    QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
+    QVERIFY(dialog.CaptureInstalled());
+    PressKey(&dialog, KEY_Y);
+    QCOMPARE(dialog.State().CapturedKey(), model::KeyCodeFromEvent(KEY_Y));
+    QCOMPARE(qobject_cast<QLineEdit*>(dialog.Control(KeyEditorControl::kKeyField))->text(),
+             QString("Z"));
+    PressKey(&dialog, KEY_D);  // a key the layout leaves alone
+    QCOMPARE(qobject_cast<QLineEdit*>(dialog.Control(KeyEditorControl::kKeyField))->text(),
+             BuiltText("IDS_KEYBOARD_D"));
     dialog.reject();
   }
 

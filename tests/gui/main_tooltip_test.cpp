@@ -5,6 +5,7 @@
 
 #include "main_window_support.h"
 #include "model/key_buttons.h"
+#include "model/key_legends.h"
 #include "ui/main/key_tooltip.h"
 
 using namespace kelvoran;
@@ -58,9 +59,42 @@ class MainTooltipTest : public QObject {
     assignment.value = value;
     const std::vector<ui::MacroLabel> macros = {{3, "Other"}, {7, "Build"}};
     const ui::KeyTooltip tooltip =
-        ui::FormatKeyTooltip(static_cast<uint16_t>(button), assignment, macros, BuiltTexts().text);
+        ui::FormatKeyTooltip(static_cast<uint16_t>(button), assignment, macros, BuiltTexts().text,
+                             model::KeyLegends::UsEnglish());
     QCOMPARE(QString::fromStdString(tooltip.text), expected);
     QCOMPARE(tooltip.assigned, assigned);
+  }
+
+  // A German layout names the keys by what it types there, in the button's
+  // own name and in the key it is given.
+  void TooltipInGermanLayout() {
+    const model::KeyLegends german = model::KeyLegends::FromLayout(
+        [](uint16_t linux_key_code) -> std::optional<model::PositionSymbols> {
+          switch (linux_key_code) {
+            case 21:  // US Y
+              return model::PositionSymbols{"z", "Z", "Z"};
+            case 44:  // US Z
+              return model::PositionSymbols{"y", "Y", "Y"};
+            case 39:  // US ;
+              return model::PositionSymbols{"\u00f6", "\u00d6", "\u00d6"};
+            default:
+              return std::nullopt;
+          }
+        });
+    const std::vector<ui::MacroLabel> macros;
+    const auto tooltip_of = [&](model::KeyCode key, model::KeyAssignment assignment) {
+      const uint16_t button = model::FindKeyButtonOfKey(key)->button_id;
+      return QString::fromStdString(
+          ui::FormatKeyTooltip(button, assignment, macros, BuiltTexts().text, german).text);
+    };
+    QCOMPARE(tooltip_of(0x15, {}), QStringLiteral("Z"));
+    QCOMPARE(tooltip_of(0x27, {}), QStringLiteral("\u00d6"));
+    model::KeyAssignment to_us_z;
+    to_us_z.type = AssignmentType::kKey;
+    to_us_z.value = 0x2C;
+    QCOMPARE(tooltip_of(0x01, to_us_z), QStringLiteral("Esc - key (Y)"));
+    // Keys the layout says nothing about keep the language file's names.
+    QCOMPARE(tooltip_of(0x1E, {}), QStringLiteral("A"));
   }
 
   // Which record of a profile a button shows.

@@ -21,6 +21,7 @@
 #include "key_names.h"
 #include "main_window_support.h"
 #include "model/key_buttons.h"
+#include "model/key_legends.h"
 #include "sim/simulated_keyboard.h"
 #include "text/settings_store.h"
 #include "ui/main/main_controls.h"
@@ -81,7 +82,8 @@ class RecordingEditor final : public ui::KeyEditorLauncher {
 
 // One window with its recording collaborators and its own settings file.
 struct Fixture {
-  explicit Fixture(const QString& flip_setting = QString(), bool keyboard = true) {
+  explicit Fixture(const QString& flip_setting = QString(), bool keyboard = true,
+                   model::KeyLegends legends = model::KeyLegends::UsEnglish()) {
     settings = text::SettingsStore(std::filesystem::path(dir.path().toStdString()) / "app.ini");
     if (!flip_setting.isNull()) {
       (void)settings.WriteString("PROFILES", "Flip", flip_setting.toStdString());
@@ -89,6 +91,7 @@ struct Fixture {
     ui::MainWindowParts parts;
     parts.layout_file = BuiltSkinLayout();
     parts.texts = BuiltTexts();
+    parts.legends = std::move(legends);
     parts.settings = settings;
     parts.web_address = QStringLiteral("https://example.com/");
     parts.open_link = [this](const QString& address) { links.push_back(address); };
@@ -340,6 +343,30 @@ class MainWindowTest : public QObject {
     f.panel.on = true;
     QTest::mouseClick(f.Control(mc::MainControl::kMacro), Qt::LeftButton);
     QCOMPARE(f.editor.opened, std::vector<uint16_t>{1143});
+  }
+
+  // The skin leaves the caps of the layout's keys blank; the window draws what
+  // the layout types there and names the keys after it.
+  void KeyCapsFollowTheLayout() {
+    const model::KeyLegends german = model::KeyLegends::FromLayout([](uint16_t linux_key_code) {
+      return linux_key_code == 21 ? std::optional(model::PositionSymbols{"z", "Z", "Z"})
+                                  : std::nullopt;  // 21: the US Y
+    });
+    Fixture de(QString(), true, german);
+    Fixture us;
+    Fixture blank(QString(), true, model::KeyLegends{});
+    QVERIFY(de.init_ok && us.init_ok && blank.init_ok);
+    QCOMPARE(de.Key("Y")->accessibleName(), QString("Z"));
+    QCOMPARE(de.Key("Y")->TooltipText(), QString("Z"));
+    QCOMPARE(us.Key("Y")->TooltipText(), QString("Y"));
+    const QImage de_y = de.Key("Y")->grab().toImage();
+    const QImage us_y = us.Key("Y")->grab().toImage();
+    const QImage blank_y = blank.Key("Y")->grab().toImage();
+    QVERIFY(de_y != us_y);
+    QVERIFY(us_y != blank_y);
+    // Keys the layout leaves alone keep their caps.
+    QCOMPARE(de.Key("A")->grab().toImage(), us.Key("A")->grab().toImage());
+    QCOMPARE(blank.Key("ESC")->grab().toImage(), us.Key("ESC")->grab().toImage());
   }
 
   void KeyButtonsShowTheCurrentProfile() {

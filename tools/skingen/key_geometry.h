@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <charconv>
+#include <string_view>
 
 namespace kelvoran::skingen {
 
@@ -146,5 +148,21 @@ inline constexpr std::array<KeyCap, 116> kKeyCaps = {{
     {"KEY_053", ".", "Del", 21, 5.5, 1, 1},
 }};
 // clang-format on
+
+// Caps whose legends the program draws from the desktop's keyboard layout
+// (the positions of model/key_legends.cpp): the picture leaves them blank.
+// Layout codes: the number row, the letter rows with their punctuation, the
+// key beside the left Shift and the Japanese Ro key.
+inline bool FollowsLayout(std::string_view key) {
+  if (!key.starts_with("KEY_") || key.size() != 7)
+    return false;
+  unsigned code = 0;
+  const auto [end, error] = std::from_chars(key.data() + 4, key.data() + 7, code, 16);
+  if (error != std::errc() || end != key.data() + 7)
+    return false;
+  return (code >= 0x02 && code <= 0x0D) || (code >= 0x10 && code <= 0x1B) ||
+         (code >= 0x1E && code <= 0x29) || (code >= 0x2B && code <= 0x35) || code == 0x56 ||
+         code == 0x73;
+}
 
 }  // namespace kelvoran::skingen

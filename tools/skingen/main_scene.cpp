@@ -98,8 +98,9 @@ void AddKeys(Scene& scene) {
   for (const KeyCap& cap : kKeyCaps) {
     std::string key = cap.key;
     CapKind kind = KindOf(key);
-    QString top = QString::fromUtf8(cap.top);
-    QString bottom = QString::fromUtf8(cap.bottom);
+    const bool blank = FollowsLayout(key);
+    QString top = blank ? QString() : QString::fromUtf8(cap.top);
+    QString bottom = blank ? QString() : QString::fromUtf8(cap.bottom);
     scene.buttons.push_back(
         {key, CapRect(cap),
          [kind, top, bottom](QPainter& p, const QRect& r, Look look, PictureSet) {
@@ -292,6 +293,8 @@ Scene MainScene(const std::string& version, const std::string& link) {
   scene.background_file = "main_bg.jpg";
   scene.mask_file = "main_mask.bmp";
   scene.link = link;
+  // The caps of FollowsLayout are blank: the program draws their legends.
+  scene.screen["LayoutLegends"] = "1";
   scene.buttons_in_background = true;
   scene.chrome = [](QPainter& p, PictureSet) { DrawChrome(p); };
   AddTopBar(scene);

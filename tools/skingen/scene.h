@@ -37,6 +37,8 @@ struct Scene {
   std::string background_file;
   std::string mask_file;
   std::string link;  // empty: no "Link" key
+  // Further "SCREEN" values.
+  std::map<std::string, std::string> screen;
   int corner_radius = 16;
   PictureSet background_set = PictureSet::kMain;
   // Whether image buttons are part of the background picture.

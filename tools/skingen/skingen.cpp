@@ -52,6 +52,8 @@ bool WriteLayout(const Scene& scene, const QString& path) {
   text += "Mask=" + scene.mask_file + "\n";
   if (!scene.link.empty())
     text += "Link=" + scene.link + "\n";
+  for (const auto& [key, value] : scene.screen)
+    text += key + "=" + value + "\n";
   text += "\n[BUTTONINFO]\n";
   for (const ImageButton& button : scene.buttons)
     text += button.key + "=" + Rect(button.rect) + "\n";

@@ -31,8 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "model/key_buttons.h"
+#include "model/key_legends.h"
 #include "model/key_table.h"
 #include "ui/editors/key_editor_dialog.h"
+#include "ui/main/key_legend_paint.h"
 #include "ui/skin/colour_picker_button.h"
 #include "ui/skin/colour_swatch.h"
 #include "ui/skin/picture_slider.h"
@@ -286,11 +289,30 @@ class SkinPreview : public ui::SkinnedDialog {
     connect(buttons_.at("CONTROL_CLOSE"), &QAbstractButton::clicked, this, &QDialog::reject);
     connect(buttons_.at("CONTROL_MINIMIZE"), &QAbstractButton::clicked, this,
             &QWidget::showMinimized);
+    DrawUsLegends();
     BuildLightingPanel();
     if (options_.demo)
       ShowDemoState();
     if (options_.lit)
       ShowLitKeys(key_buttons, keys);
+  }
+
+  // A skin may leave the caps that follow the keyboard layout blank for the
+  // program to draw; the viewer draws the US legends there.
+  void DrawUsLegends() {
+    if (Layout().ScreenValue("LayoutLegends") != "1")
+      return;
+    const model::KeyLegends us = model::KeyLegends::UsEnglish();
+    for (const model::KeyButton& key : model::OrdinaryKeyButtons()) {
+      const std::optional<model::KeyLegend> legend = us.LegendOf(key.key_code);
+      const auto found = buttons_.find(catalog::KeyButtonKey(model::LayoutCode(key.key_code)));
+      if (!legend || found == buttons_.end())
+        continue;
+      found->second->SetDrawCallback(
+          [legend = *legend](SkinButton& drawn, QPainter& painter, bool) {
+            ui::PaintKeyLegend(painter, drawn.rect(), drawn.LastFace(), legend);
+          });
+    }
   }
 
   void BuildLightingPanel() {

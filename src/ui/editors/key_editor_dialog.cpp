@@ -523,8 +523,9 @@ void KeyEditorDialog::Sync() {
   const model::KeyCode captured = state_.CapturedKey();
   const bool named = state_.Type() == model::AssignmentType::kKey && captured != model::kNoKey &&
                      !model::MouseRowOf(captured);
-  key_field_->setText(named ? QString::fromStdString(model::KeyName(captured, parts_.text))
-                            : QString());
+  key_field_->setText(
+      named ? QString::fromStdString(model::KeyDisplayName(captured, parts_.text, parts_.legends))
+            : QString());
   SelectRow(*mouse_list_, state_.MouseRow());
   SelectRow(*media_list_, state_.MediaRow());
   SelectRow(*function_list_, state_.FunctionRow());
@@ -587,7 +588,8 @@ QString KeyEditorDialog::HeadingText() const {
       target.macro_only
           ? Text("MACRO_EDIT_TISHI")
           : Text("KEY_SETTING_FOR")
-                .arg(QString::fromStdString(model::EditedKeyName(target, parts_.text)));
+                .arg(QString::fromStdString(model::KeyDisplayName(
+                    model::RowToKeyCode(target.record), parts_.text, parts_.legends)));
   if (profile_ < 0 || profile_ >= device::kProfileCount) {
     return what;
   }

@@ -23,6 +23,7 @@
 #include "model/assignment_text.h"
 #include "model/capture_exit.h"
 #include "model/key_editing.h"
+#include "model/key_legends.h"
 #include "model/key_table.h"
 #include "model/macro_page.h"
 #include "model/profile_file.h"
@@ -77,7 +78,9 @@ class KeyEditorStore {
 struct KeyEditorParts {
   std::filesystem::path layout_file;  // Skins/Composite.ini
   model::TextLookup text;             // section "TEXT"
-  std::function<void()> open_help;    // F1
+  // The names the desktop's keyboard layout gives keys.
+  model::KeyLegends legends = model::KeyLegends::UsEnglish();
+  std::function<void()> open_help;  // F1
   OnScreenKeyboard on_screen_keyboard;
   // The desktop may take the Super keys before this program sees them; the
   // hint of the single-key page says so.

@@ -314,8 +314,8 @@ void MacroPageView::Close() {
 void MacroPageView::SetActionRow(int row) {
   const model::MacroAction& action = page_.Rows()[static_cast<size_t>(row)];
   const std::array<QString, 3> texts = {
-      QString::fromStdString(
-          model::KeyName(action.key, [this](std::string_view key) { return PageText(key); })),
+      QString::fromStdString(model::KeyDisplayName(
+          action.key, [this](std::string_view key) { return PageText(key); }, parts_.legends)),
       StateText(action.state), QString::number(action.delay_ms)};
   for (int column = 0; column < 3; ++column) {
     QTableWidgetItem* item = actions_->item(row, column);

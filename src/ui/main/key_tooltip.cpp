@@ -21,7 +21,8 @@ std::optional<int> GKeyNumber(uint16_t button_id) {
 
 // The kind of assignment, then what it does, in the tooltip's words.
 std::string WhatItDoes(const model::KeyAssignment& assignment,
-                       const std::vector<MacroLabel>& macros, const model::TextLookup& text) {
+                       const std::vector<MacroLabel>& macros, const model::TextLookup& text,
+                       const model::KeyLegends& legends) {
   using model::AssignmentType;
   std::string_view kind;
   switch (assignment.type) {
@@ -42,7 +43,7 @@ std::string WhatItDoes(const model::KeyAssignment& assignment,
     default:
       return std::string();
   }
-  return text(kind) + model::AssignmentTargetName(assignment, macros, text) + ")";
+  return text(kind) + model::AssignmentTargetName(assignment, macros, text, legends) + ")";
 }
 
 // "%1" and "%2" of `pattern` replaced in one pass, so an inserted name that
@@ -74,24 +75,26 @@ std::optional<uint16_t> RecordOfButton(uint16_t button_id) {
   return model::KeyCodeToRow(button->key_code);
 }
 
-std::string ButtonName(uint16_t button_id, const model::TextLookup& text) {
+std::string ButtonName(uint16_t button_id, const model::TextLookup& text,
+                       const model::KeyLegends& legends) {
   if (const std::optional<int> g = GKeyNumber(button_id)) {
     return model::GKeyName(*g);
   }
   const std::optional<model::KeyButton> button = model::FindKeyButton(button_id);
-  return button ? model::KeyName(button->key_code, text) : std::string();
+  return button ? model::KeyDisplayName(button->key_code, text, legends) : std::string();
 }
 
 KeyTooltip FormatKeyTooltip(uint16_t button_id, const model::KeyAssignment& assignment,
-                            const std::vector<MacroLabel>& macros, const model::TextLookup& text) {
+                            const std::vector<MacroLabel>& macros, const model::TextLookup& text,
+                            const model::KeyLegends& legends) {
   KeyTooltip tooltip;
-  tooltip.text = ButtonName(button_id, text);
+  tooltip.text = ButtonName(button_id, text, legends);
   if (assignment.type == model::AssignmentType::kDefault) {
     return tooltip;
   }
   tooltip.assigned = true;
   // A kind without words of its own gets no dangling separator.
-  const std::string what = WhatItDoes(assignment, macros, text);
+  const std::string what = WhatItDoes(assignment, macros, text, legends);
   if (!what.empty()) {
     tooltip.text += text("KEY_PROMPT_SET");
     tooltip.text += what;
@@ -100,14 +103,14 @@ KeyTooltip FormatKeyTooltip(uint16_t button_id, const model::KeyAssignment& assi
 }
 
 std::string AccessibleKeyName(uint16_t button_id, const model::KeyAssignment& assignment,
-                              const std::vector<MacroLabel>& macros,
-                              const model::TextLookup& text) {
-  const std::string name = ButtonName(button_id, text);
+                              const std::vector<MacroLabel>& macros, const model::TextLookup& text,
+                              const model::KeyLegends& legends) {
+  const std::string name = ButtonName(button_id, text, legends);
   std::string what;
   if (assignment.type == model::AssignmentType::kDisabled) {
     what = text("KEY_PROMPT_DISABLED");
   } else if (assignment.type != model::AssignmentType::kDefault) {
-    what = model::AssignmentTargetName(assignment, macros, text);
+    what = model::AssignmentTargetName(assignment, macros, text, legends);
   }
   return what.empty() ? name : FillTwo(text("ACCESS_KEY_ASSIGNED"), name, what);
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "model/key_buttons.h"
+#include "ui/main/key_legend_paint.h"
 #include "ui/main/key_tooltip.h"
 #include "ui/main/main_controls.h"
 #include "ui/skin/focus_order.h"
@@ -184,6 +185,8 @@ SkinButton* MainWindow::AddKeyButton(uint16_t button_id, std::string_view key) {
 }
 
 void MainWindow::BuildKeyButtons() {
+  // A skin whose caps of the layout's keys are blank asks for their legends.
+  const bool draw_legends = Layout().ScreenValue("LayoutLegends") == "1";
   for (const model::KeyButton& key : model::PaintableButtons()) {
     std::string layout_key;
     if (key.button_id == model::kFnButtonId) {
@@ -193,7 +196,13 @@ void MainWindow::BuildKeyButtons() {
     } else {
       layout_key = catalog::KeyButtonKey(model::LayoutCode(key.key_code));
     }
-    AddKeyButton(key.button_id, layout_key);
+    SkinButton* button = AddKeyButton(key.button_id, layout_key);
+    const std::optional<model::KeyLegend> legend = parts_.legends.LegendOf(key.key_code);
+    if (draw_legends && legend) {
+      button->SetDrawCallback([legend = *legend](SkinButton& drawn, QPainter& painter, bool) {
+        PaintKeyLegend(painter, drawn.rect(), drawn.LastFace(), legend);
+      });
+    }
   }
   // D1..D6 have no place in the picture; they answer only while flip is 1.
   for (uint16_t id : mc::kFlipOneKeys) {
@@ -506,7 +515,7 @@ void MainWindow::RefreshKeyButtons() {
     }
     button->setAccessibleName(QString::fromStdString(
         AccessibleKeyName(key.button_id, assignment, macros ? *macros : std::vector<MacroLabel>(),
-                          parts_.texts.text)));
+                          parts_.texts.text, parts_.legends)));
   }
   ApplyFlip();
 }
@@ -522,7 +531,7 @@ QString MainWindow::KeyTooltipText(uint16_t button_id) {
                                              ? store.MacroLabels()
                                              : std::vector<MacroLabel>();
   return QString::fromStdString(
-      FormatKeyTooltip(button_id, assignment, macros, parts_.texts.text).text);
+      FormatKeyTooltip(button_id, assignment, macros, parts_.texts.text, parts_.legends).text);
 }
 
 void MainWindow::RefreshGKeyButtons() {

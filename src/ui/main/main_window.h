@@ -50,6 +50,8 @@ namespace kelvoran::ui {
 struct MainWindowParts {
   std::filesystem::path layout_file;  // Skins/Main.ini
   MainTexts texts;
+  // The key caps and names of the desktop's keyboard layout.
+  model::KeyLegends legends = model::KeyLegends::UsEnglish();
   // The application's settings ("Flip" of section "PROFILES").
   text::SettingsStore settings;
   // The link button's address (its tooltip too).
