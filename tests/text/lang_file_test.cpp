@@ -158,6 +158,17 @@ constexpr const char* kTextKeys[] = {
     "MACRO_TYPE_TEXT_TOO_LONG",
     "MACRO_RECORD_DELAY_SAVE_FAILED",
     "MACRO_DELETE_CONFIRM_OF_KEYS",
+    "CHANGES_MENU",
+    "CHANGES_TITLE",
+    "CHANGES_NONE",
+    "CHANGES_PROFILE",
+    "CHANGES_MACROS",
+    "CHANGES_MACRO_ADDED",
+    "CHANGES_MACRO_CHANGED",
+    "CHANGES_MACRO_REMOVED",
+    "CHANGES_WRITES",
+    "CHANGES_MORE",
+    "CHANGES_REVERT",
 };
 
 // Display names of the key table's named rows.
