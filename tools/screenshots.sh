@@ -71,6 +71,8 @@ if [[ -x $shot ]]; then
   QT_QPA_PLATFORM=offscreen "$shot" "$out/lighting-panel.png"
   # The key editor's macro page while it records, its storage meter showing.
   under_x "$shot" --macro-recording "$out/key-editor-recording.png"
+  # The Changes view with edits not applied yet.
+  under_x "$shot" --changes "$out/changes.png"
   # The preview of effect 1 in several colours: eight frames three ticks
   # (150 ms) apart, played in a loop at that pace.
   if command -v convert >/dev/null 2>&1; then

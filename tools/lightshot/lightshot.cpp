@@ -2,6 +2,7 @@
 // kelvoran-lightshot OUT.png
 // kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR
 // kelvoran-lightshot --macro-recording OUT.png
+// kelvoran-lightshot --changes OUT.png
 //
 // Runs the tray application against a fresh simulated keyboard in a private
 // home and saves pictures of it (outside a window's outline transparent):
@@ -11,6 +12,8 @@
 //                      as OUT_DIR/frame-0.png, frame-1.png, ...
 //   --macro-recording  the key editor's macro page with a macro of a few
 //                      actions, Record pressed and keys recorded
+//   --changes          the Changes view with two keys and a macro edited and
+//                      not applied
 // For tools/screenshots.sh; the offscreen platform is enough, xcb works too.
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +35,7 @@
 #include "app_rig.h"
 #include "model/key_buttons.h"
 #include "model/macro_page.h"
+#include "ui/changes/changes_view.h"
 #include "ui/editors/key_editor.h"
 #include "ui/lighting/colour_set_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
@@ -234,11 +238,36 @@ bool ShootMacroRecording(Scene& scene, const QString& out) {
   return SaveWindow(*dialog, out);
 }
 
+bool ShootChanges(Scene& scene, const QString& out) {
+  const int profile = scene.Window().Presenter().Store().KnownCurrentProfile();
+  if (profile < 0) {
+    return Fail("no current profile");
+  }
+  constexpr uint16_t kEscRecord = 1;
+  constexpr uint16_t kCapsRecord = 58;
+  constexpr model::KeyCode kKeyLeftCtrl = 0x1D;
+  scene.Tray().Store().Edit([&](model::StoreData& data) {
+    auto& records = data.profiles[static_cast<size_t>(profile)];
+    records[kCapsRecord] = {.type = model::AssignmentType::kKey, .value = kKeyLeftCtrl};
+    records[kEscRecord] = {.type = model::AssignmentType::kDisabled};
+    data.macros = {GreetingMacro()};
+  });
+  RunUntil([&] { return scene.Idle(); });
+  scene.Tray().Changes().Open();
+  ui::ChangesDialog* dialog = scene.Tray().Changes().Dialog();
+  if (dialog == nullptr || !dialog->isVisible()) {
+    return Fail("the Changes view did not open");
+  }
+  QCoreApplication::processEvents();
+  return SaveWindow(*dialog, out);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kelvoran-lightshot OUT.png\n"
                "       kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR\n"
-               "       kelvoran-lightshot --macro-recording OUT.png\n");
+               "       kelvoran-lightshot --macro-recording OUT.png\n"
+               "       kelvoran-lightshot --changes OUT.png\n");
   return 2;
 }
 
@@ -258,8 +287,9 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments().mid(1);
   const bool preview = !args.isEmpty() && args[0] == QStringLiteral("--preview");
   const bool macro = !args.isEmpty() && args[0] == QStringLiteral("--macro-recording");
-  if ((preview && args.size() != 5) || (macro && args.size() != 2) ||
-      (!preview && !macro && (args.size() != 1 || args[0].startsWith('-')))) {
+  const bool changes = !args.isEmpty() && args[0] == QStringLiteral("--changes");
+  if ((preview && args.size() != 5) || ((macro || changes) && args.size() != 2) ||
+      (!preview && !macro && !changes && (args.size() != 1 || args[0].startsWith('-')))) {
     return Usage();
   }
   Scene scene;
@@ -277,6 +307,8 @@ int main(int argc, char** argv) {
     done = ShootPreview(scene, *effect, *frames, *ticks, args[4]);
   } else if (macro) {
     done = ShootMacroRecording(scene, args[1]);
+  } else if (changes) {
+    done = ShootChanges(scene, args[1]);
   } else {
     done = ShootPanel(scene, args[0]);
   }
