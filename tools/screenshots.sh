@@ -79,6 +79,8 @@ if [[ -x $shot ]]; then
   under_x "$shot" --profiles "$out/profile-manager.png"
   under_x "$shot" --colour-sets "$out/colour-sets-open.png"
   under_x "$shot" --message-box "$out/message-box.png"
+  # The Changes view with edits not applied yet.
+  under_x "$shot" --changes "$out/changes.png"
   # The preview of effect 1 in several colours: eight frames three ticks
   # (150 ms) apart, played in a loop at that pace.
   if command -v convert >/dev/null 2>&1; then

@@ -166,6 +166,8 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
   key_editor_.Attach(*window_, *key_editing_);
   window_->SetDevice(keyboard_.get(), store_bridge_.get());
   json_menu_ = std::make_unique<ui::JsonExchangeMenu>(*window_, paths_.user_folder);
+  changes_ = std::make_unique<ui::ChangesView>(
+      *window_, options_.locations.SkinFolder() / ui::skin_catalog::kChangesLayout);
   main_prompter_ = &main_prompter;
 }
 
@@ -219,6 +221,8 @@ bool TrayApplication::Start(bool system_tray) {
     return false;
   }
   json_menu_->AddToMenu();
+  changes_->AddToMenu();
+  changes_->WatchApply(window_->Control(ui::main_controls::MainControl::kApply));
   AddLanguageMenus();
   shell_->AddShellItems(*window_->ButtonMenu());
   shell_->Start(system_tray);

@@ -26,6 +26,7 @@
 #include "text/app_paths.h"
 #include "text/environment.h"
 #include "text/language.h"
+#include "ui/changes/changes_view.h"
 #include "ui/editors/key_editor.h"
 #include "ui/exchange/json_exchange_menu.h"
 #include "ui/lighting/lighting_panel_view.h"
@@ -84,6 +85,7 @@ class TrayApplication {
   ui::ProfileManager& ProfileManager() { return *profile_manager_; }
   ui::UpdateLauncherFlows& UpdateLauncher() { return *update_; }
   ui::JsonExchangeMenu& JsonMenu() { return *json_menu_; }
+  ui::ChangesView& Changes() { return *changes_; }
   // The "Language" submenus of the tray menu and of the window's button menu
   // (made by Start, once the window has its menu).
   LanguageMenu& TrayLanguageMenu() { return *tray_language_menu_; }
@@ -119,6 +121,7 @@ class TrayApplication {
   std::unique_ptr<model::DeferredSaver> saver_;
   // After the store and the window: its entries live in the window's menu.
   std::unique_ptr<ui::JsonExchangeMenu> json_menu_;
+  std::unique_ptr<ui::ChangesView> changes_;
   ui::MainPrompter* main_prompter_ = nullptr;
   // Owned by the tray menu and the window.
   LanguageMenu* tray_language_menu_ = nullptr;

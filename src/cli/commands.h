@@ -50,6 +50,8 @@ void RunRestore(const Args& args, Context& ctx);
 void RunReset(const Args& args, Context& ctx);
 void RunExport(const Args& args, Context& ctx);
 void RunImport(const Args& args, Context& ctx);
+void RunPending(const Args& args, Context& ctx);
+void RunDiff(const Args& args, Context& ctx);
 
 // Tests of verification set KELVORAN_SIM_FLIP_AFTER_WRITE=AREA:OFFSET: the
 // simulated keyboard then stores that byte inverted at the next write that

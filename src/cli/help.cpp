@@ -13,7 +13,7 @@ struct HelpEntry {
   std::string_view text;
 };
 
-constexpr std::array<HelpEntry, 16> kCommandHelp = {{
+constexpr std::array<HelpEntry, 18> kCommandHelp = {{
     {"devices",
      "usage: kelvoranctl devices\n"
      "List the keyboard's HID interfaces: path, vendor:product, usage page:usage and\n"
@@ -104,6 +104,17 @@ constexpr std::array<HelpEntry, 16> kCommandHelp = {{
      "Check a JSON file made by export, then write its profiles and macros to the\n"
      "keyboard and read them back. A file with a mistake is refused, naming its\n"
      "place, and changes nothing.\n"},
+    {"pending",
+     "usage: kelvoranctl pending [--json]\n"
+     "List the edits the working profile file holds that the keyboard does not (the\n"
+     "tray's changes not applied yet): per profile each key whose function changes,\n"
+     "as KEY: NOW -> THEN, the macros added, changed or removed, and how much Apply\n"
+     "writes. Changes nothing.\n"},
+    {"diff",
+     "usage: kelvoranctl diff [--json] FILE.json\n"
+     "Check a JSON file made by export as import does, and list what importing it\n"
+     "would change in the key assignments and macros, as 'pending' does. Changes\n"
+     "nothing. A file with a mistake is refused, naming its place.\n"},
     {"sim",
      "usage: kelvoranctl --simulate[=FILE] sim dump AREA\n"
      "       kelvoranctl --simulate[=FILE] sim press profile N|lighting|reset\n"
@@ -144,6 +155,8 @@ std::string ToolHelp() {
          "  reset --yes        factory settings for all three profiles\n"
          "  export FILE.json|- save profiles and macros in a readable JSON file\n"
          "  import FILE.json   write a JSON file made by export to the keyboard\n"
+         "  pending            edits of the tray not on the keyboard yet\n"
+         "  diff FILE.json     what importing a JSON file would change\n"
          "  sim ...            the simulated keyboard (with --simulate)\n"
          "\n"
          "Files: a FILE the tool writes (backup, export) may be - for standard output.\n"

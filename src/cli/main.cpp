@@ -25,7 +25,7 @@ struct CommandEntry {
   RunFunction run;
 };
 
-constexpr std::array<CommandEntry, 15> kCommands = {{
+constexpr std::array<CommandEntry, 17> kCommands = {{
     {"devices", RunDevices},
     {"doctor", RunDoctor},
     {"info", RunInfo},
@@ -40,6 +40,8 @@ constexpr std::array<CommandEntry, 15> kCommands = {{
     {"reset", RunReset},
     {"export", RunExport},
     {"import", RunImport},
+    {"pending", RunPending},
+    {"diff", RunDiff},
     {"sim", RunSim},
 }};
 

@@ -210,26 +210,60 @@ std::string ExchangeResult::Progress() const {
   return "; done: " + join(done) + "; not done: " + join(not_done);
 }
 
-ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path) {
-  ExchangeResult result;
+namespace {
+
+// The file read and checked against what the keyboard allows; nothing, with
+// `result` saying why, when it cannot be or is refused.
+std::optional<KeyboardContents> ReadImportFile(ExchangeSetup& setup,
+                                               const std::filesystem::path& path,
+                                               model::DeviceInfo& info, ExchangeResult& result) {
   const text::FileBytes read = text::ReadFileBytes(path, kMaxDocumentBytes);
   if (!read.status) {
     result.status = StoreStatus::Failure("cannot read the import file: " + read.status.message());
-    return result;
+    return std::nullopt;
   }
-  model::DeviceInfo info;
   if (const auto got = setup.protocol.ReadDeviceInfo(info.bytes);
       got != device::CommandResult::kSuccess) {
     result.status = Failed("reading the information block", got);
-    return result;
+    return std::nullopt;
   }
   const KeyboardLimits limits{info.EffectSlots(), setup.store.MacroCapacity()};
   ReadDocumentResult document = ReadDocument(read.bytes, limits, setup.texts);
   if (document.error) {
     result.refusal = std::move(document.error);
+    return std::nullopt;
+  }
+  return std::move(document.contents);
+}
+
+}  // namespace
+
+ExchangeResult PreviewImport(ExchangeSetup& setup, const std::filesystem::path& path,
+                             model::StoreData& imported) {
+  ExchangeResult result;
+  if (!setup.store.KeyboardStateKnown()) {
+    result.status =
+        StoreStatus::Failure("the keyboard's key assignments and macros have not been read yet");
     return result;
   }
-  const KeyboardContents& contents = document.contents;
+  model::DeviceInfo info;
+  const std::optional<KeyboardContents> contents = ReadImportFile(setup, path, info, result);
+  if (!contents)
+    return result;
+  imported = setup.store.Data();
+  TakeIntoStore(imported, *contents);
+  result.profiles = contents->profiles.size();
+  result.macros = contents->macros.size();
+  return result;
+}
+
+ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path) {
+  ExchangeResult result;
+  model::DeviceInfo info;
+  const std::optional<KeyboardContents> read = ReadImportFile(setup, path, info, result);
+  if (!read)
+    return result;
+  const KeyboardContents& contents = *read;
 
   if (!setup.store.KeyboardStateKnown()) {
     if (StoreStatus loaded = setup.store.ReloadFromDevice(false); !loaded) {

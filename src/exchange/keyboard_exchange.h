@@ -64,4 +64,11 @@ ExchangeResult ExportKeyboardText(ExchangeSetup& setup, std::string& json,
 // Reads the store from the keyboard after the checks when it was never read.
 ExchangeResult ImportKeyboard(ExchangeSetup& setup, const std::filesystem::path& path);
 
+// What ImportKeyboard would make of the key assignments and macros, changing
+// nothing: the file is checked as import checks it (a refusal or a failure
+// leaves `imported` alone), and `imported` becomes the store as the import
+// would leave it. The store must have been read from the keyboard.
+ExchangeResult PreviewImport(ExchangeSetup& setup, const std::filesystem::path& path,
+                             model::StoreData& imported);
+
 }  // namespace kelvoran::exchange

@@ -6,6 +6,7 @@
 
 #include "model/device_key_code.h"
 #include "model/key_buttons.h"
+#include "model/keyboard_operations.h"
 #include "model/macro_editing.h"
 #include "text/ini_file.h"
 #include "text/number_text.h"
@@ -304,6 +305,22 @@ void StoreAssignment(StoreData& data, int profile, uint16_t record, const Assign
   data.strings[GlobalRecordIndex(profile, record)].reset();
   if (parsed.macro_cycles && parsed.macro_index && *parsed.macro_index < data.macros.size())
     data.macros[*parsed.macro_index].SetCycleCount(*parsed.macro_cycles);
+}
+
+std::string DescribeAssignment(const KeyAssignment& record, const MacroList& macros,
+                               const TextLookup& lookup) {
+  const std::vector<MacroLabel> labels = MacroLabels(macros);
+  const std::string target = AssignmentTargetName(record, labels, lookup);
+  if (record.type != AssignmentType::kPlayMacro) {
+    return target;
+  }
+  for (const MacroLabel& macro : labels) {
+    if (macro.id == record.value) {
+      return "macro " + target + ", plays " + std::to_string(macro.cycles) +
+             (macro.cycles == 1 ? " time" : " times");
+    }
+  }
+  return "no such macro";
 }
 
 }  // namespace kelvoran::model

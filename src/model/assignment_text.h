@@ -97,6 +97,12 @@ AssignmentParse ChooseAssignment(const AssignmentChoice& choice, uint16_t record
 // "launch-program", "stop-macro" and "text-block"; unknown ones "type-N".
 std::string FormatAssignmentAction(const KeyAssignment& record);
 
+// What a record does, in the words `kelvoranctl keys` prints after the
+// action: the key it sends, "macro NAME, plays N times", the media key or the
+// function; empty for a default or disabled key.
+std::string DescribeAssignment(const KeyAssignment& record, const MacroList& macros,
+                               const TextLookup& lookup);
+
 // Stores a parsed assignment for `profile`'s record `record`: the record,
 // the macro's new cycle count when one was given, and the key's text (kept
 // only for launch-program and text-block records) is released.

@@ -125,6 +125,11 @@ int KeyboardMirror::KnownCurrentProfile() const {
   return IsKeyboardProfile(cached) ? cached : -1;
 }
 
+std::optional<StoreData> KeyboardMirror::KeyboardCopy() const {
+  std::lock_guard lock(mirror_mutex_);
+  return keyboard_copy_;
+}
+
 ActiveProfileSwitch SwitchActiveProfile(KeyboardAccess& keyboard, int profile) {
   ActiveProfileSwitch result;
   if (!IsKeyboardProfile(profile)) {

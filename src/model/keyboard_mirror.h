@@ -80,6 +80,11 @@ class KeyboardMirror {
   size_t MacroCapacity() const { return keyboard_.MacroCapacity(); }
   // The keyboard reset its three profiles by itself: its copy follows.
   void ResetCopiedProfiles();
+  // What the keyboard holds: the last store read from it or written to it
+  // whole; nothing before the first read. Takes the mirror lock only.
+  std::optional<StoreData> KeyboardCopy() const;
+  // The keyboard's factory key matrix (built in until read).
+  KeyMatrix DefaultMatrix() const { return keyboard_.DefaultMatrix(); }
 
   // ---- The active profile ----
 

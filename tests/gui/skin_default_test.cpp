@@ -83,6 +83,9 @@ class SkinDefaultTest : public QObject {
     std::vector<std::string> update_keys = Keys(catalog::kUpdateButtons);
     for (auto key : catalog::kUpdatePlacedControls)
       update_keys.emplace_back(key);
+    std::vector<std::string> changes_keys = Keys(catalog::kChangesButtons);
+    for (auto key : catalog::kChangesPlacedControls)
+      changes_keys.emplace_back(key);
 
     QTest::newRow("main") << "Main.ini" << list(main_pictures) << list(main_keys);
     QTest::newRow("key editor") << "Composite.ini" << list(catalog::kCompositeStatePictures)
@@ -91,6 +94,8 @@ class SkinDefaultTest : public QObject {
                               << list(profile_keys);
     QTest::newRow("update") << "UpdateDlg.ini" << list(catalog::kUpdateStatePictures)
                             << list(update_keys);
+    QTest::newRow("changes") << "Changes.ini" << list(catalog::kChangesStatePictures)
+                             << list(changes_keys);
   }
   void EveryWindowIsComplete() {
     QFETCH(QString, layout_file);

@@ -37,6 +37,8 @@ state=$work/kb.state
 "$tool" --simulate="$state" macro add copy "LCTRL down, C down, C up, LCTRL up" >/dev/null
 
 expect assign ass
+expect pending pen
+expect diff dif
 expect --json --js
 expect --no-verify --no
 expect CAPS assign CA

@@ -183,6 +183,17 @@ constexpr const char* kTextKeys[] = {
     "HISTORY_NOTHING_TO_REDO",
     "HISTORY_CLEARED",
     "HISTORY_OUT_OF_STEP",
+    "CHANGES_MENU",
+    "CHANGES_TITLE",
+    "CHANGES_NONE",
+    "CHANGES_PROFILE",
+    "CHANGES_MACROS",
+    "CHANGES_MACRO_ADDED",
+    "CHANGES_MACRO_CHANGED",
+    "CHANGES_MACRO_REMOVED",
+    "CHANGES_WRITES",
+    "CHANGES_MORE",
+    "CHANGES_REVERT",
 };
 
 // Display names of the key table's named rows.

@@ -3,6 +3,7 @@
 // kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR
 // kelvoran-lightshot --macro-recording OUT.png
 // kelvoran-lightshot --focus-ring|--key-editor|--profiles|--colour-sets|--message-box OUT.png
+// kelvoran-lightshot --changes OUT.png
 //
 // Runs the tray application against a fresh simulated keyboard in a private
 // home and saves pictures of it (outside a window's outline transparent):
@@ -18,6 +19,8 @@
 //   --profiles         the profile manager
 //   --colour-sets      the lighting panel with its colour-set list open
 //   --message-box      a question box in front of the main window
+//   --changes          the Changes view with two keys and a macro edited and
+//                      not applied
 // For tools/screenshots.sh; the offscreen platform is enough, xcb works too.
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -41,6 +44,7 @@
 #include "app_rig.h"
 #include "model/key_buttons.h"
 #include "model/macro_page.h"
+#include "ui/changes/changes_view.h"
 #include "ui/editors/key_editor.h"
 #include "ui/lighting/colour_set_editor.h"
 #include "ui/lighting/lighting_panel_view.h"
@@ -300,6 +304,30 @@ bool ShootFocusRing(Scene& scene, const QString& out) {
   return SaveWindow(window, out);
 }
 
+bool ShootChanges(Scene& scene, const QString& out) {
+  const int profile = scene.Window().Presenter().Store().KnownCurrentProfile();
+  if (profile < 0) {
+    return Fail("no current profile");
+  }
+  constexpr uint16_t kEscRecord = 1;
+  constexpr uint16_t kCapsRecord = 58;
+  constexpr model::KeyCode kKeyLeftCtrl = 0x1D;
+  scene.Tray().Store().Edit([&](model::StoreData& data) {
+    auto& records = data.profiles[static_cast<size_t>(profile)];
+    records[kCapsRecord] = {.type = model::AssignmentType::kKey, .value = kKeyLeftCtrl};
+    records[kEscRecord] = {.type = model::AssignmentType::kDisabled};
+    data.macros = {GreetingMacro()};
+  });
+  RunUntil([&] { return scene.Idle(); });
+  scene.Tray().Changes().Open();
+  ui::ChangesDialog* dialog = scene.Tray().Changes().Dialog();
+  if (dialog == nullptr || !dialog->isVisible()) {
+    return Fail("the Changes view did not open");
+  }
+  QCoreApplication::processEvents();
+  return SaveWindow(*dialog, out);
+}
+
 bool ShootKeyEditor(Scene& scene, const QString& out) {
   constexpr model::KeyCode kKeyEsc = 0x01;
   scene.Window().KeyButtonClicked(ButtonOfKey(kKeyEsc));
@@ -363,7 +391,7 @@ int Usage() {
                "       kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR\n"
                "       kelvoran-lightshot --macro-recording OUT.png\n"
                "       kelvoran-lightshot --focus-ring|--key-editor|--profiles|--colour-sets|"
-               "--message-box OUT.png\n");
+               "--message-box|--changes OUT.png\n");
   return 2;
 }
 
@@ -390,6 +418,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("--profiles"), ShootProfiles},
       {QStringLiteral("--colour-sets"), ShootColourSets},
       {QStringLiteral("--message-box"), ShootMessageBox},
+      {QStringLiteral("--changes"), ShootChanges},
   };
   Shot shot = nullptr;
   for (const auto& [word, function] : shots) {

@@ -287,4 +287,26 @@ Scene UpdateScene() {
   return scene;
 }
 
+Scene ChangesScene() {
+  Scene scene;
+  scene.size = QSize(520, 400);
+  scene.background_file = "changes_bg.jpg";
+  scene.mask_file = "changes_mask.bmp";
+  scene.buttons_in_background = true;
+  scene.background_set = PictureSet::kChanges;
+  scene.chrome = [](QPainter& p, PictureSet) {
+    DrawWindowChrome(p, QSize(520, 400), 52);
+    DrawTitle(p, QRectF(20, 12, 300, 30), Icon::kProfile, QStringLiteral("Changes"));
+    DrawWell(p, QRect(20, 64, 480, 258));
+  };
+  scene.buttons.push_back(CaptionButton("CONTROL_OK", QRect(424, 344, 76, 34),
+                                        QStringLiteral("Close"), PlateKind::kPrimary));
+  scene.controls["CHANGES_LIST"] = QRect(20, 64, 480, 258);
+  scene.controls["CHANGES_AMOUNT"] = QRect(20, 344, 396, 34);
+  scene.pictures = {{"changes_normal.jpg", Look::kNormal, PictureSet::kChanges},
+                    {"changes_over.jpg", Look::kOver, PictureSet::kChanges},
+                    {"changes_down.jpg", Look::kDown, PictureSet::kChanges}};
+  return scene;
+}
+
 }  // namespace kelvoran::skingen

@@ -18,7 +18,17 @@
 namespace kelvoran::skingen {
 
 // Picture sets of windows that have more than one (the key editor's pages).
-enum class PictureSet { kMain, kKey, kMacro, kMacro2, kMedia, kFunction, kProfile, kUpdate };
+enum class PictureSet {
+  kMain,
+  kKey,
+  kMacro,
+  kMacro2,
+  kMedia,
+  kFunction,
+  kProfile,
+  kUpdate,
+  kChanges
+};
 
 struct ImageButton {
   std::string key;
@@ -56,6 +66,7 @@ Scene MainScene(const std::string& version, const std::string& link);
 Scene CompositeScene();
 Scene ProfileScene();
 Scene UpdateScene();
+Scene ChangesScene();
 
 // The arrow faces, cut from their own picture at the "BUTTONINFO2" positions.
 QImage ArrowPicture(const Scene& main_scene);

@@ -171,12 +171,16 @@ int Run(const QString& folder, const std::string& version, const std::string& li
   std::vector<std::string> update_keys;
   Append(update_keys, catalog::kUpdateButtons);
   Append(update_keys, catalog::kUpdatePlacedControls);
+  std::vector<std::string> changes_keys;
+  Append(changes_keys, catalog::kChangesButtons);
+  Append(changes_keys, catalog::kChangesPlacedControls);
 
   bool ok = WriteWindow(main, out, catalog::kMainLayout, MainKeys());
   ok = SaveImage(ArrowPicture(main), out.filePath(QStringLiteral("Arrow.jpg"))) && ok;
   ok = WriteWindow(CompositeScene(), out, catalog::kCompositeLayout, composite_keys) && ok;
   ok = WriteWindow(ProfileScene(), out, catalog::kProfileLayout, profile_keys) && ok;
   ok = WriteWindow(UpdateScene(), out, catalog::kUpdateLayout, update_keys) && ok;
+  ok = WriteWindow(ChangesScene(), out, catalog::kChangesLayout, changes_keys) && ok;
   ok = SaveAll(LightingBitmaps(main), out) && ok;
   ok = SaveAll(ProgramIcons(), out) && ok;
   ok = SaveText(ProgramIconSvg(), out.filePath(QStringLiteral("kelvoran.svg"))) && ok;

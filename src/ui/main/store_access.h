@@ -15,6 +15,7 @@
 #include "exchange/keyboard_exchange.h"
 #include "model/key_matrix.h"
 #include "model/keyboard_operations.h"
+#include "model/pending_changes.h"
 #include "ui/main/key_tooltip.h"
 
 namespace kelvoran::ui {
@@ -84,6 +85,13 @@ class StoreAccess {
   // not followed or said yet: a look at a small file, nothing sent. Any
   // thread; false when there is no keyboard.
   virtual bool OtherWritesToFollow() const { return false; }
+  // What Apply would change: the store against what the keyboard holds, in
+  // `lookup`'s words (model/pending_changes.h). Quick: copies under the
+  // locks, nothing sent; empty while the keyboard was never read.
+  virtual model::PendingChanges PendingChanges(const model::TextLookup& /*lookup*/) { return {}; }
+  // Puts back what the keyboard holds for one line, as an ordinary edit of
+  // the store; false when the line no longer applies. Quick.
+  virtual bool RevertChange(const model::PendingChange& /*change*/) { return false; }
   // Worker: follows that write (model::KeyboardMirror::FollowOtherWrites);
   // true when the store now shows what the keyboard holds.
   virtual bool FollowOtherWrites() { return false; }

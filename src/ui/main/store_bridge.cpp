@@ -43,6 +43,47 @@ model::ProfileAssignments ProfileStoreBridge::Assignments(int profile) {
   return records;
 }
 
+model::PendingChanges ProfileStoreBridge::PendingChanges(const model::TextLookup& lookup) {
+  if (store_ == nullptr) {
+    return {};
+  }
+  // The mirror's lock is taken and let go before the store's: the lock order
+  // has the store's first.
+  const std::optional<model::StoreData> keyboard = store_->Mirror().KeyboardCopy();
+  if (!keyboard) {
+    return {};
+  }
+  const model::KeyMatrix factory = store_->Mirror().DefaultMatrix();
+  model::PendingChanges changes;
+  // Listed under the lock instead of copying the store's macros.
+  store_->Read([&](const model::StoreData& data) {
+    changes = model::ListPendingChanges(*keyboard, data, lookup, factory);
+  });
+  return changes;
+}
+
+bool ProfileStoreBridge::RevertChange(const model::PendingChange& change) {
+  if (store_ == nullptr) {
+    return false;
+  }
+  const std::optional<model::StoreData> keyboard = store_->Mirror().KeyboardCopy();
+  if (!keyboard) {
+    return false;
+  }
+  // Checked and made under one hold of the lock, so a line that no longer
+  // applies makes no edit.
+  const auto lock = store_->LockStore();
+  bool applies = false;
+  store_->Read([&](const model::StoreData& data) {
+    applies = model::CanRevertPendingChange(data, *keyboard, change);
+  });
+  if (applies) {
+    store_->Edit(
+        [&](model::StoreData& data) { model::RevertPendingChange(data, *keyboard, change); });
+  }
+  return applies;
+}
+
 std::vector<MacroLabel> ProfileStoreBridge::MacroLabels() {
   std::vector<MacroLabel> labels;
   if (store_ != nullptr) {

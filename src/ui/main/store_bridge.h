@@ -66,6 +66,8 @@ class ProfileStoreBridge final : public StoreAccess,
   bool Restore(const std::filesystem::path& file) override;
   bool OtherWritesToFollow() const override;
   bool FollowOtherWrites() override;
+  model::PendingChanges PendingChanges(const model::TextLookup& lookup) override;
+  bool RevertChange(const model::PendingChange& change) override;
   exchange::ExchangeResult ExportJson(const std::filesystem::path& file) override;
   exchange::ExchangeResult ImportJson(const std::filesystem::path& file) override;
 

@@ -18,6 +18,7 @@ inline constexpr std::string_view kMainLayout = "Main.ini";
 inline constexpr std::string_view kCompositeLayout = "Composite.ini";
 inline constexpr std::string_view kProfileLayout = "Profile.ini";
 inline constexpr std::string_view kUpdateLayout = "UpdateDlg.ini";
+inline constexpr std::string_view kChangesLayout = "Changes.ini";
 
 // Faces normal, hover, pressed, disabled, active as indices into a window's
 // list of state surfaces.
@@ -251,6 +252,15 @@ inline constexpr std::array<std::string_view, 6> kProfileButtons = {
     "CONTROL_OK", "CONTROL_CANCEL", "FUNC_ADD", "FUNC_LOAD", "FUNC_DELETE", "CONTROL2_APPLY"};
 inline constexpr FaceOrder kProfileButtonFaces = {0, 1, 2, 3, 0};
 inline constexpr std::array<std::string_view, 1> kProfilePlacedControls = {"PROGRAM_LIST"};
+
+// ---- Changes view ------------------------------------------------------------
+
+inline constexpr std::array<std::string_view, 3> kChangesStatePictures = {
+    "changes_normal.jpg", "changes_over.jpg", "changes_down.jpg"};
+inline constexpr std::array<std::string_view, 1> kChangesButtons = {"CONTROL_OK"};
+inline constexpr FaceOrder kChangesButtonFaces = {0, 1, 2, 0, 0};
+inline constexpr std::array<std::string_view, 2> kChangesPlacedControls = {"CHANGES_LIST",
+                                                                           "CHANGES_AMOUNT"};
 
 // ---- Firmware update launcher -------------------------------------------------
 
