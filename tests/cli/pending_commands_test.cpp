@@ -35,12 +35,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
-  RunResult result = box.Run(args);
-  EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
-  return result;
-}
-
 std::string MissingText(std::string_view) {
   return "";
 }
