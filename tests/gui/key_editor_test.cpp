@@ -355,14 +355,15 @@ class KeyEditorTest : public QObject {
           Record(AssignmentType::kTextBlock, 0x40);
       data.strings[global] = u"hello";
     });
-    // The store keeps a text record's value pointing at its text.
-    const model::KeyAssignment before = app_.Stored(kRecordA);
-    QCOMPARE(before.type, AssignmentType::kTextBlock);
+    // A text record's value is its text's place in the file, set by the
+    // save (which runs on its own thread): the kind and the text are what
+    // must survive.
+    QCOMPARE(app_.Stored(kRecordA).type, AssignmentType::kTextBlock);
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
     QCOMPARE(app_.Dialog().State().Page(), model::EditorPage::kSingleKey);
     QVERIFY(app_.Control<QLineEdit>(KeyEditorControl::kKeyField)->text().isEmpty());
     app_.Click(KeyEditorControl::kOk);
-    QCOMPARE(app_.Stored(kRecordA), before);
+    QCOMPARE(app_.Stored(kRecordA).type, AssignmentType::kTextBlock);
     QCOMPARE(app_.Store().Data().strings[global], std::u16string(u"hello"));
     // Replaced by a choice, the text goes with it.
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
