@@ -154,6 +154,10 @@ ProfileAssignments KeyboardRecords(StoreRig& rig, int profile);
 std::string TextOf(std::string_view key);
 std::string FormatErrorText(const std::filesystem::path& path);
 
+// English words for the keys and change lines that the text tests compare
+// in full, without a language file; kMissingText for any other key.
+std::string EnglishText(std::string_view key);
+
 Macro MakeMacro(uint16_t id, std::u16string_view name, size_t action_count, uint8_t cycles = 1);
 
 // Key assignments and macros that a trip through the keyboard carries
