@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_support.h"
+#include "model/profile_file.h"
+#include "model/working_store.h"
 #include "permission_checks.h"
+#include "text/user_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,6 +60,14 @@ CliSandbox::CliSandbox() {
 CliSandbox::~CliSandbox() {
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+std::filesystem::path CliSandbox::UserFolder() const {
+  return dir_ / "home" / ".local" / "share" / text::kUserFolderName;
+}
+
+std::filesystem::path CliSandbox::WorkingFile() const {
+  return UserFolder() / model::kWorkingFileName;
 }
 
 void CliSandbox::SetEnvironment(std::string name, std::string value) {
@@ -125,6 +141,20 @@ std::vector<uint8_t> ParseHex(const std::string& text) {
   return bytes;
 }
 
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+size_t LineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 RunResult MustRun(const CliSandbox& box, const std::vector<std::string>& args) {
   RunResult result = box.Run(args);
   EXPECT_EQ(result.status, 0) << args.front() << ": " << result.err;
@@ -148,6 +178,27 @@ KeyboardAreas KeysAndMacros(const CliSandbox& box) {
 
 KeyboardAreas WholeKeyboard(const CliSandbox& box) {
   return Dumps(box, {"matrix1", "matrix2", "matrix3", "macros", "params", "colours"});
+}
+
+void SavedKeyboardTest::SetUp() {
+  MustRun(box_, {"macro", "add", "Copy", "LCTRL down 100, C down, C up, LCTRL up"});
+  PrepareKeyboard();
+  MustRun(box_, {"backup", Backup().string()});
+  MustRun(box_, {"export", Exported().string()});
+}
+
+void SavedKeyboardTest::MarkTrayEdit(const std::function<void(model::StoreData&)>& edit) {
+  const model::ProfileFileRead read = model::ReadProfileFile(Backup());
+  ASSERT_EQ(read.check, model::ProfileFileCheck::kValid);
+  std::optional<model::StoreData> data = model::DecodeProfileFile(read.bytes);
+  ASSERT_TRUE(data);
+  edit(*data);
+  if (HasFatalFailure())
+    return;
+  WriteBytes(box_.WorkingFile(), model::EncodeProfileFile(*data, /*edits_pending=*/true));
+  const std::string bytes = ReadBytes(box_.WorkingFile());
+  ASSERT_TRUE(model::MarksEditsPending(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
 }
 
 }  // namespace kelvoran::cli::testing

@@ -13,20 +13,15 @@
 
 #include "cli/cli_support.h"
 #include "permission_checks.h"
-#include "text/app_paths.h"
 
 namespace kelvoran::cli::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path UserFolder(const CliSandbox& box) {
-  return box.Dir() / "home" / ".local" / "share" / text::kUserFolderName;
-}
-
 // Profile 1..3's colour-set file.
 fs::path ColourSetFile(const CliSandbox& box, int profile) {
-  return UserFolder(box) / ("UserDengColor_" + std::to_string(profile - 1) + ".userd");
+  return box.UserFolder() / ("UserDengColor_" + std::to_string(profile - 1) + ".userd");
 }
 
 // How the disk refuses a file: a folder where it should be (root cannot

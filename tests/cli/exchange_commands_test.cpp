@@ -30,23 +30,12 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteAll(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // Every per-user file (the working profile file, the colour sets) by path.
 std::map<std::string, std::string> UserFiles(const CliSandbox& box) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(box.Dir() / "home")) {
     if (entry.is_regular_file())
-      files[entry.path().string()] = ReadAll(entry.path());
+      files[entry.path().string()] = ReadBytes(entry.path());
   }
   return files;
 }
@@ -74,17 +63,17 @@ TEST(KelvoranctlExchange, ExportResetImportExportGivesTheSameFile) {
 
   MustRun(box, {"reset", "--yes"});
   MustRun(box, {"export", second.string()});
-  ASSERT_NE(ReadAll(second), ReadAll(first)) << "the reset changed nothing the file holds";
+  ASSERT_NE(ReadBytes(second), ReadBytes(first)) << "the reset changed nothing the file holds";
 
   const RunResult imported = MustRun(box, {"import", first.string()});
   EXPECT_NE(imported.out.find("the keyboard read back equal"), std::string::npos) << imported.out;
   MustRun(box, {"export", second.string()});
-  EXPECT_EQ(ReadAll(second), ReadAll(first));
+  EXPECT_EQ(ReadBytes(second), ReadBytes(first));
   const auto restored = WholeKeyboard(box);
   EXPECT_EQ(restored[0], configured[0]);
   EXPECT_EQ(restored[3], configured[3]);
 
-  const std::string text = ReadAll(first);
+  const std::string text = ReadBytes(first);
   for (const std::string part : {"\"ESC\": \"key:F1\"", "\"name\": \"Wave\"", "\"cycles\": 3",
                                  "\"C down 20\"", "\"colour\": \"#12ab34\""}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
@@ -118,12 +107,12 @@ TEST(KelvoranctlExchange, TheLongestDelayTheKeyboardStoresRoundTrips) {
   const auto first = box.Dir() / "first.json";
   const auto second = box.Dir() / "second.json";
   MustRun(box, {"export", first.string()});
-  EXPECT_NE(ReadAll(first).find("\"A down 40950\""), std::string::npos) << ReadAll(first);
+  EXPECT_NE(ReadBytes(first).find("\"A down 40950\""), std::string::npos) << ReadBytes(first);
   MustRun(box, {"macro", "delete", "Long"});
   ASSERT_NE(box.Dump("macros"), keyboard);
   MustRun(box, {"import", first.string()});
   MustRun(box, {"export", second.string()});
-  EXPECT_EQ(ReadAll(second), ReadAll(first));
+  EXPECT_EQ(ReadBytes(second), ReadBytes(first));
   EXPECT_EQ(box.Dump("macros"), keyboard);
 }
 
@@ -132,7 +121,7 @@ TEST(KelvoranctlExchange, ExportOfOneProfile) {
   Configure(box);
   const auto file = box.Dir() / "two.json";
   MustRun(box, {"export", "--profile", "2", file.string()});
-  const std::string text = ReadAll(file);
+  const std::string text = ReadBytes(file);
   EXPECT_EQ(Count(text, "\"profile\": "), 1u) << text;
   EXPECT_NE(text.find("\"profile\": 2"), std::string::npos);
   EXPECT_NE(text.find("\"G1\": \"macro:2\""), std::string::npos);
@@ -178,7 +167,7 @@ TEST(KelvoranctlExchange, RefusedFilesChangeNothing) {
   Configure(box);
   const auto exported = box.Dir() / "keyboard.json";
   MustRun(box, {"export", exported.string()});
-  const std::string good = ReadAll(exported);
+  const std::string good = ReadBytes(exported);
   MustRun(box, {"assign", "--profile", "1", "ESC", "disabled"});
   const auto before = WholeKeyboard(box);
   const auto files = UserFiles(box);
@@ -190,7 +179,7 @@ TEST(KelvoranctlExchange, RefusedFilesChangeNothing) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, c.from.size(), c.to);
     const auto file = box.Dir() / (c.name + ".json");
-    WriteAll(file, text);
+    WriteBytes(file, text);
     const RunResult refused = box.Run({"import", file.string()});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(Count(refused.err, "\n"), 1u) << refused.err;
@@ -213,8 +202,8 @@ TEST(KelvoranctlExchange, MacrosOverTheKeyboardsCapacityAreRefused) {
   }
   CliSandbox box;
   const auto file = box.Dir() / "full.json";
-  WriteAll(file, "{\"format\": \"kelvoran-keyboard\", \"version\": 1, " + macros +
-                     "], \"profiles\": []}");
+  WriteBytes(file, "{\"format\": \"kelvoran-keyboard\", \"version\": 1, " + macros +
+                       "], \"profiles\": []}");
   MustRun(box, {"info"});
   const auto before = WholeKeyboard(box);
   const RunResult refused = box.Run({"import", file.string()});
@@ -261,13 +250,13 @@ TEST(KelvoranctlExchange, DashWritesTheFileToStandardOutput) {
     SCOPED_TRACE(c.to_stdout.front() + " " + c.to_stdout.back());
     MustRun(box, c.to_file);
     const RunResult piped = MustRun(box, c.to_stdout);
-    EXPECT_EQ(piped.out, ReadAll(file));
+    EXPECT_EQ(piped.out, ReadBytes(file));
     EXPECT_EQ(piped.err, "");
     EXPECT_FALSE(std::filesystem::exists("-"));
     EXPECT_FALSE(std::filesystem::exists(box.Dir() / "-"));
   }
   // What standard output got imports as the file does.
-  WriteAll(file, MustRun(box, {"export", "-"}).out);
+  WriteBytes(file, MustRun(box, {"export", "-"}).out);
   MustRun(box, {"import", file.string()});
 }
 

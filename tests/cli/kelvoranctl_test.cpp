@@ -14,14 +14,6 @@
 namespace kelvoran::cli::testing {
 namespace {
 
-size_t LineCount(const std::string& text) {
-  size_t lines = 0;
-  for (const char c : text) {
-    lines += c == '\n' ? 1 : 0;
-  }
-  return lines;
-}
-
 // ---- Usage errors: exit 2, one line on stderr, nothing sent ----
 
 struct UsageCase {

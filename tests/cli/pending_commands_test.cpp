@@ -6,34 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_support.h"
 #include "model/assignment_text.h"
 #include "model/profile_file.h"
-#include "model/working_store.h"
-#include "text/app_paths.h"
 
 namespace kelvoran::cli::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string MissingText(std::string_view) {
   return "";
@@ -41,41 +25,21 @@ std::string MissingText(std::string_view) {
 
 // A keyboard with the macro "Copy" and Esc sending F1 in profile 1, with a
 // backup and an export of it.
-class PendingCommandsTest : public ::testing::Test {
+class PendingCommandsTest : public SavedKeyboardTest {
  protected:
-  void SetUp() override {
-    MustRun(box_, {"macro", "add", "Copy", "LCTRL down 100, C down, C up, LCTRL up"});
-    MustRun(box_, {"assign", "--profile", "1", "ESC", "key:F1"});
-    MustRun(box_, {"backup", Backup().string()});
-    MustRun(box_, {"export", Exported().string()});
-  }
-  fs::path WorkingFile() const {
-    return box_.Dir() / "home" / ".local" / "share" / text::kUserFolderName /
-           model::kWorkingFileName;
-  }
-  fs::path Backup() const { return box_.Dir() / "all.fwc"; }
-  fs::path Exported() const { return box_.Dir() / "all.json"; }
+  void PrepareKeyboard() override { MustRun(box_, {"assign", "--profile", "1", "ESC", "key:F1"}); }
 
-  // The working file as the tray leaves it with edits it has not applied:
-  // Caps Lock sends Left Ctrl in profile 2 and the macro is renamed, marked.
+  // The tray's unapplied edits: Caps Lock sends Left Ctrl in profile 2 and
+  // the macro is renamed.
   void MarkTrayEdits() {
-    const model::ProfileFileRead read = model::ReadProfileFile(Backup());
-    ASSERT_EQ(read.check, model::ProfileFileCheck::kValid);
-    std::optional<model::StoreData> data = model::DecodeProfileFile(read.bytes);
-    ASSERT_TRUE(data);
-    const uint16_t caps = *model::KeyCodeToRow(*model::ResolveKeyName("CAPS", MissingText));
-    const auto parsed = model::ParseAssignmentAction("key:LCTRL", caps, data->macros, MissingText);
-    ASSERT_TRUE(parsed.ok());
-    model::StoreAssignment(*data, 1, caps, parsed);
-    data->macros[0].SetName(u"Paste");
-    WriteBytes(WorkingFile(), model::EncodeProfileFile(*data, /*edits_pending=*/true));
+    MarkTrayEdit([](model::StoreData& data) {
+      const uint16_t caps = *model::KeyCodeToRow(*model::ResolveKeyName("CAPS", MissingText));
+      const auto parsed = model::ParseAssignmentAction("key:LCTRL", caps, data.macros, MissingText);
+      ASSERT_TRUE(parsed.ok());
+      model::StoreAssignment(data, 1, caps, parsed);
+      data.macros[0].SetName(u"Paste");
+    });
   }
-
-  std::vector<std::vector<uint8_t>> Memory() const {
-    return {box_.Dump("matrix1"), box_.Dump("matrix2"), box_.Dump("matrix3"), box_.Dump("macros")};
-  }
-
-  CliSandbox box_;
 };
 
 TEST_F(PendingCommandsTest, PendingWithoutEditsSaysSo) {
@@ -90,8 +54,8 @@ TEST_F(PendingCommandsTest, PendingWithoutEditsSaysSo) {
 
 TEST_F(PendingCommandsTest, PendingListsTheTraysEditsAndChangesNothing) {
   MarkTrayEdits();
-  const std::string file = ReadBytes(WorkingFile());
-  const auto memory = Memory();
+  const std::string file = ReadBytes(box_.WorkingFile());
+  const auto memory = KeysAndMacros(box_);
 
   const RunResult text = MustRun(box_, {"pending"});
   // A matrix (10 reports, 512 bytes), the macro area (48 bytes in one
@@ -118,8 +82,8 @@ TEST_F(PendingCommandsTest, PendingListsTheTraysEditsAndChangesNothing) {
   EXPECT_EQ(json["macros"][0]["before_name"], "Copy");
   EXPECT_EQ(json["bytes"], 560);
 
-  EXPECT_EQ(ReadBytes(WorkingFile()), file);
-  EXPECT_EQ(Memory(), memory);
+  EXPECT_EQ(ReadBytes(box_.WorkingFile()), file);
+  EXPECT_EQ(KeysAndMacros(box_), memory);
 }
 
 TEST_F(PendingCommandsTest, DiffListsWhatImportingAChangedExportWouldDo) {
@@ -128,7 +92,7 @@ TEST_F(PendingCommandsTest, DiffListsWhatImportingAChangedExportWouldDo) {
   document["profiles"][2]["keys"]["CAPS"] = "disabled";
   document["macros"][0]["cycles"] = 2;
   WriteBytes(Exported(), document.dump(2) + "\n");
-  const auto memory = Memory();
+  const auto memory = KeysAndMacros(box_);
 
   const RunResult text = MustRun(box_, {"diff", Exported().string()});
   EXPECT_EQ(text.out,
@@ -144,7 +108,7 @@ TEST_F(PendingCommandsTest, DiffListsWhatImportingAChangedExportWouldDo) {
   ASSERT_EQ(json["keys"].size(), 2u);
   EXPECT_EQ(json["keys"][0]["text"], "Esc: F1 \u2192 Esc");
   EXPECT_EQ(json["keys"][1]["after"]["action"], "disabled");
-  EXPECT_EQ(Memory(), memory);
+  EXPECT_EQ(KeysAndMacros(box_), memory);
 }
 
 TEST_F(PendingCommandsTest, DiffOfTheUnchangedExportFindsNothing) {
@@ -166,15 +130,15 @@ TEST_P(BadDiffTest, FailsInOneLineAndChangesNothing) {
   const fs::path file = box_.Dir() / "bad.json";
   if (!GetParam().contents.empty())
     WriteBytes(file, GetParam().contents);
-  const auto memory = Memory();
+  const auto memory = KeysAndMacros(box_);
   std::vector<std::string> args = {"diff", file.string()};
   args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
   const RunResult result = box_.Run(args);
   EXPECT_EQ(result.status, GetParam().status);
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with("kelvoranctl: ")) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_EQ(Memory(), memory);
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_EQ(KeysAndMacros(box_), memory);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,10 +23,6 @@ constexpr size_t kMatrixPositions = 144;
 constexpr size_t kMirrorPosition = 99;  // repeats position 106 on every write
 constexpr size_t kMirroredPosition = 106;
 
-size_t LineCount(const std::string& text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // The matrix position whose factory code is `code`.
 size_t PositionOf(const Bytes& default_matrix, Entry code) {
   for (size_t j = 0; j < kMatrixPositions; ++j) {

@@ -6,11 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -18,9 +14,7 @@
 
 #include "cli/cli_support.h"
 #include "model/profile_file.h"
-#include "model/working_store.h"
 #include "permission_checks.h"
-#include "text/app_paths.h"
 
 namespace kelvoran::cli::testing {
 namespace {
@@ -29,20 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kRefusal =
     "the working profile file holds edits the tray has not applied";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-size_t LineCount(const std::string& text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // Takes the write permission away from a folder for the life of the object.
 class ReadOnlyFolder {
@@ -61,37 +41,12 @@ class ReadOnlyFolder {
   fs::path folder_;
 };
 
-// A sandbox whose keyboard holds a macro "Copy", with a backup and an export
-// of it beside the per-user folder, for the commands to read and write.
-class WorkingFileTest : public ::testing::Test {
+// The working file after the tray changed one key and has not applied it.
+class WorkingFileTest : public SavedKeyboardTest {
  protected:
-  void SetUp() override {
-    MustRun(box_, {"macro", "add", "Copy", "LCTRL down 100, C down, C up, LCTRL up"});
-    MustRun(box_, {"backup", Backup().string()});
-    MustRun(box_, {"export", Exported().string()});
-  }
-  fs::path UserFolder() const {
-    return box_.Dir() / "home" / ".local" / "share" / text::kUserFolderName;
-  }
-  fs::path WorkingFile() const { return UserFolder() / model::kWorkingFileName; }
-  fs::path Backup() const { return box_.Dir() / "all.fwc"; }
-  fs::path Exported() const { return box_.Dir() / "all.json"; }
-
-  // The working file as the tray leaves it after an edit it has not applied:
-  // the keyboard's store with one key changed, marked.
   void MarkTrayEdit() {
-    const model::ProfileFileRead read = model::ReadProfileFile(Backup());
-    ASSERT_EQ(read.check, model::ProfileFileCheck::kValid);
-    std::optional<model::StoreData> data = model::DecodeProfileFile(read.bytes);
-    ASSERT_TRUE(data);
-    data->profiles[0][5].value ^= 1;
-    WriteBytes(WorkingFile(), model::EncodeProfileFile(*data, /*edits_pending=*/true));
-    const std::string bytes = ReadBytes(WorkingFile());
-    ASSERT_TRUE(model::MarksEditsPending(
-        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    SavedKeyboardTest::MarkTrayEdit([](model::StoreData& data) { data.profiles[0][5].value ^= 1; });
   }
-
-  CliSandbox box_;
 };
 
 // Each run's words; "%B", "%E" and "%O" stand for the backup, the export and
@@ -136,23 +91,23 @@ const std::vector<CommandCase> kReadingCommands = {
 
 TEST_P(ReadingCommandTest, LeavesTheTraysEditsByteForByte) {
   MarkTrayEdit();
-  const std::string before = ReadBytes(WorkingFile());
+  const std::string before = ReadBytes(box_.WorkingFile());
   MustRun(box_, Args());
-  EXPECT_EQ(ReadBytes(WorkingFile()), before);
+  EXPECT_EQ(ReadBytes(box_.WorkingFile()), before);
 }
 
 // As the tray's next start finds it: none there yet.
 TEST_P(ReadingCommandTest, CreatesNoWorkingFile) {
-  fs::remove(WorkingFile());
+  fs::remove(box_.WorkingFile());
   MustRun(box_, Args());
-  EXPECT_FALSE(fs::exists(WorkingFile()));
+  EXPECT_FALSE(fs::exists(box_.WorkingFile()));
 }
 
 // A working file that cannot be replaced (a folder in its place stands in for
 // a read-only or full disk, which root does not get).
 TEST_P(ReadingCommandTest, WorksWhenTheWorkingFileCannotBeWritten) {
-  fs::remove(WorkingFile());
-  fs::create_directories(WorkingFile() / "inside");
+  fs::remove(box_.WorkingFile());
+  fs::create_directories(box_.WorkingFile() / "inside");
   MustRun(box_, Args());
 }
 
@@ -163,10 +118,10 @@ TEST_P(ReadingCommandTest, WorksInAReadOnlyUserFolder) {
     GTEST_SKIP() << "root's permission override cannot be dropped here";
   }
   MarkTrayEdit();
-  const std::string before = ReadBytes(WorkingFile());
-  const ReadOnlyFolder read_only(UserFolder());
+  const std::string before = ReadBytes(box_.WorkingFile());
+  const ReadOnlyFolder read_only(box_.UserFolder());
   MustRun(box_, Args());
-  EXPECT_EQ(ReadBytes(WorkingFile()), before);
+  EXPECT_EQ(ReadBytes(box_.WorkingFile()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ReadingCommandTest, ::testing::ValuesIn(kReadingCommands),
@@ -194,14 +149,14 @@ const std::vector<CommandCase> kWritingCommands = {
 
 TEST_P(WritingCommandTest, RefusesOverTheTraysEditsAndSendsNothing) {
   MarkTrayEdit();
-  const std::string before = ReadBytes(WorkingFile());
+  const std::string before = ReadBytes(box_.WorkingFile());
   const KeyboardAreas memory = KeysAndMacros(box_);
   const RunResult result = box_.Run(Args());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
   EXPECT_NE(result.err.find(kRefusal), std::string::npos) << result.err;
   EXPECT_TRUE(result.out.empty()) << result.out;
-  EXPECT_EQ(ReadBytes(WorkingFile()), before);
+  EXPECT_EQ(ReadBytes(box_.WorkingFile()), before);
   EXPECT_EQ(KeysAndMacros(box_), memory);
 }
 
@@ -210,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(Commands, WritingCommandTest, ::testing::ValuesIn(kWrit
 
 // The working file's disk trouble is a warning: the keyboard has the change.
 TEST_F(WorkingFileTest, WriteThatCannotUpdateTheWorkingFileWarnsAndSucceeds) {
-  fs::remove(WorkingFile());
-  fs::create_directories(WorkingFile() / "inside");
+  fs::remove(box_.WorkingFile());
+  fs::create_directories(box_.WorkingFile() / "inside");
   const KeyboardAreas before = KeysAndMacros(box_);
   const RunResult result = box_.Run({"assign", "CAPS", "key:LCTRL"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(KeysAndMacros(box_), before);
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
-  EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(box_.WorkingFile().string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("it is a folder"), std::string::npos) << result.err;
   EXPECT_NE(MustRun(box_, {"keys"}).out.find("Caps Lock: key:LCTRL"), std::string::npos);
 }
@@ -228,12 +183,12 @@ TEST_F(WorkingFileTest, WriteInAReadOnlyUserFolderWarnsAndSucceeds) {
     GTEST_SKIP() << "root's permission override cannot be dropped here";
   }
   const KeyboardAreas before = KeysAndMacros(box_);
-  const ReadOnlyFolder read_only(UserFolder());
+  const ReadOnlyFolder read_only(box_.UserFolder());
   const RunResult result = box_.Run({"assign", "CAPS", "key:LCTRL"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(KeysAndMacros(box_), before);
   EXPECT_EQ(LineCount(result.err), 1u) << result.err;
-  EXPECT_NE(result.err.find(WorkingFile().string()), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(box_.WorkingFile().string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
 }
 
@@ -242,7 +197,7 @@ TEST_F(WorkingFileTest, WriteInAReadOnlyUserFolderWarnsAndSucceeds) {
 TEST_F(WorkingFileTest, WriteLeavesTheWorkingFileAsTheKeyboardIs) {
   MustRun(box_, {"assign", "CAPS", "key:LCTRL"});
   MustRun(box_, {"backup", (box_.Dir() / "after.fwc").string()});
-  const std::string file = ReadBytes(WorkingFile());
+  const std::string file = ReadBytes(box_.WorkingFile());
   EXPECT_EQ(file, ReadBytes(box_.Dir() / "after.fwc"));
   EXPECT_FALSE(model::MarksEditsPending(
       std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size())));

@@ -74,20 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return row.param.name; });
 // clang-format on
 
-class HidrawBackendTest : public ::testing::Test {
+// A fake sysfs and /dev served by the hidraw backend; each node is a socket
+// whose other end plays the device.
+class FakeNodesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // A stand-in node is a socket: writing after its peer closed must fail
     // with EPIPE, not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
-  }
-
-  HidrawBackendTest() {
-    sysfs_.AddNode("hidraw0", FakeSysfs::Uevent(0x320F, 0x5000), testing::kBootKeyboardDescriptor);
-    sysfs_.AddNode("hidraw1", std::nullopt, testing::kVendorDescriptor);  // unreadable
-    sysfs_.AddNode("hidraw2", FakeSysfs::Uevent(0x320F, 0x5000), testing::kVendorDescriptor);
-    sysfs_.AddNode("hidraw10", FakeSysfs::Uevent(0x320F, 0x5000), testing::kConsumerDescriptor);
-    sysfs_.AddNode("hidraw3", FakeSysfs::Uevent(0x320F, 0x5000), testing::kDecoyDescriptor);
   }
 
   // One report from the device's side.
@@ -104,6 +98,17 @@ class HidrawBackendTest : public ::testing::Test {
 
   FakeSysfs sysfs_;
   HidrawBackend backend_{sysfs_.BackendOptions()};
+};
+
+class HidrawBackendTest : public FakeNodesTest {
+ protected:
+  HidrawBackendTest() {
+    sysfs_.AddNode("hidraw0", FakeSysfs::Uevent(0x320F, 0x5000), testing::kBootKeyboardDescriptor);
+    sysfs_.AddNode("hidraw1", std::nullopt, testing::kVendorDescriptor);  // unreadable
+    sysfs_.AddNode("hidraw2", FakeSysfs::Uevent(0x320F, 0x5000), testing::kVendorDescriptor);
+    sysfs_.AddNode("hidraw10", FakeSysfs::Uevent(0x320F, 0x5000), testing::kConsumerDescriptor);
+    sysfs_.AddNode("hidraw3", FakeSysfs::Uevent(0x320F, 0x5000), testing::kDecoyDescriptor);
+  }
 };
 
 TEST_F(HidrawBackendTest, ListsReadableNodesInNumberOrder) {
@@ -310,23 +315,11 @@ TEST_F(HidrawBackendTest, DecoyInterfaceOpensWithItsOwnDescriptor) {
 // One node, two top-level collections with numbered reports: both searches
 // find it, commands are answered although notifications arrive in between,
 // and the listener decodes only the consumer collection's reports.
-class HidrawCombinedNodeTest : public ::testing::Test {
+class HidrawCombinedNodeTest : public FakeNodesTest {
  protected:
-  static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
-
   HidrawCombinedNodeTest() {
     sysfs_.AddNode("hidraw0", FakeSysfs::Uevent(0x320F, 0x5000), testing::kBootKeyboardDescriptor);
     sysfs_.AddNode("hidraw4", FakeSysfs::Uevent(0x320F, 0x5000), testing::kCombinedDescriptor);
-  }
-  void Send(const std::string& node, const Bytes& report) {
-    ASSERT_EQ(::send(sysfs_.Peer(node), report.data(), report.size(), 0),
-              static_cast<ssize_t>(report.size()));
-  }
-  Bytes Receive(const std::string& node) {
-    Bytes buffer(128);
-    const ssize_t n = ::recv(sysfs_.Peer(node), buffer.data(), buffer.size(), MSG_DONTWAIT);
-    buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return buffer;
   }
   // The device's side: waits for one request and returns it.
   Bytes AwaitRequest() {
@@ -336,9 +329,6 @@ class HidrawCombinedNodeTest : public ::testing::Test {
     }
     return Receive("hidraw4");
   }
-
-  FakeSysfs sysfs_;
-  HidrawBackend backend_{sysfs_.BackendOptions()};
 };
 
 TEST_F(HidrawCombinedNodeTest, BothSearchesFindTheNode) {

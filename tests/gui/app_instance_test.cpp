@@ -87,6 +87,15 @@ QString ProgramPath() {
   return QStringLiteral(KELVORAN_BIN_DIR "/kelvoran");
 }
 
+// The built program's environment: its instance socket in `runtime`, shown
+// offscreen.
+QProcessEnvironment ProgramEnvironment(const QTemporaryDir& runtime) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", runtime.path());
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  return environment;
+}
+
 }  // namespace
 
 class AppInstanceTest : public QObject {
@@ -346,9 +355,7 @@ class AppInstanceTest : public QObject {
       QSKIP("the kelvoran program is not built");
     }
     QTemporaryDir runtime;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment environment = ProgramEnvironment(runtime);
     const fs::path socket_path = PathOf(runtime) / kInstanceSocketName;
     const auto run_once = [&](const QStringList& args) {
       QProcess process;
@@ -403,8 +410,7 @@ class AppInstanceTest : public QObject {
       QSKIP("the kelvoran program is not built");
     }
     QTemporaryDir runtime;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcessEnvironment environment = ProgramEnvironment(runtime);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
       environment.remove(name);
     }
@@ -424,9 +430,7 @@ class AppInstanceTest : public QObject {
       QSKIP("the kelvoran program is not built");
     }
     QTemporaryDir runtime;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment environment = ProgramEnvironment(runtime);
     const fs::path socket_path = PathOf(runtime) / kInstanceSocketName;
     QProcess program;
     program.setProcessEnvironment(environment);

@@ -25,6 +25,7 @@
 
 #include "app/tray_application.h"
 #include "app_fakes.h"
+#include "key_editor_support.h"
 #include "main_window_support.h"
 #include "model/key_buttons.h"
 #include "model/key_legends.h"
@@ -35,7 +36,10 @@
 
 using namespace kelvoran;
 using kelvoran::ui::testing::BuiltText;
+using kelvoran::ui::testing::ButtonOfKey;
+using kelvoran::ui::testing::PressEvdevKey;
 using kelvoran::ui::testing::ScriptedPrompter;
+using kelvoran::ui::testing::SendEvdevKey;
 using kelvoran::ui::testing::WaitFor;
 using model::AssignmentType;
 using ui::KeyEditorControl;
@@ -52,25 +56,12 @@ inline char* toString(const KeyAssignment& r) {
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kGuardMs = 120000;
-#else
-constexpr int kGuardMs = 10000;
-#endif
+constexpr int kGuardMs = ui::testing::kWholeAppGuardMs;
 
 constexpr uint16_t kRecordA = 0x1E;
 constexpr uint16_t kG3 = 1002;  // record 258
 constexpr uint16_t kG3Record = 258;
 constexpr uint16_t kG9Record = 264;
-
-uint16_t ButtonOfKey(model::KeyCode code) {
-  for (const model::KeyButton& button : model::OrdinaryKeyButtons()) {
-    if (button.key_code == code) {
-      return button.button_id;
-    }
-  }
-  return 0;
-}
 
 model::KeyAssignment Record(AssignmentType type, uint32_t value, uint16_t parameter = 0) {
   model::KeyAssignment record;
@@ -78,17 +69,6 @@ model::KeyAssignment Record(AssignmentType type, uint32_t value, uint16_t parame
   record.value = value;
   record.parameter = parameter;
   return record;
-}
-
-// A key event as the window system delivers it: the evdev code plus 8.
-void SendKey(QObject* receiver, QEvent::Type type, uint16_t evdev_code, bool repeat = false) {
-  QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, evdev_code + 8u, 0, 0, QString(), repeat);
-  QApplication::sendEvent(receiver, &event);
-}
-
-void PressKey(QObject* receiver, uint16_t evdev_code) {
-  SendKey(receiver, QEvent::KeyPress, evdev_code);
-  SendKey(receiver, QEvent::KeyRelease, evdev_code);
 }
 
 // Records the key events that reach it.
@@ -100,33 +80,12 @@ class KeySink final : public QWidget {
   void keyPressEvent(QKeyEvent* /*event*/) override { ++presses; }
 };
 
-struct App : ui::testing::WholeApp {
+struct App : ui::testing::KeyEditorApp {
   App()
-      : WholeApp([this](app::TrayApplicationOptions& options) {
+      : KeyEditorApp([this](app::TrayApplicationOptions& options) {
           options.shell.open_help = [this] { ++help_opened; };
         }) {
     Begin();
-  }
-
-  bool Settled() {
-    return WaitFor(
-        [&] { return tray->Link().LastState() && !Window().DeviceBusy() && Profile() >= 0; },
-        kGuardMs);
-  }
-  ui::KeyEditor& Editor() { return tray->KeyEditor(); }
-  ui::KeyEditorDialog& Dialog() { return *Editor().Dialog(); }
-  int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
-  model::KeyAssignment Stored(uint16_t record) { return Store().Assignment(Profile(), record); }
-  void Put(uint16_t record, const model::KeyAssignment& assignment) {
-    const int profile = Profile();
-    Store().Edit([&](model::StoreData& data) {
-      data.profiles[static_cast<size_t>(profile)][record] = assignment;
-    });
-  }
-  void Click(KeyEditorControl id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
-  template <typename Widget>
-  Widget* Control(KeyEditorControl id) {
-    return qobject_cast<Widget*>(Dialog().Control(id));
   }
 
   int help_opened = 0;
@@ -165,7 +124,7 @@ class KeyEditorTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(app_.started && app_.Settled()); }
+  void initTestCase() { QVERIFY(app_.started && app_.SettledOnProfile()); }
 
   void ChoicesReachTheStore() {
     const uint16_t key_a = ButtonOfKey(0x1E);
@@ -175,13 +134,13 @@ class KeyEditorTest : public QObject {
          kRecordA,
          {},
          key_a,
-         [](App& a) { PressKey(&a.Dialog(), KEY_B); },
+         [](App& a) { PressEvdevKey(&a.Dialog(), KEY_B); },
          Record(AssignmentType::kKey, 0x30)},
         {"capture A on A is the default",
          kRecordA,
          Record(AssignmentType::kKey, 0x30),
          key_a,
-         [](App& a) { PressKey(&a.Dialog(), KEY_A); },
+         [](App& a) { PressEvdevKey(&a.Dialog(), KEY_A); },
          {}},
         {"wheel down opens on the mouse row", kRecordA,
          Record(AssignmentType::kKey, model::kKeyWheelDown), key_a,
@@ -223,10 +182,10 @@ class KeyEditorTest : public QObject {
          {},
          key_c,
          [](App& a) {
-           SendKey(&a.Dialog(), QEvent::KeyPress, KEY_B);
+           SendEvdevKey(&a.Dialog(), QEvent::KeyPress, KEY_B);
            a.Click(KeyEditorControl::kClear);
-           SendKey(&a.Dialog(), QEvent::KeyPress, KEY_B, /*repeat=*/true);
-           SendKey(&a.Dialog(), QEvent::KeyRelease, KEY_B);
+           SendEvdevKey(&a.Dialog(), QEvent::KeyPress, KEY_B, Qt::Key_unknown, /*repeat=*/true);
+           SendEvdevKey(&a.Dialog(), QEvent::KeyRelease, KEY_B);
            QCOMPARE(a.Dialog().State().CapturedKey(), model::kNoKey);
          },
          {}},
@@ -238,7 +197,7 @@ class KeyEditorTest : public QObject {
            QTest::mouseClick(a.Control<QRadioButton>(KeyEditorControl::kMouseRadio),
                              Qt::LeftButton);
            a.Control<QListWidget>(KeyEditorControl::kMouseList)->setCurrentRow(1);
-           PressKey(&a.Dialog(), KEY_LEFTMETA);
+           PressEvdevKey(&a.Dialog(), KEY_LEFTMETA);
            QCOMPARE(a.Dialog().State().CapturedKey(), model::kKeyLeftWin);
            QVERIFY(a.Control<QRadioButton>(KeyEditorControl::kMouseRadio)->isChecked());
          },
@@ -419,11 +378,11 @@ class KeyEditorTest : public QObject {
     QVERIFY(app_.Dialog().CaptureInstalled());
     QVERIFY(app_.Window().KeyButtonOf(0x1E)->IsFrameMode());  // highlighted
     KeySink sink;
-    SendKey(&sink, QEvent::KeyPress, KEY_MUTE);
+    SendEvdevKey(&sink, QEvent::KeyPress, KEY_MUTE);
     QCOMPARE(sink.presses, 1);
     QCOMPARE(app_.Dialog().State().CapturedKey(), model::kNoKey);
     // Other keys of any window are taken while the page is shown.
-    SendKey(&sink, QEvent::KeyPress, KEY_D);
+    SendEvdevKey(&sink, QEvent::KeyPress, KEY_D);
     QCOMPARE(sink.presses, 1);
     QCOMPARE(app_.Dialog().State().CapturedKey(), model::KeyCode{0x20});
     QCOMPARE(app_.Control<QLineEdit>(KeyEditorControl::kKeyField)->text(),
@@ -435,14 +394,14 @@ class KeyEditorTest : public QObject {
       auto* in_box = new KeySink;
       in_box->setParent(&box);
       box.show();
-      SendKey(in_box, QEvent::KeyPress, KEY_E);
+      SendEvdevKey(in_box, QEvent::KeyPress, KEY_E);
       QCOMPARE(in_box->presses, 1);
       box.hide();
     }
     QVERIFY(app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
     app_.Click(KeyEditorControl::kFunctionPage);
     QVERIFY(!app_.Dialog().CaptureInstalled());
-    SendKey(&sink, QEvent::KeyPress, KEY_D);
+    SendEvdevKey(&sink, QEvent::KeyPress, KEY_D);
     QCOMPARE(sink.presses, 2);
     // Enter and Esc do not close it; F1 opens the help.
     QTest::keyClick(&app_.Dialog(), Qt::Key_Escape);
@@ -462,7 +421,7 @@ class KeyEditorTest : public QObject {
     const int before = app_.Profile();
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
     QVERIFY(app_.Window().KeyButtonOf(0x1E)->isEnabled());
-    PressKey(&app_.Dialog(), KEY_B);
+    PressEvdevKey(&app_.Dialog(), KEY_B);
     app_.Window().SelectProfile((before + 1) % 3);
     QVERIFY(WaitFor([&] { return !app_.prompter.Messages().empty(); }, kGuardMs));
     QCOMPARE(app_.prompter.Messages().back(), BuiltText("PROFILE_SEELCT_PROMPT2"));
@@ -475,7 +434,7 @@ class KeyEditorTest : public QObject {
 
   void MainWindowApplyWritesTheMatrix() {
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
-    PressKey(&app_.Dialog(), KEY_B);
+    PressEvdevKey(&app_.Dialog(), KEY_B);
     app_.Click(KeyEditorControl::kApply);
     QVERIFY(app_.Editor().IsOpen());
     QVERIFY(!app_.Dialog().Button(KeyEditorControl::kApply)->isEnabled());
@@ -503,7 +462,7 @@ class KeyEditorTest : public QObject {
   void UndoBeforeApplySendsTheEarlierAssignment() {
     for (uint32_t key : {KEY_B, KEY_C}) {
       app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
-      PressKey(&app_.Dialog(), static_cast<uint16_t>(key));
+      PressEvdevKey(&app_.Dialog(), static_cast<uint16_t>(key));
       app_.Click(KeyEditorControl::kOk);
     }
     QCOMPARE(app_.Stored(kRecordA), Record(AssignmentType::kKey, 0x2E));
@@ -550,7 +509,7 @@ class KeyEditorTest : public QObject {
     app_.Put(kRecordA, {});
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
     for (uint32_t key : {KEY_B, KEY_C}) {
-      PressKey(&app_.Dialog(), static_cast<uint16_t>(key));
+      PressEvdevKey(&app_.Dialog(), static_cast<uint16_t>(key));
       app_.Click(KeyEditorControl::kApply);
     }
     QCOMPARE(app_.Stored(kRecordA), Record(AssignmentType::kKey, 0x2E));
@@ -559,7 +518,7 @@ class KeyEditorTest : public QObject {
     QCOMPARE(app_.Stored(kRecordA), model::KeyAssignment{});
 
     app_.Window().KeyButtonClicked(ButtonOfKey(0x1E));
-    PressKey(&app_.Dialog(), KEY_B);
+    PressEvdevKey(&app_.Dialog(), KEY_B);
     app_.Click(KeyEditorControl::kApply);
     app_.Click(KeyEditorControl::kMediaPage);
     // The editor's own Ctrl+Z, taken as its shortcut.
@@ -585,7 +544,7 @@ class KeyEditorTest : public QObject {
     ScriptedPrompter prompter;
     ui::KeyEditorDialog dialog(Parts({}), store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
-    PressKey(&dialog, KEY_B);
+    PressEvdevKey(&dialog, KEY_B);
     QTest::mouseClick(dialog.Button(KeyEditorControl::kOk), Qt::LeftButton);
     QCOMPARE(store.stores, 0);
     QCOMPARE(prompter.Messages().size(), size_t{1});
@@ -608,11 +567,11 @@ class KeyEditorTest : public QObject {
     ui::KeyEditorDialog dialog(parts, store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
     QVERIFY(dialog.CaptureInstalled());
-    PressKey(&dialog, KEY_Y);
+    PressEvdevKey(&dialog, KEY_Y);
     QCOMPARE(dialog.State().CapturedKey(), model::KeyCodeFromEvent(KEY_Y));
     QCOMPARE(qobject_cast<QLineEdit*>(dialog.Control(KeyEditorControl::kKeyField))->text(),
              QString("Z"));
-    PressKey(&dialog, KEY_D);  // a key the layout leaves alone
+    PressEvdevKey(&dialog, KEY_D);  // a key the layout leaves alone
     QCOMPARE(qobject_cast<QLineEdit*>(dialog.Control(KeyEditorControl::kKeyField))->text(),
              BuiltText("IDS_KEYBOARD_D"));
     dialog.reject();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 
+#include "key_editor_support.h"
 #include "main_window_support.h"
 #include "model/capture_exit.h"
 #include "model/key_buttons.h"
@@ -37,11 +38,7 @@ using ui::main_controls::MainControl;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kGuardMs = 120000;
-#else
-constexpr int kGuardMs = 10000;
-#endif
+constexpr int kGuardMs = ui::testing::kWholeAppGuardMs;
 
 constexpr model::KeyCode kCapsLock = 0x3A;
 constexpr model::KeyCode kEscape = 0x01;
@@ -49,23 +46,16 @@ constexpr model::KeyCode kKeyA = 0x1E;
 // More presses than any window has controls: a loop that needs them is stuck.
 constexpr int kMaxPresses = 400;
 
-// A key as the window system delivers it, with its evdev code plus 8, to
-// whatever has the focus: the key editor captures by that code.
-void TypeKey(uint16_t evdev_code, Qt::Key key) {
-  QWidget* target = QApplication::focusWidget();
-  if (target == nullptr) {
-    target = QApplication::activeWindow();
-  }
-  QVERIFY(target != nullptr);
-  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent event(type, key, Qt::NoModifier, evdev_code + 8u, 0, 0);
-    QApplication::sendEvent(target, &event);
-  }
-}
-
 QWidget* FocusOrWindow() {
   QWidget* focus = QApplication::focusWidget();
   return focus != nullptr ? focus : QApplication::activeWindow();
+}
+
+// A key to whatever has the focus: the key editor captures by its code.
+void TypeKey(uint16_t evdev_code, Qt::Key key) {
+  QWidget* target = FocusOrWindow();
+  QVERIFY(target != nullptr);
+  ui::testing::PressEvdevKey(target, evdev_code, key);
 }
 
 // Presses `key` on the focused widget until `reached` holds for it; false
@@ -81,16 +71,9 @@ bool PressUntil(Qt::Key key, const std::function<bool(QWidget*)>& reached) {
   return false;
 }
 
-struct App : ui::testing::WholeApp {
+struct App : ui::testing::KeyEditorApp {
   App() { Begin(); }
 
-  bool Ready() {
-    return WaitFor(
-        [&] { return tray->Link().LastState() && !Window().DeviceBusy() && Profile() >= 0; },
-        kGuardMs);
-  }
-  int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
-  ui::KeyEditorDialog& Dialog() { return *tray->KeyEditor().Dialog(); }
   bool IsKeyButton(const QWidget* widget) {
     for (const model::KeyButton& key : model::PaintableButtons()) {
       if (widget != nullptr && widget == Window().KeyButton(key.button_id)) {
@@ -118,7 +101,7 @@ class KeyboardAccessTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(app_.started && app_.Ready());
+    QVERIFY(app_.started && app_.SettledOnProfile());
     app_.Window().ShowNormally();
     QVERIFY(BecomesActive(app_.Window()));
   }
@@ -162,7 +145,7 @@ class KeyboardAccessTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), caps);
 
     QTest::keyClick(caps, Qt::Key_Return);
-    QVERIFY(app_.tray->KeyEditor().IsOpen());
+    QVERIFY(app_.Editor().IsOpen());
     ui::KeyEditorDialog& editor = app_.Dialog();
     QVERIFY(BecomesActive(editor));
     QWidget* field = editor.Control(KeyEditorControl::kKeyField);
@@ -183,7 +166,7 @@ class KeyboardAccessTest : public QObject {
     QWidget* ok = editor.Button(KeyEditorControl::kOk);
     QVERIFY(PressUntil(Qt::Key_Tab, [&](QWidget* w) { return w == ok; }));
     QTest::keyClick(ok, Qt::Key_Return);
-    QVERIFY(!app_.tray->KeyEditor().IsOpen());
+    QVERIFY(!app_.Editor().IsOpen());
     QVERIFY(window.ApplyPending());
 
     window.activateWindow();
@@ -224,7 +207,7 @@ class KeyboardAccessTest : public QObject {
     TypeKey(KEY_ESC, Qt::Key_Escape);
     QCOMPARE(editor.State().CapturedKey(), model::KeyCode{0x1C});
     QVERIFY(!editor.CaptureArmed());
-    QVERIFY(app_.tray->KeyEditor().IsOpen());
+    QVERIFY(app_.Editor().IsOpen());
     QVERIFY(QApplication::focusWidget() != field);
     QVERIFY(PressUntil(Qt::Key_Backtab, [&](QWidget* w) { return w == field; }));
     QVERIFY(editor.CaptureArmed());
@@ -233,7 +216,7 @@ class KeyboardAccessTest : public QObject {
         qobject_cast<QLabel*>(editor.Control(KeyEditorControl::kSingleHint))->text();
     QVERIFY(hint.contains(BuiltText("SINGLE_STATIC_LEAVE")));
     QTest::mouseClick(editor.Button(KeyEditorControl::kCancel), Qt::LeftButton);
-    QVERIFY(!app_.tray->KeyEditor().IsOpen());
+    QVERIFY(!app_.Editor().IsOpen());
   }
 
   // A recording takes every key; Esc twice ends it without the first Esc.
@@ -262,9 +245,9 @@ class KeyboardAccessTest : public QObject {
     QVERIFY(!editor.RecorderInstalled());
     QVERIFY(!editor.MacroPage().Recording());
     QCOMPARE(editor.MacroPage().Rows().size(), rows);
-    QVERIFY(app_.tray->KeyEditor().IsOpen());
+    QVERIFY(app_.Editor().IsOpen());
     QTest::mouseClick(editor.Button(KeyEditorControl::kCancel), Qt::LeftButton);
-    QVERIFY(!app_.tray->KeyEditor().IsOpen());
+    QVERIFY(!app_.Editor().IsOpen());
   }
 
   void FocusedButtonsShowTheRing() {

@@ -4,6 +4,9 @@
 // that merges slider steps, and telling a failure once.
 #include <QTest>
 
+#include <array>
+#include <string>
+
 #include "model/rgb.h"
 #include "ui/lighting/lighting_panel_model.h"
 
@@ -20,6 +23,80 @@ PanelGroups Groups(std::string_view marks) {
   auto on = [&](size_t i) { return marks[i] == 'x'; };
   return PanelGroups{on(0), on(1), on(2), on(3), on(4), on(5), on(6), on(7)};
 }
+
+// The RGB fields' colours: the effect colour (1, 2, 3), the paint tool's
+// (4, 5, 6) and the base tool's (7, 8, 9).
+model::LightingState ColourState(int effect, bool panel_on) {
+  model::LightingState state;
+  state.effect = effect;
+  state.panel_on = panel_on;
+  state.colour = model::Rgb{1, 2, 3};
+  return state;
+}
+
+ToolColours Tools(int tool) {
+  return ToolColours{model::Rgb{4, 5, 6}, model::Rgb{7, 8, 9}, tool};
+}
+
+QString Joined(const std::array<std::string, 3>& texts) {
+  return QString::fromStdString(texts[0] + " " + texts[1] + " " + texts[2]);
+}
+
+struct DirectionCase {
+  const char* name;
+  int effect;
+  int direction;
+  const char* first;
+  const char* second;
+  const char* suffix;
+};
+
+constexpr DirectionCase kDirectionCases[] = {
+    {"1 left", 1, 255, "leftdown.bmp", "rightup.bmp", "2"},
+    {"1 right", 1, 0, "leftup.bmp", "rightdown.bmp", "2"},
+    {"12 up", 12, 255, "updown.bmp", "downup.bmp", "3"},
+    {"12 down", 12, 0, "upup.bmp", "downdown.bmp", "3"},
+    {"18 outward", 18, 255, "kuosandown.bmp", "julong.bmp", ""},
+    {"18 inward", 18, 0, "kuosan.bmp", "julongdown.bmp", ""},
+    // Any byte but 255 is the second picture.
+    {"2 odd byte", 2, 7, "leftup.bmp", "rightdown.bmp", "2"},
+};
+
+struct SliderCase {
+  const char* name;
+  bool speed;  // else brightness
+  int position;
+  const char* picture;
+};
+
+constexpr SliderCase kSliderCases[] = {
+    {"brightness 0", false, 0, "0.bmp"},
+    {"brightness 4", false, 4, "4.bmp"},
+    {"speed 0", true, 0, "5.bmp"},
+    {"speed 4", true, 4, "9.bmp"},
+    // Out of range positions stay within the slider's pictures.
+    {"speed 40", true, 40, "9.bmp"},
+    {"brightness -1", false, -1, "0.bmp"},
+};
+
+struct RewriteCase {
+  const char* name;
+  const char* typed;
+  const char* shown;
+};
+
+constexpr RewriteCase kRewriteCases[] = {
+    {"in range", "12", "12"},
+    {"999", "999", "255"},
+    {"300", "300", "255"},
+    {"255", "255", "255"},
+    {"leading zeros", "007", "7"},
+    {"zero", "0", "0"},
+    // A field never stands empty.
+    {"empty", "", "0"},
+    {"no digits", "ab", "0"},
+    {"very long", "99999999999999999999999", "255"},
+};
 
 model::LightingState StateWithBrightness(int brightness) {
   model::LightingState state;
@@ -70,28 +147,10 @@ class LightingModelTest : public QObject {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("1 left") << 1 << 255 << "leftdown.bmp"
-                            << "rightup.bmp"
-                            << "2";
-    QTest::newRow("1 right") << 1 << 0 << "leftup.bmp"
-                             << "rightdown.bmp"
-                             << "2";
-    QTest::newRow("12 up") << 12 << 255 << "updown.bmp"
-                           << "downup.bmp"
-                           << "3";
-    QTest::newRow("12 down") << 12 << 0 << "upup.bmp"
-                             << "downdown.bmp"
-                             << "3";
-    QTest::newRow("18 outward") << 18 << 255 << "kuosandown.bmp"
-                                << "julong.bmp"
-                                << "";
-    QTest::newRow("18 inward") << 18 << 0 << "kuosan.bmp"
-                               << "julongdown.bmp"
-                               << "";
-    // Any byte but 255 is the second picture.
-    QTest::newRow("2 odd byte") << 2 << 7 << "leftup.bmp"
-                                << "rightdown.bmp"
-                                << "2";
+    for (const DirectionCase& c : kDirectionCases) {
+      QTest::newRow(c.name) << c.effect << c.direction << QString(c.first) << QString(c.second)
+                            << QString(c.suffix);
+    }
   }
   void DirectionPictures() {
     QFETCH(int, effect);
@@ -106,38 +165,26 @@ class LightingModelTest : public QObject {
     QCOMPARE(QString::fromUtf8(got.data(), got.size()), suffix);
   }
 
+  void SliderPictures_data() {
+    QTest::addColumn<bool>("speed");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("picture");
+    for (const SliderCase& c : kSliderCases)
+      QTest::newRow(c.name) << c.speed << c.position << QString(c.picture);
+  }
   void SliderPictures() {
-    QCOMPARE(BrightnessBitmap(0), std::string("0.bmp"));
-    QCOMPARE(BrightnessBitmap(4), std::string("4.bmp"));
-    QCOMPARE(SpeedBitmap(0), std::string("5.bmp"));
-    QCOMPARE(SpeedBitmap(4), std::string("9.bmp"));
-    // Out of range positions stay within the slider's pictures.
-    QCOMPARE(SpeedBitmap(40), std::string("9.bmp"));
-    QCOMPARE(BrightnessBitmap(-1), std::string("0.bmp"));
+    QFETCH(bool, speed);
+    QFETCH(int, position);
+    QFETCH(QString, picture);
+    const std::string got = speed ? SpeedBitmap(position) : BrightnessBitmap(position);
+    QCOMPARE(QString::fromStdString(got), picture);
   }
 
   void RgbFieldRewrite_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("in range") << "12"
-                              << "12";
-    QTest::newRow("999") << "999"
-                         << "255";
-    QTest::newRow("300") << "300"
-                         << "255";
-    QTest::newRow("255") << "255"
-                         << "255";
-    QTest::newRow("leading zeros") << "007"
-                                   << "7";
-    QTest::newRow("zero") << "0"
-                          << "0";
-    // A field never stands empty.
-    QTest::newRow("empty") << ""
-                           << "0";
-    QTest::newRow("no digits") << "ab"
-                               << "0";
-    QTest::newRow("very long") << "99999999999999999999999"
-                               << "255";
+    for (const RewriteCase& c : kRewriteCases)
+      QTest::newRow(c.name) << QString(c.typed) << QString(c.shown);
   }
   void RgbFieldRewrite() {
     QFETCH(QString, typed);
@@ -152,7 +199,6 @@ class LightingModelTest : public QObject {
     QTest::addColumn<bool>("panel_on");
     QTest::addColumn<int>("tool");
     QTest::addColumn<QString>("shown");
-    // Effect colour (1, 2, 3), paint colour (4, 5, 6), base colour (7, 8, 9).
     QTest::newRow("effect colour") << 1 << true << 0 << "1 2 3";
     QTest::newRow("user colours, paint tool") << 20 << true << 0 << "4 5 6";
     QTest::newRow("user colours, base tool") << 20 << true << 1 << "7 8 9";
@@ -163,13 +209,8 @@ class LightingModelTest : public QObject {
     QFETCH(bool, panel_on);
     QFETCH(int, tool);
     QFETCH(QString, shown);
-    model::LightingState state;
-    state.effect = effect;
-    state.panel_on = panel_on;
-    state.colour = model::Rgb{1, 2, 3};
-    const ToolColours tools{model::Rgb{4, 5, 6}, model::Rgb{7, 8, 9}, tool};
-    const std::array<std::string, 3> texts = RgbFieldTexts(RgbFieldsColour(state, tools));
-    QCOMPARE(QString::fromStdString(texts[0] + " " + texts[1] + " " + texts[2]), shown);
+    const model::LightingState state = ColourState(effect, panel_on);
+    QCOMPARE(Joined(RgbFieldTexts(RgbFieldsColour(state, Tools(tool)))), shown);
   }
 
   // A typed field changes one part of the colour the fields stand for.
@@ -184,7 +225,6 @@ class LightingModelTest : public QObject {
     const int effect_colour = static_cast<int>(RgbFieldsTarget::kEffectColour);
     const int paint = static_cast<int>(RgbFieldsTarget::kPaintColour);
     const int base = static_cast<int>(RgbFieldsTarget::kBaseColour);
-    // Effect colour (1, 2, 3), paint colour (4, 5, 6), base colour (7, 8, 9).
     QTest::newRow("red of the effect colour")
         << 1 << true << 0 << 0 << "200" << effect_colour << "200 2 3";
     QTest::newRow("panel off: effect colour")
@@ -203,15 +243,11 @@ class LightingModelTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(int, target);
     QFETCH(QString, colour);
-    model::LightingState state;
-    state.effect = effect;
-    state.panel_on = panel_on;
-    state.colour = model::Rgb{1, 2, 3};
-    const ToolColours tools{model::Rgb{4, 5, 6}, model::Rgb{7, 8, 9}, tool};
-    QCOMPARE(static_cast<int>(RgbFieldsTargetOf(state, tools)), target);
-    const std::array<std::string, 3> texts = RgbFieldTexts(WithRgbField(
-        RgbFieldsColour(state, tools), static_cast<size_t>(field), typed.toStdString()));
-    QCOMPARE(QString::fromStdString(texts[0] + " " + texts[1] + " " + texts[2]), colour);
+    const model::LightingState state = ColourState(effect, panel_on);
+    QCOMPARE(static_cast<int>(RgbFieldsTargetOf(state, Tools(tool))), target);
+    QCOMPARE(Joined(RgbFieldTexts(WithRgbField(RgbFieldsColour(state, Tools(tool)),
+                                               static_cast<size_t>(field), typed.toStdString()))),
+             colour);
   }
 
   void DraggedSliderSendsOnlyTheNewestStep() {

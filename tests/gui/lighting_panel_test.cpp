@@ -45,11 +45,7 @@ std::string FileText(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kGuardMs = 120000;
-#else
-constexpr int kGuardMs = 10000;
-#endif
+constexpr int kGuardMs = ui::testing::kWholeAppGuardMs;
 
 constexpr uint8_t kWriteParams = 6;
 constexpr uint8_t kBeginWrite = 1;

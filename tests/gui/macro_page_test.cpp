@@ -21,6 +21,7 @@
 
 #include "app/tray_application.h"
 #include "app_fakes.h"
+#include "key_editor_support.h"
 #include "main_window_support.h"
 #include "model/key_buttons.h"
 #include "model/macro_page.h"
@@ -30,34 +31,18 @@
 #include "whole_app_support.h"
 
 using namespace kelvoran;
+using kelvoran::ui::testing::ButtonOfKey;
+using kelvoran::ui::testing::SendEvdevKey;
 using kelvoran::ui::testing::WaitFor;
 using model::AssignmentType;
 using ui::KeyEditorControl;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kGuardMs = 120000;
-#else
-constexpr int kGuardMs = 10000;
-#endif
+constexpr int kGuardMs = ui::testing::kWholeAppGuardMs;
 
 constexpr uint16_t kRecordA = 0x1E;
 constexpr uint16_t kRecordB = 0x30;
-
-uint16_t ButtonOfKey(model::KeyCode code) {
-  for (const model::KeyButton& button : model::OrdinaryKeyButtons()) {
-    if (button.key_code == code) {
-      return button.button_id;
-    }
-  }
-  return 0;
-}
-
-void SendKey(QObject* receiver, QEvent::Type type, uint16_t evdev_code, bool repeat = false) {
-  QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, evdev_code + 8u, 0, 0, QString(), repeat);
-  QApplication::sendEvent(receiver, &event);
-}
 
 model::Macro MacroOf(std::u16string_view name, uint16_t id, size_t actions) {
   model::Macro macro;
@@ -73,36 +58,16 @@ model::Macro MacroOf(std::u16string_view name, uint16_t id, size_t actions) {
   return macro;
 }
 
-struct App : ui::testing::WholeApp {
+struct App : ui::testing::KeyEditorApp {
   App()
-      : WholeApp([this](app::TrayApplicationOptions& options) {
+      : KeyEditorApp([this](app::TrayApplicationOptions& options) {
           options.key_editor_clock = [this] { return now; };
           options.key_editor_type_text = [this](QWidget*) { return text_to_type; };
         }) {
     Begin();
   }
 
-  bool Settled() {
-    return WaitFor(
-        [&] { return tray->Link().LastState() && !Window().DeviceBusy() && Profile() >= 0; },
-        kGuardMs);
-  }
-  ui::KeyEditor& Editor() { return tray->KeyEditor(); }
-  ui::KeyEditorDialog& Dialog() { return *Editor().Dialog(); }
   const model::MacroPageState& Page() { return Dialog().MacroPage(); }
-  int Profile() { return Window().Presenter().Store().KnownCurrentProfile(); }
-  model::KeyAssignment Stored(uint16_t record) { return Store().Assignment(Profile(), record); }
-  void Put(uint16_t record, const model::KeyAssignment& assignment) {
-    const int profile = Profile();
-    Store().Edit([&](model::StoreData& data) {
-      data.profiles[static_cast<size_t>(profile)][record] = assignment;
-    });
-  }
-  void Click(KeyEditorControl id) { QTest::mouseClick(Dialog().Button(id), Qt::LeftButton); }
-  template <typename Widget>
-  Widget* Control(KeyEditorControl id) {
-    return qobject_cast<Widget*>(Dialog().Control(id));
-  }
   // Opens the editor for key A on the macro page.
   void OpenMacroPage() {
     Window().KeyButtonClicked(ButtonOfKey(kRecordA));
@@ -110,7 +75,8 @@ struct App : ui::testing::WholeApp {
   }
   void Key(QEvent::Type type, uint16_t evdev_code, uint64_t at, bool repeat = false) {
     now = at;
-    SendKey(Control<QTableWidget>(KeyEditorControl::kActionList), type, evdev_code, repeat);
+    SendEvdevKey(Control<QTableWidget>(KeyEditorControl::kActionList), type, evdev_code,
+                 Qt::Key_unknown, repeat);
   }
   void TypeInto(KeyEditorControl id, const QString& text) {
     auto* field = Control<QLineEdit>(id);
@@ -144,7 +110,7 @@ class MacroPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(app_.started && app_.Settled()); }
+  void initTestCase() { QVERIFY(app_.started && app_.SettledOnProfile()); }
   void cleanup() { app_.Reset(); }
 
   void AddGivesTheDefaultNameAndApplyStoresIt() {

@@ -42,13 +42,7 @@ namespace mc = ui::main_controls;
 
 namespace {
 
-// A bound on waits, never a speed check; a thread-sanitized build runs many
-// times slower.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kGuardMs = 120000;
-#else
-constexpr int kGuardMs = 10000;
-#endif
+constexpr int kGuardMs = ui::testing::kWholeAppGuardMs;
 
 // Counts the times the window was shown.
 class ShowCounter final : public QObject {

@@ -42,11 +42,7 @@ namespace mc = ui::main_controls;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kGuardMs = 120000;
-#else
-constexpr int kGuardMs = 10000;
-#endif
+constexpr int kGuardMs = ui::testing::kWholeAppGuardMs;
 
 constexpr auto kBootLoaderCommand = static_cast<uint8_t>(device::Command::kEnterBootLoader);
 constexpr auto kWriteInfoCommand = static_cast<uint8_t>(device::Command::kWriteDeviceInfo);

@@ -19,6 +19,8 @@
 
 namespace kelvoran::ui::testing {
 
+// A bound on waits, never a speed check; a thread-sanitized build runs many
+// times slower.
 #if defined(__SANITIZE_THREAD__)
 inline constexpr int kWholeAppGuardMs = 120000;
 #else

@@ -3,24 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "model/macro_editing.h"
+#include "store_support.h"
 
 namespace kelvoran::model {
 namespace {
 
-std::string EnglishText(std::string_view key) {
-  static const std::map<std::string, std::string, std::less<>> kTexts = {
-      {"IDS_KEYBOARD_ESC", "Esc"},
-      {"IDS_KEYBOARD_LCTRL", "Left Ctrl"},
-      {"IDS_KEYBOARD_CAPS", "Caps Lock"},
-      {"MEDIA_MUTE_8", "Mute"},
-  };
-  auto found = kTexts.find(key);
-  return found != kTexts.end() ? found->second : std::string(kMissingText);
-}
+using model::testing::EnglishText;
 
 const TextLookup kLookup = EnglishText;
 

@@ -15,14 +15,13 @@ namespace {
 
 using sim::Area;
 using testing::Bytes;
+using testing::kBegin;
+using testing::kEnd;
 using testing::KeyboardRig;
+using testing::kReadParams;
+using testing::kWriteColours;
+using testing::kWriteParams;
 using testing::RequestsOf;
-
-constexpr uint8_t kBegin = 1;
-constexpr uint8_t kEnd = 2;
-constexpr uint8_t kReadParams = 5;
-constexpr uint8_t kWriteParams = 6;
-constexpr uint8_t kWriteColours = 17;
 
 struct Transfer {
   uint16_t offset;

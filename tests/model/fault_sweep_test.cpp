@@ -24,13 +24,12 @@ namespace {
 
 using sim::Area;
 using testing::Bytes;
+using testing::Disabled;
+using testing::kFullCapacity;
+using testing::kRecordA;
 using testing::MakeMacro;
 using testing::ReadBytes;
 using testing::StoreRig;
-
-constexpr sim::KeyboardOptions kFullCapacity{.macro_capacity_units = 255};
-// Row of the A key: the sim's factory matrix places it.
-constexpr uint16_t kRecordA = 30;
 // Short, so that losing every answer costs little; long enough for a
 // simulated keyboard that answers at once, even under a sanitizer.
 constexpr device::ExchangeTimings kFastTimings{std::chrono::milliseconds(200),
@@ -65,10 +64,6 @@ const char* Name(Operation operation) {
       return "arrival read";
   }
   return "?";
-}
-
-KeyAssignment Disabled() {
-  return {AssignmentType::kDisabled, 0, 0};
 }
 
 // The user's edit: A disabled on every profile, and one macro.

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "model/assignment_text.h"
+#include "store_support.h"
 
 namespace kelvoran::model {
 namespace {
 
-std::string EnglishText(std::string_view key) {
-  if (key == "IDS_KEYBOARD_LCTRL")
-    return "Left Ctrl";
-  return std::string(kMissingText);
-}
+using model::testing::EnglishText;
 
 MacroList MacrosWithIds(std::initializer_list<uint16_t> ids) {
   MacroList macros;

@@ -25,19 +25,14 @@ namespace {
 
 using sim::Area;
 using testing::Bytes;
+using testing::Disabled;
+using testing::kFullCapacity;
+using testing::kRecordA;
+using testing::kWriteMatrix;
 using testing::MakeMacro;
 using testing::ReadBytes;
 using testing::StoreRig;
 using testing::TextOf;
-
-constexpr uint8_t kWriteMatrix = 8;
-constexpr sim::KeyboardOptions kFullCapacity{.macro_capacity_units = 255};
-// Row of the A key: the sim's factory matrix places it.
-constexpr uint16_t kRecordA = 30;
-
-KeyAssignment Disabled() {
-  return {AssignmentType::kDisabled, 0, 0};
-}
 
 // The edit a user makes in every test: A disabled on profile 1, and a macro.
 void EditOneKey(ProfileStore& store) {

@@ -4,32 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "model/assignment_text.h"
 #include "model/macro_editing.h"
+#include "store_support.h"
 
 namespace kelvoran::model {
 namespace {
 
-std::string EnglishText(std::string_view key) {
-  static const std::map<std::string, std::string, std::less<>> kTexts = {
-      {"IDS_KEYBOARD_ESC", "Esc"},
-      {"IDS_KEYBOARD_LCTRL", "Left Ctrl"},
-      {"IDS_KEYBOARD_CAPS", "Caps Lock"},
-      {"MEDIA_MUTE_8", "Mute"},
-      {"CHANGES_MACRO_ADDED", "Macro %s: added"},
-      {"CHANGES_MACRO_CHANGED", "Macro %s: changed"},
-      {"CHANGES_MACRO_REMOVED", "Macro %s: removed"},
-      {"CHANGES_WRITES", "Apply writes %u reports (%u bytes) to the keyboard."},
-      {"CHANGES_MORE", "...and %u more"},
-      {"CHANGES_NONE", "Nothing to apply."},
-  };
-  auto found = kTexts.find(key);
-  return found != kTexts.end() ? found->second : std::string(kMissingText);
-}
+using model::testing::EnglishText;
 
 const TextLookup kLookup = EnglishText;
 

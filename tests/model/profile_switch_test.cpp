@@ -18,16 +18,12 @@ namespace kelvoran::model {
 namespace {
 
 using sim::Area;
+using testing::Disabled;
+using testing::kReadInfo;
+using testing::kRecordA;
+using testing::kWriteInfo;
 using testing::RequestsOf;
 using testing::StoreRig;
-
-constexpr uint8_t kReadInfo = 3;
-constexpr uint8_t kWriteInfo = 4;
-constexpr uint16_t kRecordA = 30;
-
-KeyAssignment Disabled() {
-  return {AssignmentType::kDisabled, 0, 0};
-}
 
 struct SwitchCase {
   const char* name;

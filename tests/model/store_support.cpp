@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -262,6 +263,23 @@ std::string TextOf(std::string_view key) {
 
 std::string FormatErrorText(const fs::path& path) {
   return "PROFILE_FORMAT_ERROR " + path.string();
+}
+
+std::string EnglishText(std::string_view key) {
+  static const std::map<std::string, std::string, std::less<>> kTexts = {
+      {"IDS_KEYBOARD_ESC", "Esc"},
+      {"IDS_KEYBOARD_LCTRL", "Left Ctrl"},
+      {"IDS_KEYBOARD_CAPS", "Caps Lock"},
+      {"MEDIA_MUTE_8", "Mute"},
+      {"CHANGES_MACRO_ADDED", "Macro %s: added"},
+      {"CHANGES_MACRO_CHANGED", "Macro %s: changed"},
+      {"CHANGES_MACRO_REMOVED", "Macro %s: removed"},
+      {"CHANGES_WRITES", "Apply writes %u reports (%u bytes) to the keyboard."},
+      {"CHANGES_MORE", "...and %u more"},
+      {"CHANGES_NONE", "Nothing to apply."},
+  };
+  auto found = kTexts.find(key);
+  return found != kTexts.end() ? found->second : std::string(kMissingText);
 }
 
 Macro MakeMacro(uint16_t id, std::u16string_view name, size_t action_count, uint8_t cycles) {

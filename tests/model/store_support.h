@@ -113,6 +113,32 @@ inline uint16_t OffsetOf(const Bytes& request) {
   return static_cast<uint16_t>(request[5] | (request[6] << 8));
 }
 
+// The command bytes of the requests the tests count.
+inline constexpr uint8_t CommandByte(device::Command command) {
+  return static_cast<uint8_t>(command);
+}
+inline constexpr uint8_t kBegin = CommandByte(device::Command::kBeginWrite);
+inline constexpr uint8_t kEnd = CommandByte(device::Command::kEndWrite);
+inline constexpr uint8_t kReadInfo = CommandByte(device::Command::kReadDeviceInfo);
+inline constexpr uint8_t kWriteInfo = CommandByte(device::Command::kWriteDeviceInfo);
+inline constexpr uint8_t kReadParams = CommandByte(device::Command::kReadParams);
+inline constexpr uint8_t kWriteParams = CommandByte(device::Command::kWriteParams);
+inline constexpr uint8_t kReadMatrix = CommandByte(device::Command::kReadKeyMatrix);
+inline constexpr uint8_t kWriteMatrix = CommandByte(device::Command::kWriteKeyMatrix);
+inline constexpr uint8_t kReadMacros = CommandByte(device::Command::kReadMacroArea);
+inline constexpr uint8_t kWriteMacros = CommandByte(device::Command::kWriteMacroArea);
+inline constexpr uint8_t kWriteColours = CommandByte(device::Command::kWriteColours);
+inline constexpr uint32_t kMatrixReports = 10;  // 512 bytes in pieces of 56
+
+// A keyboard with room for the largest macro area.
+inline constexpr sim::KeyboardOptions kFullCapacity{.macro_capacity_units = 255};
+// Row of the A key: the sim's factory matrix places it.
+inline constexpr uint16_t kRecordA = 30;
+
+inline KeyAssignment Disabled() {
+  return {AssignmentType::kDisabled, 0, 0};
+}
+
 // A program folder with a language file whose texts name their keys, and the
 // colour-set template; a per-user folder beside it that does not exist yet.
 struct StoreFolders {
@@ -153,6 +179,10 @@ ProfileAssignments KeyboardRecords(StoreRig& rig, int profile);
 // What the test language file says for a key, and for the format message.
 std::string TextOf(std::string_view key);
 std::string FormatErrorText(const std::filesystem::path& path);
+
+// English words for the keys and change lines that the text tests compare
+// in full, without a language file; kMissingText for any other key.
+std::string EnglishText(std::string_view key);
 
 Macro MakeMacro(uint16_t id, std::u16string_view name, size_t action_count, uint8_t cycles = 1);
 

@@ -20,8 +20,20 @@ namespace {
 
 using sim::Area;
 using testing::Bytes;
+using testing::Disabled;
 using testing::FormatErrorText;
+using testing::kBegin;
+using testing::kEnd;
 using testing::KeyboardRecords;
+using testing::kFullCapacity;
+using testing::kMatrixReports;
+using testing::kReadInfo;
+using testing::kReadMacros;
+using testing::kReadMatrix;
+using testing::kRecordA;
+using testing::kWriteInfo;
+using testing::kWriteMacros;
+using testing::kWriteMatrix;
 using testing::MakeMacro;
 using testing::ReadBytes;
 using testing::RequestsOf;
@@ -29,27 +41,8 @@ using testing::StoreRig;
 using testing::TextOf;
 using testing::WriteBytes;
 
-constexpr uint8_t kBegin = 1;
-constexpr uint8_t kEnd = 2;
-constexpr uint8_t kReadInfo = 3;
-constexpr uint8_t kWriteInfo = 4;
-constexpr uint8_t kReadMatrix = 7;
-constexpr uint8_t kWriteMatrix = 8;
-constexpr uint8_t kReadMacros = 9;
-constexpr uint8_t kWriteMacros = 10;
-constexpr uint32_t kMatrixReports = 10;  // 512 bytes in pieces of 56
-
-constexpr sim::KeyboardOptions kFullCapacity{.macro_capacity_units = 255};
-
-// Row of the A key: the sim's factory matrix places it.
-constexpr uint16_t kRecordA = 30;
-
 Area MatrixArea(int profile) {
   return profile == 0 ? Area::kMatrix1 : profile == 1 ? Area::kMatrix2 : Area::kMatrix3;
-}
-
-KeyAssignment Disabled() {
-  return {AssignmentType::kDisabled, 0, 0};
 }
 
 // Makes `profile` the keyboard's active one as its own key combination would.

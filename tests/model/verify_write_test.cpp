@@ -20,22 +20,17 @@ namespace kelvoran::model {
 namespace {
 
 using sim::Area;
+using testing::Disabled;
+using testing::kFullCapacity;
+using testing::kMatrixReports;
+using testing::kReadMacros;
+using testing::kReadMatrix;
+using testing::kRecordA;
+using testing::kWriteMacros;
+using testing::kWriteMatrix;
 using testing::MakeMacro;
 using testing::RequestsOf;
 using testing::StoreRig;
-
-constexpr uint8_t kReadMatrix = 7;
-constexpr uint8_t kWriteMatrix = 8;
-constexpr uint8_t kReadMacros = 9;
-constexpr uint8_t kWriteMacros = 10;
-constexpr uint32_t kMatrixReports = 10;  // 512 bytes in pieces of 56
-constexpr sim::KeyboardOptions kFullCapacity{.macro_capacity_units = 255};
-// Row of the A key: the sim's factory matrix places it.
-constexpr uint16_t kRecordA = 30;
-
-KeyAssignment Disabled() {
-  return {AssignmentType::kDisabled, 0, 0};
-}
 
 // An edit that changes every area WriteAll(true) sends.
 void EditEverything(StoreData& data) {
