@@ -368,7 +368,7 @@ StoreStatus WorkingStore::SaveStoreToFile(const fs::path& path) {
   return FromFileStatus(text::WriteFileAtomically(path, EncodeStore()));
 }
 
-std::string WorkingStore::EncodeStore() {
+std::string WorkingStore::EncodeStore() const {
   auto lock = LockStore();
   return EncodeProfileFile(working_);
 }
@@ -436,9 +436,6 @@ void WorkingStore::ClearWorkingFileMark() {
   }
   if (cleared) {
     saved_file_->marked = false;
-    // The store's own header follows, as an unmarked save would leave it.
-    working_.file_header[kEditMarkOffset] = 0;
-    working_.file_header[kFileHeaderSize - 1] = FileHeaderChecksum(working_.file_header);
     return;
   }
   // A failed save leaves the mark on: the next start offers to apply again.
