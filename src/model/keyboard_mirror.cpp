@@ -175,12 +175,9 @@ StoreStatus KeyboardMirror::PrepareTransfer(bool all_profiles, Transfer& transfe
       transfer.base_count = copy_write_count_;
       transfer.ours = snapshot_;
     }
-    // The string area itself goes nowhere; building it keeps the text
-    // records' offsets what a file saved now would hold.
-    const std::vector<uint8_t> strings = BuildStringArea(snapshot_);
-    RewriteFileHeader(snapshot_.file_header,
-                      static_cast<uint16_t>(std::min(snapshot_.macros.size(), kMaxMacros)),
-                      static_cast<uint32_t>(strings.size()));
+    // The copy keeps the text records' offsets what a file saved now would
+    // hold; the store itself is left as it is.
+    SetFileLayout(snapshot_);
     plan = PlanMacroArea(snapshot_.macros, keyboard_.MacroCapacity());
     if (plan != MacroAreaPlan::kTooLong) {
       std::optional<MacroArea> area =
@@ -352,10 +349,7 @@ StoreStatus KeyboardMirror::MergeTheirs(Transfer& transfer) {
     return {};
   }
   StoreData& merged = merge.merged;
-  const std::vector<uint8_t> strings = BuildStringArea(merged);
-  RewriteFileHeader(merged.file_header,
-                    static_cast<uint16_t>(std::min(merged.macros.size(), kMaxMacros)),
-                    static_cast<uint32_t>(strings.size()));
+  SetFileLayout(merged);
   const MacroAreaPlan plan = PlanMacroArea(merged.macros, keyboard_.MacroCapacity());
   std::optional<MacroArea> area;
   if (plan != MacroAreaPlan::kTooLong)

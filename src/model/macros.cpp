@@ -2,6 +2,7 @@
 #include "model/macros.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "model/byte_order.h"
 #include "model/device_key_code.h"
@@ -120,7 +121,7 @@ Macro DecodeEntry(std::span<const uint8_t> area, size_t offset, size_t position,
 
 }  // namespace
 
-Macro::Macro() {
+Macro::Macro() : bytes_(std::make_shared<Record>()) {
   SetCycleCount(1);
 }
 
@@ -128,14 +129,29 @@ std::optional<Macro> Macro::FromBytes(std::span<const uint8_t> bytes) {
   if (bytes.size() != kMacroSize)
     return std::nullopt;
   Macro macro;
-  std::copy(bytes.begin(), bytes.end(), macro.bytes_.begin());
+  std::copy(bytes.begin(), bytes.end(), macro.Writable().begin());
   return macro;
+}
+
+bool Macro::operator==(const Macro& other) const {
+  return bytes_ == other.bytes_ || *bytes_ == *other.bytes_;
+}
+
+Macro::Record& Macro::Writable() {
+  // A copy may be read on another thread (a save encoding outside the store
+  // lock): it keeps the bytes it has. The fence pairs with the release of
+  // the last other holder, whose reads then come before our writes.
+  if (bytes_.use_count() == 1)
+    std::atomic_thread_fence(std::memory_order_acquire);
+  else
+    bytes_ = std::make_shared<Record>(*bytes_);
+  return *bytes_;
 }
 
 std::u16string Macro::Name() const {
   std::u16string name;
   for (size_t i = 0; i < kMaxMacroNameUnits; ++i) {
-    char16_t unit = static_cast<char16_t>(LoadLe16(bytes_, kNameOffset + 2 * i));
+    char16_t unit = static_cast<char16_t>(LoadLe16(*bytes_, kNameOffset + 2 * i));
     if (unit == 0)
       break;
     name.push_back(unit);
@@ -147,38 +163,39 @@ void Macro::SetName(std::u16string_view name) {
   size_t units = std::min(name.size(), kMaxMacroNameUnits);
   if (units < name.size() && units > 0 && IsHighSurrogate(name[units - 1]))
     --units;
-  std::fill_n(bytes_.begin() + kNameOffset, kNameBytes, uint8_t{0});
+  Record& bytes = Writable();
+  std::fill_n(bytes.begin() + kNameOffset, kNameBytes, uint8_t{0});
   for (size_t i = 0; i < units; ++i)
-    StoreLe16(bytes_, kNameOffset + 2 * i, name[i]);
+    StoreLe16(bytes, kNameOffset + 2 * i, name[i]);
 }
 
 uint8_t Macro::CycleCount() const {
-  return bytes_[kCycleCountOffset];
+  return (*bytes_)[kCycleCountOffset];
 }
 void Macro::SetCycleCount(uint8_t count) {
-  bytes_[kCycleCountOffset] = count;
+  Writable()[kCycleCountOffset] = count;
 }
 uint16_t Macro::NewFlag() const {
-  return LoadLe16(bytes_, kNewFlagOffset);
+  return LoadLe16(*bytes_, kNewFlagOffset);
 }
 void Macro::SetNewFlag(uint16_t flag) {
-  StoreLe16(bytes_, kNewFlagOffset, flag);
+  StoreLe16(Writable(), kNewFlagOffset, flag);
 }
 uint16_t Macro::PlayMode() const {
-  return LoadLe16(bytes_, kPlayModeOffset);
+  return LoadLe16(*bytes_, kPlayModeOffset);
 }
 void Macro::SetPlayMode(uint16_t mode) {
-  StoreLe16(bytes_, kPlayModeOffset, mode);
+  StoreLe16(Writable(), kPlayModeOffset, mode);
 }
 uint16_t Macro::Id() const {
-  return LoadLe16(bytes_, kIdOffset);
+  return LoadLe16(*bytes_, kIdOffset);
 }
 void Macro::SetId(uint16_t id) {
-  StoreLe16(bytes_, kIdOffset, id);
+  StoreLe16(Writable(), kIdOffset, id);
 }
 
 uint16_t Macro::ActionCount() const {
-  return std::min<uint16_t>(LoadLe16(bytes_, kActionCountOffset), kMaxMacroActions);
+  return std::min<uint16_t>(LoadLe16(*bytes_, kActionCountOffset), kMaxMacroActions);
 }
 
 MacroAction Macro::Action(size_t index) const {
@@ -186,9 +203,9 @@ MacroAction Macro::Action(size_t index) const {
     return {};
   size_t offset = kActionsOffset + index * kMacroActionSize;
   MacroAction action;
-  action.delay_ms = LoadLe32(bytes_, offset);
-  action.key = LoadLe16(bytes_, offset + 4);
-  action.state = LoadLe16(bytes_, offset + 6);
+  action.delay_ms = LoadLe32(*bytes_, offset);
+  action.key = LoadLe16(*bytes_, offset + 4);
+  action.state = LoadLe16(*bytes_, offset + 6);
   return action;
 }
 
@@ -204,14 +221,15 @@ std::vector<MacroAction> Macro::Actions() const {
 bool Macro::SetActions(std::span<const MacroAction> actions) {
   if (actions.size() > kMaxMacroActions)
     return false;
-  std::fill(bytes_.begin() + kActionsOffset, bytes_.end(), uint8_t{0});
+  Record& bytes = Writable();
+  std::fill(bytes.begin() + kActionsOffset, bytes.end(), uint8_t{0});
   for (size_t i = 0; i < actions.size(); ++i) {
     size_t offset = kActionsOffset + i * kMacroActionSize;
-    StoreLe32(bytes_, offset, actions[i].delay_ms);
-    StoreLe16(bytes_, offset + 4, actions[i].key);
-    StoreLe16(bytes_, offset + 6, actions[i].state);
+    StoreLe32(bytes, offset, actions[i].delay_ms);
+    StoreLe16(bytes, offset + 4, actions[i].key);
+    StoreLe16(bytes, offset + 6, actions[i].state);
   }
-  StoreLe16(bytes_, kActionCountOffset, static_cast<uint16_t>(actions.size()));
+  StoreLe16(bytes, kActionCountOffset, static_cast<uint16_t>(actions.size()));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,7 +49,7 @@ class Macro {
 
   // Nothing unless `bytes` is exactly kMacroSize long.
   static std::optional<Macro> FromBytes(std::span<const uint8_t> bytes);
-  std::span<const uint8_t, kMacroSize> Bytes() const { return bytes_; }
+  std::span<const uint8_t, kMacroSize> Bytes() const { return *bytes_; }
 
   // Up to the first NUL, at most kMaxMacroNameUnits units.
   std::u16string Name() const;
@@ -74,10 +75,22 @@ class Macro {
   // nothing) more than kMaxMacroActions. Slots beyond are zeroed.
   bool SetActions(std::span<const MacroAction> actions);
 
-  bool operator==(const Macro&) const = default;
+  // Copies share the bytes until one of them changes (copy on write), so a
+  // copy of the store, as each edit and save makes, copies no macro bytes.
+  // Moves copy too: a macro never loses its bytes.
+  Macro(const Macro&) = default;
+  Macro& operator=(const Macro&) = default;
+  ~Macro() = default;
+
+  bool operator==(const Macro& other) const;
 
  private:
-  std::array<uint8_t, kMacroSize> bytes_{};
+  using Record = std::array<uint8_t, kMacroSize>;
+  // The bytes, unshared first when another copy holds them.
+  Record& Writable();
+
+  // Never null; changed only while this macro is its only holder.
+  std::shared_ptr<Record> bytes_;
 };
 
 // At most kMaxMacros macros; a macro's position is its index on the keyboard.

@@ -129,6 +129,15 @@ std::string_view DescribeFormat(ProfileFormat format) {
   return "unknown format error";
 }
 
+uint16_t SavedMacroCount(const StoreData& data) {
+  return static_cast<uint16_t>(std::min(data.macros.size(), kMaxMacros));
+}
+
+void SetOffsets(const StringArea& area, StoreData& data) {
+  for (const auto& [record, offset] : area.offsets)
+    data.Record(record).value = offset;
+}
+
 }  // namespace
 
 KeyAssignment& StoreData::Record(size_t global_index) {
@@ -203,46 +212,60 @@ StoreData EmptyStore() {
   return data;
 }
 
-std::vector<uint8_t> BuildStringArea(StoreData& data) {
+StringArea BuildStringArea(const StoreData& data) {
   const size_t total = data.TextTotal();
-  std::vector<uint8_t> area(total, 0);
+  StringArea area;
+  area.bytes.assign(total, 0);
   size_t offset = 0;
   for (size_t i = 0; i < kStoreRecordCount; ++i) {
     const std::optional<std::u16string>& text = data.strings[i];
-    KeyAssignment& record = data.Record(i);
-    if (!text || !HoldsText(record.type) || offset + TextBytes(*text) > total)
+    if (!text || !HoldsText(data.Record(i).type) || offset + TextBytes(*text) > total)
       continue;
     for (size_t u = 0; u < text->size(); ++u)
-      StoreLe16(area, offset + 2 * u, (*text)[u]);
-    record.value = static_cast<uint32_t>(offset);
+      StoreLe16(area.bytes, offset + 2 * u, (*text)[u]);
+    area.offsets.emplace_back(static_cast<uint16_t>(i), static_cast<uint32_t>(offset));
     offset += TextBytes(*text);
   }
   return area;
 }
 
-std::string EncodeProfileFile(StoreData& data, bool edits_pending) {
-  std::vector<uint8_t> strings = BuildStringArea(data);
-  const uint16_t macro_count = static_cast<uint16_t>(std::min(data.macros.size(), kMaxMacros));
-  RewriteFileHeader(data.file_header, macro_count, static_cast<uint32_t>(strings.size()));
+void SetFileLayout(StoreData& data) {
+  const StringArea area = BuildStringArea(data);
+  SetOffsets(area, data);
+  RewriteFileHeader(data.file_header, SavedMacroCount(data),
+                    static_cast<uint32_t>(area.bytes.size()));
+}
+
+std::string EncodeProfileFile(const StoreData& data, bool edits_pending) {
+  const StringArea strings = BuildStringArea(data);
+  const uint16_t macro_count = SavedMacroCount(data);
+  FileHeader header = data.file_header;
+  RewriteFileHeader(header, macro_count, static_cast<uint32_t>(strings.bytes.size()));
   if (edits_pending) {
-    data.file_header[kFlagOffset] = kEditsPendingFlag;
-    data.file_header[kChecksumOffset] = FileHeaderChecksum(data.file_header);
+    header[kFlagOffset] = kEditsPendingFlag;
+    header[kChecksumOffset] = FileHeaderChecksum(header);
   }
 
-  std::string file(kMainBlockSize + macro_count * kMacroSize + strings.size(), '\0');
+  std::string file(kMainBlockSize + macro_count * kMacroSize + strings.bytes.size(), '\0');
   auto out = file.begin();
-  out = std::copy(data.file_header.begin(), data.file_header.end(), out);
+  out = std::copy(header.begin(), header.end(), out);
   out = std::copy(data.key_header.begin(), data.key_header.end(), out);
-  std::array<uint8_t, kProfileRecordBytes> records;
-  for (const ProfileAssignments& profile : data.profiles) {
-    ProfileAssignmentsToBytes(profile, records);
-    out = std::copy(records.begin(), records.end(), out);
-  }
-  for (size_t i = 0; i < macro_count; ++i) {
-    std::span<const uint8_t, kMacroSize> bytes = data.macros[i].Bytes();
+  // The offsets go into a copy of each profile's records, not into the store.
+  auto offset = strings.offsets.begin();
+  std::array<uint8_t, kProfileRecordBytes> bytes;
+  for (size_t p = 0; p < data.profiles.size(); ++p) {
+    ProfileAssignments records = data.profiles[p];
+    const size_t end = (p + 1) * kRecordsPerProfile;
+    for (; offset != strings.offsets.end() && offset->first < end; ++offset)
+      records[offset->first % kRecordsPerProfile].value = offset->second;
+    ProfileAssignmentsToBytes(records, bytes);
     out = std::copy(bytes.begin(), bytes.end(), out);
   }
-  std::copy(strings.begin(), strings.end(), out);
+  for (size_t i = 0; i < macro_count; ++i) {
+    std::span<const uint8_t, kMacroSize> macro = data.macros[i].Bytes();
+    out = std::copy(macro.begin(), macro.end(), out);
+  }
+  std::copy(strings.bytes.begin(), strings.bytes.end(), out);
   return file;
 }
 
@@ -348,8 +371,7 @@ ProfileFileRead ReadProfileFile(const fs::path& path) {
 }
 
 text::FileStatus WriteEmptyProfileFile(const fs::path& path) {
-  StoreData data = EmptyStore();
-  return text::WriteFileAtomically(path, EncodeProfileFile(data));
+  return text::WriteFileAtomically(path, EncodeProfileFile(EmptyStore()));
 }
 
 }  // namespace kelvoran::model

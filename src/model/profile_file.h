@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/key_matrix.h"
@@ -97,16 +98,26 @@ KeyHeader MakeKeyHeader();
 StoreData EmptyStore();
 
 // The string area of TextTotal() bytes: each text of a launch-program or
-// text-block record in ascending record order; those records' values become
-// their texts' offsets. Texts of records of other types take no room, so the
-// area's tail is then zero.
-std::vector<uint8_t> BuildStringArea(StoreData& data);
+// text-block record in ascending record order. Texts of records of other
+// types take no room, so the area's tail is then zero. `offsets` lists, by
+// global record index, where each placed text begins: the value its record
+// carries in the file.
+struct StringArea {
+  std::vector<uint8_t> bytes;
+  std::vector<std::pair<uint16_t, uint32_t>> offsets;  // ascending record index
+};
+StringArea BuildStringArea(const StoreData& data);
 
-// The whole file. Rewrites the store's file header for its macro count and
-// text total, and sets the text records' offsets, as saving does.
+// Makes `data` what a file encoded from it now holds: the text records'
+// values become their texts' offsets and the file header is rewritten for
+// the macro count and the string area (byte 30 zero).
+void SetFileLayout(StoreData& data);
+
+// The whole file, with the text records' offsets and the file header as
+// SetFileLayout would leave them; `data` itself is left alone.
 // `edits_pending` sets header byte 30 to 1: the working file holds edits the
 // keyboard has not got yet (every reader accepts 0 and 1 there).
-std::string EncodeProfileFile(StoreData& data, bool edits_pending = false);
+std::string EncodeProfileFile(const StoreData& data, bool edits_pending = false);
 // Header byte 30 of a profile file's bytes says edits are pending.
 bool MarksEditsPending(std::span<const uint8_t> bytes);
 

@@ -235,7 +235,7 @@ bool WorkingStore::RequestSave() {
 
 StoreStatus WorkingStore::SavePendingEdits() {
   fs::path file;
-  std::string bytes;
+  std::optional<StoreData> copy;
   uint64_t number = 0;
   uint64_t generation = 0;
   {
@@ -253,10 +253,14 @@ StoreStatus WorkingStore::SavePendingEdits() {
         return StoreStatus::Failure("cannot look at " + file.string() + ": " + error.message());
       return {};
     }
-    bytes = EncodeProfileFile(working_, true);
+    // Only a copy is taken under the lock, and a cheap one (the macros share
+    // their bytes): the window thread waits for the lock at its next edit.
+    copy = working_;
     number = ++save_number_;
     generation = generation_;
   }
+  const std::string bytes = EncodeProfileFile(*copy, true);
+  copy.reset();
   StoreStatus status;
   const std::optional<Written> written = WriteNumbered(file, bytes, number, status);
   auto lock = LockStore();
@@ -368,7 +372,7 @@ StoreStatus WorkingStore::SaveStoreToFile(const fs::path& path) {
   return FromFileStatus(text::WriteFileAtomically(path, EncodeStore()));
 }
 
-std::string WorkingStore::EncodeStore() {
+std::string WorkingStore::EncodeStore() const {
   auto lock = LockStore();
   return EncodeProfileFile(working_);
 }
@@ -436,9 +440,6 @@ void WorkingStore::ClearWorkingFileMark() {
   }
   if (cleared) {
     saved_file_->marked = false;
-    // The store's own header follows, as an unmarked save would leave it.
-    working_.file_header[kEditMarkOffset] = 0;
-    working_.file_header[kFileHeaderSize - 1] = FileHeaderChecksum(working_.file_header);
     return;
   }
   // A failed save leaves the mark on: the next start offers to apply again.

@@ -205,7 +205,7 @@ class WorkingStore {
   // Writes the store atomically.
   StoreStatus SaveStoreToFile(const std::filesystem::path& path);
   // The bytes SaveStoreToFile writes.
-  std::string EncodeStore();
+  std::string EncodeStore() const;
   // Creates the per-user folder when missing, with the colour-set template
   // copied for each profile; an existing folder is left alone.
   StoreStatus EnsureUserFolder();

@@ -18,6 +18,7 @@ using kelvoran::model::EncodeProfileFile;
 using kelvoran::model::kMainBlockSize;
 using kelvoran::model::kMaxMacros;
 using kelvoran::model::ProfileFormat;
+using kelvoran::model::SetFileLayout;
 using kelvoran::model::StoreData;
 
 void Check(bool condition) {
@@ -36,10 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   Check(store->macros.size() <= kMaxMacros);
 
-  // Encoding rewrites the text offsets and the header in place: what it
-  // wrote is what must come back (no second copy of the ~100 KiB store).
+  // Encoding leaves the store alone; what comes back is the store with the
+  // file's text offsets and header (SetFileLayout).
+  std::string file = EncodeProfileFile(*store);
   StoreData& copy = *store;
-  std::string file = EncodeProfileFile(copy);
+  SetFileLayout(copy);
   Check(file.size() >= kMainBlockSize);
   std::optional<StoreData> again = DecodeProfileFile(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()));

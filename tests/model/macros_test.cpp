@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/byte_order.h"
@@ -95,6 +96,43 @@ TEST(MacroRecordTest, ActionCountAndNameAreBounded) {
 
   EXPECT_FALSE(macro.SetActions(std::vector<MacroAction>(kMaxMacroActions + 1)));
   EXPECT_EQ(macro.ActionCount(), kMaxMacroActions);  // unchanged
+}
+
+// Copies share their bytes until one changes: every setter on one copy
+// leaves the other, and a macro moved from, as it was.
+TEST(MacroRecordTest, ChangingACopyLeavesTheOriginal) {
+  struct Case {
+    const char* name;
+    std::function<void(Macro&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"name", [](Macro& m) { m.SetName(u"other"); }},
+      {"cycle count", [](Macro& m) { m.SetCycleCount(7); }},
+      {"new flag", [](Macro& m) { m.SetNewFlag(1); }},
+      {"play mode", [](Macro& m) { m.SetPlayMode(2); }},
+      {"id", [](Macro& m) { m.SetId(42); }},
+      {"actions",
+       [](Macro& m) {
+         m.SetActions(std::vector<MacroAction>{{30, 0x05, 1}});
+       }},
+  };
+  Macro original;
+  original.SetName(u"first");
+  original.SetId(3);
+  original.SetActions(std::vector<MacroAction>{{10, 0x04, 0}, {20, 0x04, 1}});
+  const Bytes bytes(original.Bytes().begin(), original.Bytes().end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Macro copy = original;
+    EXPECT_EQ(copy, original);
+    c.change(copy);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(Bytes(original.Bytes().begin(), original.Bytes().end()), bytes);
+    Macro moved = std::move(copy);
+    EXPECT_NE(moved, original);
+    // A moved-from macro still has its bytes.
+    EXPECT_EQ(copy, moved);  // NOLINT(bugprone-use-after-move)
+  }
 }
 
 TEST(MacroRecordTest, LongNamesAreCutWithoutSplittingASurrogatePair) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -200,7 +201,9 @@ TEST(ProfileFileTest, SaveAndLoadKeepRecordsMacrosAndTexts) {
     StoreData data = testing::RandomStore(random, rig.access.DefaultMatrix(), {.max_macros = 6});
     rig.store.Edit([&](StoreData& working) { working = data; });
     ASSERT_TRUE(rig.store.SaveStoreToFile(path));
-    const StoreData saved = rig.store.Data();
+    // The file holds the store with its texts' offsets and header set.
+    StoreData saved = rig.store.Data();
+    SetFileLayout(saved);
 
     rig.store.CreateEmptyStore();
     ASSERT_TRUE(rig.store.LoadStoreFromFile(path));
@@ -218,16 +221,27 @@ TEST(ProfileFileTest, StringAreaPacksTextsInRecordOrder) {
   data.strings[GlobalRecordIndex(1, 7)] = u"";
   // A text whose record holds no text takes no room in the file.
   data.strings[GlobalRecordIndex(0, 31)] = u"stray";
+  const StoreData before = data;
   std::string file = EncodeProfileFile(data);
   Bytes bytes(file.begin(), file.end());
+  // The offsets go into the file; the store is left as it was, so encoding
+  // it again gives the same bytes.
+  EXPECT_EQ(data, before);
+  EXPECT_EQ(EncodeProfileFile(data), file);
+  std::optional<StoreData> saved = DecodeProfileFile(bytes);
+  ASSERT_TRUE(saved);
 
   const size_t area = 32832 + 2 * 32512;
   const size_t total = 28 + 2 + 12 + 12;  // the three texts and the stray one
   EXPECT_EQ(LoadLe32(bytes, kStringSizeOffset), total);
   ASSERT_EQ(bytes.size(), area + total);
-  EXPECT_EQ(data.Record(GlobalRecordIndex(0, 30)).value, 0u);
-  EXPECT_EQ(data.Record(GlobalRecordIndex(1, 7)).value, 28u);
-  EXPECT_EQ(data.Record(GlobalRecordIndex(2, 44)).value, 30u);
+  EXPECT_EQ(saved->Record(GlobalRecordIndex(0, 30)).value, 0u);
+  EXPECT_EQ(saved->Record(GlobalRecordIndex(1, 7)).value, 28u);
+  EXPECT_EQ(saved->Record(GlobalRecordIndex(2, 44)).value, 30u);
+  // The layout a file encoded now holds, set on the store itself.
+  SetFileLayout(data);
+  EXPECT_EQ(data.profiles, saved->profiles);
+  EXPECT_EQ(data.file_header, saved->file_header);
   EXPECT_EQ(LoadLe16(bytes, area + 30), u'h');
   EXPECT_EQ(LoadLe16(bytes, area + 40), 0);
   // The stray text's room stays zero.

@@ -763,7 +763,9 @@ TEST(RestoreTest, ValidBackupReplacesStoreFileAndKeyboard) {
     data.strings[GlobalRecordIndex(0, kRecordA + 1)] = u"/bin/true";
   });
   ASSERT_TRUE(rig.store.Backup(backup));
-  const StoreData backed_up = rig.store.Data();
+  // The backup holds the store with its texts' offsets set.
+  StoreData backed_up = rig.store.Data();
+  SetFileLayout(backed_up);
   ASSERT_TRUE(rig.store.ReloadFromDevice(false));  // back to the keyboard's store
   rig.observer.repaints = 0;
 

@@ -26,8 +26,8 @@
 // Saver (model::DeferredSaver's std::jthread, owned by the tray program)
 //   Writes the working file for the edits, which only ask for it, so no
 //   edit waits for the disk; several edits make one save. Takes the store
-//   lock while it encodes the store, then writes without it; a failure is
-//   posted to the window thread, which tells it.
+//   lock only to copy the store, then encodes and writes without it; a
+//   failure is posted to the window thread, which tells it.
 // Presence monitor (device::DeviceLink's std::jthread)
 //   Opens and closes the keyboard, reads its factory matrix and information
 //   block (transfer locks only), then reaches the window thread through
