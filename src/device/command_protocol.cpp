@@ -173,7 +173,7 @@ TransferFrame CommandProtocol::BeginFrame() {
       device_lock_ = std::move(device);
       lock_open_serial_ = open_serial;
     }
-    ++frames_begun_;
+    frames_begun_.fetch_add(1, std::memory_order_relaxed);
     // Read when first asked for: most frames (a single read) never are.
     frame_write_count_.reset();
     frame_count_known_ = false;
@@ -220,23 +220,35 @@ void CommandProtocol::KeepDeviceLock() {
     }
   }
   lock_kept_ = true;
+  {
+    std::lock_guard linger(linger_mutex_);
+    linger_armed_ = true;
+  }
   linger_wake_.notify_one();
 }
 
 void CommandProtocol::ReleaseIdleLock(std::stop_token stop) {
-  std::unique_lock lock(frame_mutex_);
-  while (!stop.stop_requested()) {
-    if (!linger_wake_.wait(lock, stop, [this] { return lock_kept_; })) {
+  std::unique_lock lock(linger_mutex_);
+  while (linger_wake_.wait(lock, stop, [this] { return linger_armed_; })) {
+    // A frame that begins while this sleeps keeps the lock for another round.
+    const uint64_t seen = frames_begun_.load(std::memory_order_relaxed);
+    linger_wake_.wait_for(lock, stop, kLockLinger, [] { return false; });
+    if (stop.stop_requested()) {
       break;
     }
-    // Holding frame_mutex_ means that no frame is open; one that begins
-    // while this sleeps keeps the lock for another round.
-    const uint64_t seen = frames_begun_;
-    linger_wake_.wait_for(lock, stop, kLockLinger, [] { return false; });
-    if (lock_kept_ && frames_begun_ == seen && frame_depth_ == 0) {
+    if (frames_begun_.load(std::memory_order_relaxed) != seen) {
+      continue;
+    }
+    // Only tried: a frame open now (a long one) keeps it for another round.
+    const std::unique_lock frame(frame_mutex_, std::try_to_lock);
+    if (!frame.owns_lock()) {
+      continue;
+    }
+    if (lock_kept_ && frame_depth_ == 0) {
       device_lock_.Release();
       lock_kept_ = false;
     }
+    linger_armed_ = false;
   }
 }
 

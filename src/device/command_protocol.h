@@ -317,7 +317,12 @@ class CommandProtocol {
   DeviceLock device_lock_;
   uint64_t lock_open_serial_ = 0;  // the vendor's OpenSerial it was taken for
   bool lock_kept_ = false;
-  uint64_t frames_begun_ = 0;  // outermost ones: tells the lingering thread
+  // Outermost frames begun: the lingering thread looks without the frame
+  // lock, which it only ever tries, so that ending a frame never has a
+  // waiter to wake.
+  std::atomic<uint64_t> frames_begun_{0};
+  std::mutex linger_mutex_;
+  bool linger_armed_ = false;  // guarded by linger_mutex_
   std::condition_variable_any linger_wake_;
   std::optional<uint64_t> frame_write_count_;
   bool frame_count_known_ = false;  // frame_write_count_ was read or bumped
