@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "device/hid_device.h"
@@ -156,15 +157,23 @@ TransferFrame CommandProtocol::BeginFrame() {
   }
   std::unique_lock lock(frame_mutex_);
   if (frame_depth_ == 0) {
-    // The outermost frame of this process takes the other programs' lock.
-    DeviceLock device = locks_.Acquire(vendor_.Path(), &vendor_, lock_file_);
-    if (device.Busy()) {
-      return TransferFrame(CommandResult::kDeviceBusy);
+    // The outermost frame of this process takes the other programs' lock,
+    // unless it is still kept from the last frame on the same open node.
+    const uint64_t open_serial = vendor_.OpenSerial();
+    if (!lock_kept_ || lock_open_serial_ != open_serial) {
+      device_lock_.Release();
+      lock_kept_ = false;
+      DeviceLock device = locks_.Acquire(vendor_.Path(), &vendor_, lock_file_);
+      if (device.Busy()) {
+        return TransferFrame(CommandResult::kDeviceBusy);
+      }
+      if (device.GetState() == DeviceLock::State::kUnavailable) {
+        WarnUnlocked();
+      }
+      device_lock_ = std::move(device);
+      lock_open_serial_ = open_serial;
     }
-    if (device.GetState() == DeviceLock::State::kUnavailable) {
-      WarnUnlocked();
-    }
-    device_lock_ = std::move(device);
+    frames_begun_.fetch_add(1, std::memory_order_relaxed);
     // Read when first asked for: most frames (a single read) never are.
     frame_write_count_.reset();
     frame_count_known_ = false;
@@ -189,16 +198,74 @@ void CommandProtocol::WarnUnlocked() {
 // Runs on the frame's thread, with frame_mutex_ still held by the frame.
 void CommandProtocol::EndFrame() {
   if (--frame_depth_ == 0) {
-    device_lock_.Release();
     frame_write_count_.reset();
+    KeepDeviceLock();
+  }
+}
+
+void CommandProtocol::KeepDeviceLock() {
+  if (device_lock_.GetState() != DeviceLock::State::kHeld) {
+    device_lock_.Release();
+    return;
+  }
+  if (lock_kept_) {
+    return;  // the lingering thread already watches it
+  }
+  if (!lingering_.joinable()) {
+    try {
+      lingering_ = std::jthread([this](std::stop_token stop) { ReleaseIdleLock(stop); });
+    } catch (const std::system_error&) {
+      device_lock_.Release();  // no thread to let go of it later: now
+      return;
+    }
+  }
+  lock_kept_ = true;
+  {
+    std::lock_guard linger(linger_mutex_);
+    linger_armed_ = true;
+  }
+  linger_wake_.notify_one();
+}
+
+void CommandProtocol::ReleaseIdleLock(std::stop_token stop) {
+  std::unique_lock lock(linger_mutex_);
+  while (linger_wake_.wait(lock, stop, [this] { return linger_armed_; })) {
+    // A frame that begins while this sleeps keeps the lock for another round.
+    const uint64_t seen = frames_begun_.load(std::memory_order_relaxed);
+    linger_wake_.wait_for(lock, stop, kLockLinger, [] { return false; });
+    if (stop.stop_requested()) {
+      break;
+    }
+    if (frames_begun_.load(std::memory_order_relaxed) != seen) {
+      continue;
+    }
+    // Only tried: a frame open now (a long one) keeps it for another round.
+    const std::unique_lock frame(frame_mutex_, std::try_to_lock);
+    if (!frame.owns_lock()) {
+      continue;
+    }
+    if (lock_kept_ && frame_depth_ == 0) {
+      device_lock_.Release();
+      lock_kept_ = false;
+    }
+    linger_armed_ = false;
   }
 }
 
 void CommandProtocol::CloseLockFile() {
-  std::lock_guard lock(frame_mutex_);
-  if (frame_depth_ == 0) {
+  std::jthread lingering;
+  {
+    std::lock_guard lock(frame_mutex_);
+    if (frame_depth_ != 0) {
+      return;
+    }
+    device_lock_.Release();  // it may borrow the file
+    lock_kept_ = false;
     lock_file_ = KeptLockFile();
+    lingering = std::move(lingering_);
   }
+  // Joined outside the frame lock, which it takes; the next kept lock starts
+  // another.
 }
 
 std::optional<uint64_t> CommandProtocol::FrameWriteCount() {

@@ -7,11 +7,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -161,7 +163,12 @@ class [[nodiscard]] TransferFrame {
 //   (other threads' commands wait for the frame to end; commands and nested
 //   frames on the same thread go through), across processes the per-device
 //   lock file (DeviceLockFactory), kept open for the link's life. A single
-//   exchange outside a frame takes both for that exchange only.
+//   exchange outside a frame is a frame of its own.
+// - The other programs' lock outlives the outermost frame by kLockLinger:
+//   exchanges in a row take it once, not once each (every lock and unlock is
+//   a system call, dearer than a whole exchange with the simulator). A
+//   helper thread lets it go once no frame has begun for that long, so
+//   another program waits at most a few milliseconds more.
 // - Lock order: the store lock, then the mirror lock (model/), then the
 //   frame lock, then the transport lock innermost (held for one exchange's
 //   reports). Never take the store or mirror lock inside a frame.
@@ -172,6 +179,9 @@ class [[nodiscard]] TransferFrame {
 //   lighting parameters and colours) bumps the write counter in the lock
 //   file, so other programs learn that the keyboard was written.
 // How long one attempt of an exchange waits for its write and its answer.
+// How long the other programs' lock is kept after the last frame ended.
+inline constexpr std::chrono::milliseconds kLockLinger{2};
+
 struct ExchangeTimings {
   std::chrono::milliseconds write{1000};
   std::chrono::milliseconds read{300};
@@ -195,9 +205,11 @@ class CommandProtocol {
   // PeekWriteCount): only a hint that another program wrote. Any thread.
   std::optional<uint64_t> PeekWriteCount() const;
 
-  // Closes the lock file kept open between frames (the next frame opens it
-  // again); the link's end, so that it leaves no descriptor behind. Waits
-  // for other threads' frames; does nothing inside one.
+  // Lets go of the other programs' lock kept after the last frame, ends the
+  // thread that would have let go of it, and closes the lock file kept open
+  // between frames (the next frame opens it again); the link's end, so that
+  // it leaves no descriptor or thread behind. Waits for other threads'
+  // frames; does nothing inside one.
   void CloseLockFile();
 
   // The connected flag: written by the presence monitor, read by every sender.
@@ -277,6 +289,12 @@ class CommandProtocol {
   // Reads until the matching answer or the read time-out.
   bool ReadAnswer(const Report& request, bool numbered, Report& answer);
   void EndFrame();
+  // Under frame_mutex_, outside any frame: keeps device_lock_ for the next
+  // frame and has the lingering thread let go of it later.
+  void KeepDeviceLock();
+  // The lingering thread: lets go of a kept device_lock_ once no frame has
+  // begun for kLockLinger.
+  void ReleaseIdleLock(std::stop_token stop);
   void WarnUnlocked();
   // Before `request` goes out, inside its frame: counts the frame's first
   // write of the key matrices or macros in the lock file.
@@ -295,7 +313,17 @@ class CommandProtocol {
   int frame_depth_ = 0;
   // Open for the link's life; each outermost frame only locks it.
   KeptLockFile lock_file_;
+  // Held in frames, and kept (lock_kept_) for a while after the last one.
   DeviceLock device_lock_;
+  uint64_t lock_open_serial_ = 0;  // the vendor's OpenSerial it was taken for
+  bool lock_kept_ = false;
+  // Outermost frames begun: the lingering thread looks without the frame
+  // lock, which it only ever tries, so that ending a frame never has a
+  // waiter to wake.
+  std::atomic<uint64_t> frames_begun_{0};
+  std::mutex linger_mutex_;
+  bool linger_armed_ = false;  // guarded by linger_mutex_
+  std::condition_variable_any linger_wake_;
   std::optional<uint64_t> frame_write_count_;
   bool frame_count_known_ = false;  // frame_write_count_ was read or bumped
   bool frame_counted_ = false;      // the frame has bumped the counter
@@ -307,6 +335,9 @@ class CommandProtocol {
   ReportTrace trace_;
   DiscardTrace discard_trace_;
   std::atomic<size_t> discarded_{0};
+  // Last: stopped before anything it uses goes away. Started at the first
+  // kept lock.
+  std::jthread lingering_;
 };
 
 }  // namespace kelvoran::device

@@ -95,15 +95,38 @@ std::optional<uint64_t> ParseWriteCount(std::string_view text) {
 
 namespace {
 
-std::optional<uint64_t> ReadWriteCount(int fd) {
+struct CountText {
+  std::optional<uint64_t> count;
+  size_t length = 0;  // of what was read, at most one byte past the longest
+};
+
+CountText ReadCountText(int fd) {
   std::array<char, kMaxWriteCountText + 1> buffer{};
   ssize_t read = -1;
   do {
     read = ::pread(fd, buffer.data(), buffer.size(), 0);
   } while (read < 0 && errno == EINTR);
-  if (read <= 0 || static_cast<size_t>(read) > kMaxWriteCountText)
-    return std::nullopt;
-  return ParseWriteCount(std::string_view(buffer.data(), static_cast<size_t>(read)));
+  if (read <= 0)
+    return {};
+  const auto length = static_cast<size_t>(read);
+  if (length > kMaxWriteCountText)
+    return {std::nullopt, length};
+  return {ParseWriteCount(std::string_view(buffer.data(), length)), length};
+}
+
+std::optional<uint64_t> ReadWriteCount(int fd) {
+  return ReadCountText(fd).count;
+}
+
+bool WriteCountText(int fd, std::string_view text, bool truncate) {
+  ssize_t written = -1;
+  do {
+    written = ::pwrite(fd, text.data(), text.size(), 0);
+  } while (written < 0 && errno == EINTR);
+  // A shorter text than before leaves a tail: cut it, or the count would
+  // read as garbled (unknown) from now on.
+  return written == static_cast<ssize_t>(text.size()) &&
+         (!truncate || ::ftruncate(fd, static_cast<off_t>(text.size())) == 0);
 }
 
 }  // namespace
@@ -112,7 +135,11 @@ DeviceLock::DeviceLock(DeviceLock&& other) noexcept
     : state_(std::exchange(other.state_, State::kUnavailable)),
       fd_(std::exchange(other.fd_, -1)),
       owned_(std::move(other.owned_)),
-      node_(std::move(other.node_)) {}
+      node_(std::move(other.node_)),
+      count_(std::exchange(other.count_, std::nullopt)),
+      count_text_length_(std::exchange(other.count_text_length_, 0)),
+      count_in_file_(std::exchange(other.count_in_file_, true)),
+      counted_(std::exchange(other.counted_, false)) {}
 
 DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
   if (this != &other) {
@@ -121,43 +148,69 @@ DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     owned_ = std::move(other.owned_);
     node_ = std::move(other.node_);
+    count_ = std::exchange(other.count_, std::nullopt);
+    count_text_length_ = std::exchange(other.count_text_length_, 0);
+    count_in_file_ = std::exchange(other.count_in_file_, true);
+    counted_ = std::exchange(other.counted_, false);
   }
   return *this;
 }
 
 void DeviceLock::Release() {
-  // A kept file stays open for the next lock: only the flock goes.
-  if (state_ == State::kHeld && fd_ >= 0 && !owned_.Valid()) {
-    ::flock(fd_, LOCK_UN);
+  if (state_ == State::kHeld && fd_ >= 0) {
+    // Best effort: a count that cannot be written reads as unknown or old
+    // to our own next hold, which then takes the keyboard as changed.
+    if (!count_in_file_ && count_) {
+      (void)WriteCountText(fd_, FormatWriteCount(*count_), false);
+    }
+    // A kept file stays open for the next lock: only the flock goes.
+    if (!owned_.Valid()) {
+      ::flock(fd_, LOCK_UN);
+    }
   }
   node_.Reset();
   owned_.Reset();
   fd_ = -1;
   state_ = State::kUnavailable;
+  count_.reset();
+  count_text_length_ = 0;
+  count_in_file_ = true;
+  counted_ = false;
 }
 
-std::optional<uint64_t> DeviceLock::WriteCount() const {
+std::optional<uint64_t> DeviceLock::WriteCount() {
   if (state_ != State::kHeld)
     return std::nullopt;
-  return ReadWriteCount(fd_);
+  if (!count_in_file_)
+    return count_;  // ours, newer than the file
+  const CountText read = ReadCountText(fd_);
+  count_ = read.count;
+  count_text_length_ = read.length;
+  return count_;
 }
 
 std::optional<uint64_t> DeviceLock::BumpWriteCount() {
   if (state_ != State::kHeld)
     return std::nullopt;
-  const std::optional<uint64_t> known = WriteCount();
+  // Read once per hold: nobody else writes the file while we hold it.
+  const std::optional<uint64_t> known = count_ ? count_ : WriteCount();
   const uint64_t count = known && *known < UINT64_MAX ? *known + 1 : FreshWriteCount();
   const std::string text = FormatWriteCount(count);
-  ssize_t written = -1;
-  do {
-    written = ::pwrite(fd_, text.data(), text.size(), 0);
-  } while (written < 0 && errno == EINTR);
-  // A shorter text than before leaves a tail: cut it, or the count would
-  // read as garbled (unknown) from now on.
-  if (written != static_cast<ssize_t>(text.size()) ||
-      ::ftruncate(fd_, static_cast<off_t>(text.size())) != 0) {
+  if (counted_ && count_ && text.size() >= count_text_length_) {
+    count_ = count;
+    count_text_length_ = text.size();
+    count_in_file_ = false;
+    return count;
+  }
+  if (!WriteCountText(fd_, text, !count_ || text.size() < count_text_length_)) {
+    count_.reset();
+    count_text_length_ = 0;  // unknown: the next write cuts whatever is there
     return std::nullopt;
   }
+  count_ = count;
+  count_text_length_ = text.size();
+  count_in_file_ = true;
+  counted_ = true;
   return count;
 }
 

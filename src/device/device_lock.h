@@ -74,10 +74,12 @@ class DeviceLock {
   bool HoldsFile() const { return state_ == State::kHeld && fd_ >= 0; }
   // The write counter in the lock file; nullopt when not held, unknown or
   // there is no lock file.
-  std::optional<uint64_t> WriteCount() const;
+  std::optional<uint64_t> WriteCount();
   // Counts one more write (a fresh start value when the count was unknown)
   // and returns the new count; nullopt when not held or it cannot be
-  // written.
+  // written. The first count of a hold is in the file at once: a holder
+  // that dies after it still leaves the others a changed count. Later ones
+  // reach the file when the lock is let go; nobody else reads it before.
   std::optional<uint64_t> BumpWriteCount();
   // Unlocks and forgets the state; safe to call twice.
   void Release();
@@ -89,6 +91,11 @@ class DeviceLock {
   int fd_ = -1;           // the lock file, locked while kHeld; -1: none
   text::UniqueFd owned_;  // fd_ when this lock opened it itself
   NodeLock node_;
+  // The count as this hold last read or wrote it, and that text's length.
+  std::optional<uint64_t> count_;
+  size_t count_text_length_ = 0;
+  bool count_in_file_ = true;  // false: count_ still has to be written
+  bool counted_ = false;       // this hold has written a count to the file
 };
 
 // A device's lock file opened once and kept for as long as its owner (a

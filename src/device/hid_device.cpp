@@ -100,6 +100,7 @@ bool HidDevice::OpenHidInterface(const std::string& path, const HidOpenRequest& 
 
   std::lock_guard lock(mutex_);
   open_ = std::move(state);
+  open_serial_.fetch_add(1, std::memory_order_acq_rel);
   last_error_.clear();
   return true;
 }
@@ -109,6 +110,9 @@ std::optional<HidDevice::OpenState> HidDevice::Detach() {
   {
     std::lock_guard lock(mutex_);
     state.swap(open_);
+    if (state) {
+      open_serial_.fetch_add(1, std::memory_order_acq_rel);
+    }
   }
   if (state && state->connection) {
     state->connection->Cancel();

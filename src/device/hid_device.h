@@ -12,6 +12,7 @@
 // every call into the object.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,9 @@ class HidDevice {
   void CloseHidInterface();
   // The handle check: an interface is open.
   bool IsOpen() const;
+  // Changes with every open and close: what was taken for one open
+  // interface (its node lock) is not that of the next, even at one path.
+  uint64_t OpenSerial() const { return open_serial_.load(std::memory_order_acquire); }
 
   // One report in or out. Fails at once when closed; a time-out or a close
   // from another thread ends the transfer with failure and 0 bytes. The
@@ -136,6 +140,7 @@ class HidDevice {
   // Guards the open state against a close from another thread.
   mutable std::mutex mutex_;
   std::optional<OpenState> open_;
+  std::atomic<uint64_t> open_serial_{0};
   std::error_code last_error_;
 };
 

@@ -445,23 +445,24 @@ std::optional<ConflictWinner> KeyboardMirror::AskWhoKeepsConflicts(const Transfe
 
 StoreStatus KeyboardMirror::WriteAll(bool all_profiles) {
   Transfer transfer;
-  if (StoreStatus prepared = PrepareTransfer(all_profiles, transfer); !prepared)
-    return prepared;
-  DropKnownAreas(transfer);
   std::optional<WriteMismatch> mismatch;
-  StoreStatus sent = SendTransfer(transfer, mismatch);
-  if (sent && transfer.AwaitsAnswer()) {
-    // Nothing was sent. Asked once: the second transfer merges with the
-    // answer, whatever the keyboard holds by then.
-    const std::optional<ConflictWinner> winner = AskWhoKeepsConflicts(transfer);
-    if (!winner)
-      return StoreStatus::Failure("not applied: the changes of another program were not merged");
+  StoreStatus sent;
+  // A second pass only after another program's write met ours with
+  // conflicts: asked once, it merges with the answer, whatever the keyboard
+  // holds by then.
+  for (std::optional<ConflictWinner> winner;;) {
     transfer = Transfer{};
     transfer.winner = winner;
     if (StoreStatus prepared = PrepareTransfer(all_profiles, transfer); !prepared)
       return prepared;
     DropKnownAreas(transfer);
     sent = SendTransfer(transfer, mismatch);
+    if (!sent || !transfer.AwaitsAnswer() || winner)
+      break;
+    // Nothing was sent.
+    winner = AskWhoKeepsConflicts(transfer);
+    if (!winner)
+      return StoreStatus::Failure("not applied: the changes of another program were not merged");
   }
   if (mismatch)
     return WriteNotKept(*mismatch);

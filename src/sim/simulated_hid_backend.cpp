@@ -63,6 +63,11 @@ struct Endpoint {
   uint64_t generation = 0;  // the plug-in it was opened in
   bool cancelled = false;
   std::deque<PendingReport> input;
+  // How late the simulator itself handed over the last answer this
+  // connection waited for: its own wake-up, not the host's work. The next
+  // request's slot starts that much earlier, so the lateness is neither
+  // charged to the host nor carried into every later slot.
+  Clock::duration owed{0};
 };
 
 TransferResult Result(TransferStatus status, size_t bytes = 0) {
@@ -172,19 +177,23 @@ struct SimulatedHidBackend::Hub {
   TransferResult Read(Endpoint& endpoint, std::span<uint8_t> buffer,
                       std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex);
+    const Clock::time_point asked = Clock::now();
     std::optional<Clock::time_point> deadline;
     if (timeout >= std::chrono::milliseconds::zero()) {
-      deadline = Clock::now() + timeout;
+      deadline = asked + timeout;
     }
-    for (;;) {
+    for (bool waited = false;; waited = true) {
       if (endpoint.cancelled) {
         return Result(TransferStatus::kCancelled);
       }
       if (!Alive(endpoint) || !endpoint.mode.read) {
         return Result(TransferStatus::kFailed);
       }
-      Clock::time_point now = Clock::now();
+      const Clock::time_point now = waited ? Clock::now() : asked;
       if (!endpoint.input.empty() && endpoint.input.front().ready_at <= now) {
+        if (waited) {
+          endpoint.owed = now - std::max(endpoint.input.front().ready_at, asked);
+        }
         std::vector<uint8_t> bytes = std::move(endpoint.input.front().bytes);
         endpoint.input.pop_front();
         size_t count = std::min(bytes.size(), buffer.size());  // hidraw truncates too
@@ -226,7 +235,7 @@ struct SimulatedHidBackend::Hub {
     }
     // The bus keeps its own time: the answer follows the end of the request's
     // slot, however late the writing thread wakes up from it.
-    Clock::time_point sent_at = Clock::now();
+    Clock::time_point sent_at = Clock::now() - std::exchange(endpoint.owed, Clock::duration{0});
     if (latency > Clock::duration::zero()) {
       bool times_out = timeout >= std::chrono::milliseconds::zero() && timeout < latency;
       Clock::time_point until = sent_at + (times_out ? Clock::duration(timeout) : latency);
@@ -247,8 +256,13 @@ struct SimulatedHidBackend::Hub {
         --delayed_answers;
         late = answer_delay;
       }
-      Deliver(SimInterface::kVendor, {outcome.answer->begin(), outcome.answer->end()},
-              sent_at + latency + late);
+      const Clock::time_point ready_at = sent_at + latency + late;
+      Deliver(SimInterface::kVendor, {outcome.answer->begin(), outcome.answer->end()}, ready_at);
+      if (latency > Clock::duration::zero()) {
+        // Woken past the answer's time: the reader will not wait, and the
+        // host would pay for the oversleep.
+        endpoint.owed = std::max(Clock::now() - ready_at, Clock::duration{0});
+      }
     }
     if (outcome.leaves_bus) {
       UnplugLocked();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +271,32 @@ TEST(TransferFrameTest, NestsOnItsThreadAndHoldsOtherThreadsOff) {
   }
   other.join();
   EXPECT_TRUE(other_done.load());
+}
+
+// Frames in a row share one hold of the other programs' lock, each counting
+// its own write; another program gets the lock soon after the last one and
+// reads the last count.
+TEST(TransferFrameTest, FramesInARowCountEachWriteForTheOthers) {
+  sim::SimulatedHidBackend backend;
+  const DeviceLockFactory locks = testing::TempLockFactory(1000ms);
+  Opener host(backend, locks);
+  std::array<uint8_t, 512> matrix{};
+  ASSERT_EQ(host.protocol.ReadKeyMatrix(0, matrix), CommandResult::kSuccess);
+  std::optional<uint64_t> last;
+  for (int frame_number = 0; frame_number < 3; ++frame_number) {
+    const TransferFrame frame = host.protocol.BeginFrame();
+    ASSERT_EQ(frame.Result(), CommandResult::kSuccess);
+    ASSERT_EQ(host.protocol.WriteKeyMatrix(0, matrix), CommandResult::kSuccess);
+    const std::optional<uint64_t> count = host.protocol.FrameWriteCount();
+    ASSERT_TRUE(count.has_value());
+    if (last) {
+      EXPECT_EQ(*count, *last + 1) << "frame " << frame_number;
+    }
+    last = count;
+  }
+  DeviceLock other = locks.Acquire(backend.PathOf(SimInterface::kVendor));
+  ASSERT_EQ(other.GetState(), DeviceLock::State::kHeld) << "the lock was kept";
+  EXPECT_EQ(other.WriteCount(), last);
 }
 
 struct BusyCase {

@@ -170,6 +170,22 @@ TEST(DeviceLockTest, KeptFileIsLockedPerHoldAndMadeAgainWhenRemoved) {
   EXPECT_EQ(locks.Acquire(kNode, nullptr, kept).GetState(), DeviceLock::State::kHeld);
 }
 
+// The first count of a hold is in the file at once: a holder that dies after
+// it still leaves the others a changed count. The last one is there when the
+// hold ends.
+TEST(DeviceLockTest, CountsOfOneHoldReachTheFile) {
+  const DeviceLockFactory locks(FreshFolder(), 50ms);
+  DeviceLock held = locks.Acquire(kNode);
+  const std::optional<uint64_t> first = held.BumpWriteCount();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(locks.PeekWriteCount(kNode), first);
+  EXPECT_EQ(held.BumpWriteCount(), *first + 1);
+  EXPECT_EQ(held.BumpWriteCount(), *first + 2);
+  EXPECT_EQ(held.WriteCount(), *first + 2);
+  held.Release();
+  EXPECT_EQ(locks.PeekWriteCount(kNode), *first + 2);
+}
+
 // Two holders one after the other: the second sees what the first counted,
 // and a file spoiled in between starts afresh rather than failing.
 TEST(DeviceLockTest, WriteCountIsKeptInTheLockFile) {
