@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "text/app_paths.h"
 #include "text/ini_file.h"
@@ -348,7 +349,18 @@ Texts Texts::Fixed(std::filesystem::path program_folder, int slot) {
 }
 
 int Texts::CurrentLanguageSlot() const {
-  return fixed_slot_ ? *fixed_slot_ : text::CurrentLanguageSlot(user_key_, system_language_id_);
+  if (fixed_slot_)
+    return *fixed_slot_;
+  // Every text lookup asks for the slot: a settled choice is read through
+  // the cache, a stat instead of a parse of the user key file. A choice
+  // still to settle (missing, 0, not a number) takes the way that writes it.
+  if (!user_key_.File().empty()) {
+    const SettingValue stored =
+        DecodeSettingValue(files_->Value(user_key_.File(), kUserKeySection, kLanguageIdValue, ""));
+    if (const uint32_t* id = std::get_if<uint32_t>(&stored); id != nullptr && *id != 0)
+      return SlotOf(*id).value_or(0);
+  }
+  return text::CurrentLanguageSlot(user_key_, system_language_id_);
 }
 
 FileStatus Texts::ChooseLanguage(int slot) const {

@@ -341,6 +341,27 @@ TEST(TextsTest, ForUserKeepsTheChoiceInTheConfigurationFolder) {
   EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Kelvoran");
 }
 
+TEST(TextsTest, SeesAChoiceStoredElsewhereAtTheNextLookup) {
+  TempDir dir;
+  WriteBytes(dir / "Lang0409.ini", kLanguageFile);
+  WriteBytes(dir / "Lang0407.ini", "[TEXT]\nMAIN_CAPTION=Tastatur\n");
+  const SettingsStore user_key(dir / "config" / "user.ini");
+  Texts texts(dir.path(), user_key, 0x0407);
+  EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Tastatur");
+  // Another program stores its choice between lookups, faster than a clock
+  // tick: no lookup answers from what was read before.
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(StoreLanguageChoice(user_key, 0).ok());
+    EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Kelvoran");
+    ASSERT_TRUE(StoreLanguageChoice(user_key, 1).ok());
+    EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Tastatur");
+  }
+  // A stored 0 is still settled to the system's language and written.
+  WriteBytes(dir / "config" / "user.ini", "; by hand\n[User]\ndwLanguageId=dword:00000000\n");
+  EXPECT_EQ(texts.CurrentLanguageSlot(), 1);
+  EXPECT_EQ(user_key.ReadDword(kUserKeySection, kLanguageIdValue), 0x0407u);
+}
+
 TEST(TextsTest, FixedTextsIgnoreTheUsersChoice) {
   TempDir dir;
   WriteBytes(dir / "Lang0409.ini", kLanguageFile);

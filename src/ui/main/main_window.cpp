@@ -49,6 +49,17 @@ void RegisterFontFallbacks() {
   (void)registered;
 }
 
+// A picture that buttons' faces are cut out of, as decoded: a window-sized
+// surface would cost a copy of it. A missing picture gives the black surface.
+QImage FacesPicture(SkinnedDialog& window, std::string_view name) {
+  const std::optional<std::filesystem::path> path = window.Layout().PicturePath(name);
+  QImage picture = path ? LoadSkinPicture(*path) : QImage();
+  if (picture.isNull()) {
+    return window.LoadWindowStateSurface(name);
+  }
+  return std::move(picture).convertToFormat(QImage::Format_RGB32);
+}
+
 template <typename Id, size_t N>
 bool IsIn(Id id, const std::array<Id, N>& ids) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -272,7 +283,7 @@ void MainWindow::BuildCommandButtons() {
   }
   // The arrows' faces are cut out of their picture, which is not kept: it is
   // as large as the window and mostly empty.
-  const QImage arrows = LoadWindowStateSurface(catalog::kArrowPicture);
+  const QImage arrows = FacesPicture(*this, catalog::kArrowPicture);
   for (size_t i = 0; i < arrow_buttons_.size(); ++i) {
     auto* arrow = new SkinButton(this);
     arrow->setObjectName(FromView(catalog::kArrowButtonKeys[i]));

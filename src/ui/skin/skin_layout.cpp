@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,28 @@ QImage LoadSkinPicture(const std::filesystem::path& file) {
   return image;
 }
 
+namespace {
+
+// `picture` at (0, 0) of `surface`, both RGB32, and black wherever it does
+// not reach.
+void CopyIntoBlack(const QImage& picture, QImage& surface) {
+  constexpr QRgb kBlack = 0xff000000;
+  const int width = std::min(picture.width(), surface.width());
+  const int rows = std::min(picture.height(), surface.height());
+  const auto copied = static_cast<size_t>(width) * sizeof(QRgb);
+  for (int y = 0; y < surface.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(surface.scanLine(y));
+    int from = 0;
+    if (y < rows) {
+      std::memcpy(line, picture.constScanLine(y), copied);
+      from = width;
+    }
+    std::fill(line + from, line + surface.width(), kBlack);
+  }
+}
+
+}  // namespace
+
 std::optional<QImage> LoadStateSurface(const std::optional<std::filesystem::path>& file,
                                        QSize client_size) {
   if (client_size.width() < 0 || client_size.height() < 0 ||
@@ -160,8 +183,15 @@ std::optional<QImage> LoadStateSurface(const std::optional<std::filesystem::path
                  QImage::Format_RGB32);
   if (surface.isNull())
     return std::nullopt;
-  surface.fill(Qt::black);
   QImage picture = file ? LoadSkinPicture(*file) : QImage();
+  if (picture.format() == QImage::Format_RGB32) {
+    // Decoded pictures are mostly RGB32 already: their rows are copied and
+    // only the rest is painted black, one pass over a window-sized surface
+    // instead of two.
+    CopyIntoBlack(picture, surface);
+    return surface;
+  }
+  surface.fill(Qt::black);
   if (!picture.isNull()) {
     QPainter painter(&surface);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
