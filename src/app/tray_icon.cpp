@@ -2,9 +2,11 @@
 #include "app/tray_icon.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyleHints>
 
 #include <utility>
 
@@ -28,7 +30,29 @@ QColor BodyColour(StateIcon icon) {
   return QColor(0x80, 0x80, 0x80);
 }
 
+std::chrono::milliseconds DoubleClickInterval() {
+  // The desktop's setting when there is an application object to ask.
+  constexpr std::chrono::milliseconds kFallback{400};
+  if (qGuiApp == nullptr) {
+    return kFallback;
+  }
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  return interval > 0 ? std::chrono::milliseconds(interval) : kFallback;
+}
+
 }  // namespace
+
+bool TrayClicks::Opens(QSystemTrayIcon::ActivationReason reason, Clock::time_point now) {
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) {
+    // The context menu is Qt's to show; a middle click means nothing here.
+    return false;
+  }
+  if (last_open_ && now >= *last_open_ && now - *last_open_ < interval_) {
+    return false;
+  }
+  last_open_ = now;
+  return true;
+}
 
 bool TrayIconState::Show(StateIcon icon) {
   if (shown_ == icon) {
@@ -127,7 +151,10 @@ QIcon LoadStateIcon(const AppLocations& locations, StateIcon icon) {
 }
 
 TrayIcon::TrayIcon(TextSource text, std::map<StateIcon, QIcon> icons, QObject* parent)
-    : QObject(parent), text_(std::move(text)), icons_(std::move(icons)) {
+    : QObject(parent),
+      text_(std::move(text)),
+      icons_(std::move(icons)),
+      clicks_(DoubleClickInterval()) {
   for (StateIcon icon : {StateIcon::kNoKeyboard, StateIcon::kKeyboard, StateIcon::kNotification}) {
     if (!icons_.contains(icon)) {
       icons_[icon] = DrawStateIcon(icon);
@@ -292,8 +319,13 @@ void TrayIcon::ApplyNotification(uint16_t value) {
 }
 
 void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
-  // A single click is left alone; a double click opens like the first menu item.
-  if (reason == QSystemTrayIcon::DoubleClick) {
+  OnActivatedAt(reason, TrayClicks::Clock::now());
+}
+
+void TrayIcon::OnActivatedAt(QSystemTrayIcon::ActivationReason reason,
+                             TrayClicks::Clock::time_point now) {
+  // An opening click does what the first menu item does.
+  if (clicks_.Opens(reason, now)) {
     emit commandRequested(kMenuCommands[0]);
   }
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,23 @@ QString CutTooltip(const QString& text);
 // The icon file from the skin folder when it loads, a drawn one otherwise.
 QIcon LoadStateIcon(const AppLocations& locations, StateIcon icon);
 QIcon DrawStateIcon(StateIcon icon);
+
+// Which clicks on the icon open the window. A StatusNotifierItem host
+// reports a left click as Trigger and never a double click; an X11 tray
+// reports a double click as Trigger then DoubleClick. Either opens, but a
+// second one within the double-click interval of an opening click is the
+// same gesture and opens nothing (no second show, no second warning).
+class TrayClicks {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit TrayClicks(std::chrono::milliseconds interval) : interval_(interval) {}
+  // True when this activation opens the window.
+  bool Opens(QSystemTrayIcon::ActivationReason reason, Clock::time_point now);
+
+ private:
+  std::chrono::milliseconds interval_;
+  std::optional<Clock::time_point> last_open_;
+};
 
 // The "Start with the desktop session" check item: whether the choice is on,
 // and how to change it (an empty string on success, else the reason).
@@ -130,6 +148,8 @@ class TrayIcon : public QObject {
   void SetConnection(bool connected);
   void ApplyNotification(uint16_t value);
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
+  // OnActivated at a given moment (tests pass their own).
+  void OnActivatedAt(QSystemTrayIcon::ActivationReason reason, TrayClicks::Clock::time_point now);
 
  signals:
   void commandRequested(kelvoran::ui::WindowCommand command);
@@ -147,6 +167,7 @@ class TrayIcon : public QObject {
   std::map<StateIcon, QIcon> icons_;
   TrayIconState state_;
   ConnectionNotices notices_;
+  TrayClicks clicks_;
   QString tooltip_;
   QMenu menu_;
   std::unique_ptr<QSystemTrayIcon> system_icon_;

@@ -463,6 +463,31 @@ class AppStatusNotifierTest : public QObject {
     QCOMPARE(MenuLabels(item, menu), (QStringList{"Open", "About", "Exit"}));
   }
 
+  // A panel sends a left click as Activate and never a double click: that
+  // one call opens the window. A middle click (SecondaryActivate) does not.
+  void PanelClickOpensTheWindow() {
+    TextTable texts = TrayTexts();
+    FakeController controller;
+    controller.connected_ = true;
+    RecordingPrompter prompter;
+    AppShell shell(texts.Source(), controller, prompter, ShellSettings{});
+    QVERIFY(shell.Tray().Add());
+    QTRY_COMPARE_WITH_TIMEOUT(registrations_.Items().size(), 1, kAnswerWaitMs);
+    const QString item = registrations_.Items().constFirst();
+    auto click = [&](const QString& method) {
+      QDBusMessage call = QDBusMessage::createMethodCall(item, kItemPath, kItemInterface, method);
+      call << 10 << 10;
+      return Answer(call).type() == QDBusMessage::ReplyMessage;
+    };
+
+    QVERIFY(click(QStringLiteral("SecondaryActivate")));
+    QCoreApplication::processEvents();
+    QCOMPARE(controller.shown_, 0);
+    QVERIFY(click(QStringLiteral("Activate")));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.shown_, 1, kAnswerWaitMs);
+    QVERIFY(prompter.boxes.empty());
+  }
+
   // What the desktop reads follows the program: the connection icon and a new
   // language's tooltip; removing the icon takes the item off the desktop.
   void FollowsStateAndLeaves() {

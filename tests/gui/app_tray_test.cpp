@@ -5,7 +5,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/app_locations.h"
@@ -114,6 +116,63 @@ class AppTrayTest : public QObject {
     if (!call.isEmpty()) {
       QVERIFY(f.controller.Count(call.toStdString()) > 0);
     }
+  }
+
+  // Clicks on the icon as the desktop reports them: each step a reason
+  // (T Trigger, D DoubleClick, C Context, M MiddleClick) and its moment in
+  // ms. A StatusNotifierItem host sends only T; an X11 tray sends a double
+  // click as T then D.
+  void Clicks_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("shows");
+    QTest::addColumn<int>("prompts");
+    // clang-format off
+    QTest::newRow("single click opens")        << QStringList{"T0"}                 << true  << 1 << 0;
+    QTest::newRow("single click, no keyboard") << QStringList{"T0"}                 << false << 0 << 1;
+    QTest::newRow("lone double click opens")   << QStringList{"D0"}                 << true  << 1 << 0;
+    QTest::newRow("X11 double click: once")    << QStringList{"T0", "D60"}          << true  << 1 << 0;
+    QTest::newRow("X11 double, no keyboard")   << QStringList{"T0", "D60"}          << false << 0 << 1;
+    QTest::newRow("trailing trigger dropped")  << QStringList{"T0", "D60", "T80"}   << false << 0 << 1;
+    QTest::newRow("clicks seconds apart")      << QStringList{"T0", "T5000"}        << false << 0 << 2;
+    QTest::newRow("double clicks apart")       << QStringList{"T0", "D60", "T5000", "D5060"} << true << 2 << 0;
+    QTest::newRow("context menu only")         << QStringList{"C0"}                 << false << 0 << 0;
+    QTest::newRow("middle click")              << QStringList{"M0"}                 << true  << 0 << 0;
+    QTest::newRow("menu, then a click opens")  << QStringList{"C0", "T60"}          << true  << 1 << 0;
+    // clang-format on
+  }
+
+  void Clicks() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, connected);
+    QFETCH(int, shows);
+    QFETCH(int, prompts);
+    Fixture f;
+    f.controller.connected_ = connected;
+    const std::map<QChar, QSystemTrayIcon::ActivationReason> reasons = {
+        {'T', QSystemTrayIcon::Trigger},
+        {'D', QSystemTrayIcon::DoubleClick},
+        {'C', QSystemTrayIcon::Context},
+        {'M', QSystemTrayIcon::MiddleClick}};
+    const auto start = TrayClicks::Clock::now();
+    for (const QString& step : steps) {
+      const auto at = start + std::chrono::milliseconds(step.mid(1).toInt());
+      f.shell.Tray().OnActivatedAt(reasons.at(step.at(0)), at);
+    }
+    QCOMPARE(f.controller.shown_, shows);
+    QCOMPARE(static_cast<int>(f.prompter.boxes.size()), prompts);
+  }
+
+  // The interval runs from the opening click, so a dropped one does not
+  // stretch it.
+  void ClickIntervalRunsFromTheOpeningClick() {
+    using std::chrono::milliseconds;
+    TrayClicks clicks(milliseconds(400));
+    const TrayClicks::Clock::time_point start{};
+    QVERIFY(clicks.Opens(QSystemTrayIcon::Trigger, start));
+    QVERIFY(!clicks.Opens(QSystemTrayIcon::DoubleClick, start + milliseconds(300)));
+    QVERIFY(!clicks.Opens(QSystemTrayIcon::Trigger, start + milliseconds(399)));
+    QVERIFY(clicks.Opens(QSystemTrayIcon::Trigger, start + milliseconds(400)));
   }
 
   void AboutTwiceOpensOneBox() {
@@ -317,10 +376,9 @@ class AppTrayTest : public QObject {
     Fixture f;
     QSignalSpy exits(&f.shell, &AppShell::exitFinished);
     TrayIcon& tray = f.shell.Tray();
-    tray.OnActivated(QSystemTrayIcon::Trigger);  // single click: nothing
-    tray.OnActivated(QSystemTrayIcon::Context);
+    tray.OnActivated(QSystemTrayIcon::Context);  // the menu is Qt's to show
     QVERIFY(f.prompter.boxes.empty());
-    tray.OnActivated(QSystemTrayIcon::DoubleClick);  // like "open": no keyboard, prompt
+    tray.OnActivated(QSystemTrayIcon::Trigger);  // like "open": no keyboard, prompt
     QCOMPARE(f.prompter.boxes.size(), size_t{1});
     QVERIFY(!f.controller.visible_);
 

@@ -4,6 +4,7 @@
 // kelvoran-lightshot --macro-recording OUT.png
 // kelvoran-lightshot --focus-ring|--key-editor|--profiles|--colour-sets|--message-box OUT.png
 // kelvoran-lightshot --changes OUT.png
+// kelvoran-lightshot --hold-key-editor SECONDS
 //
 // Runs the tray application against a fresh simulated keyboard in a private
 // home and saves pictures of it (outside a window's outline transparent):
@@ -21,7 +22,12 @@
 //   --message-box      a question box in front of the main window
 //   --changes          the Changes view with two keys and a macro edited and
 //                      not applied
-// For tools/screenshots.sh; the offscreen platform is enough, xcb works too.
+//   --hold-key-editor  no picture: the key editor opened on Esc over the main
+//                      window as a click opens it, "shown" printed on stdout,
+//                      both kept on screen for SECONDS (1..120) so a
+//                      compositor's own screenshot tool can take them
+// For tools/screenshots.sh; the offscreen platform is enough, xcb works too
+// (and Wayland for --hold-key-editor, tools/wayland-screenshot.sh).
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,6 +37,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTableWidget>
+#include <QWindow>
 
 #include <linux/input-event-codes.h>
 
@@ -385,13 +392,44 @@ bool ShootMessageBox(Scene& scene, const QString& out) {
   return SaveWindowWith(window, box, out);
 }
 
+// A Wayland client cannot read the screen, so the picture is the
+// compositor's: the windows only need to stay up long enough.
+bool HoldKeyEditor(Scene& scene, int seconds) {
+  if (seconds < 1 || seconds > 120) {
+    return Fail("SECONDS 1..120");
+  }
+  if (!RunUntil([&] { return scene.Idle(); })) {
+    return Fail("the keyboard was not read");
+  }
+  constexpr model::KeyCode kKeyEsc = 0x01;
+  scene.Window().KeyButtonClicked(ButtonOfKey(kKeyEsc));
+  ui::KeyEditorDialog* dialog = scene.Tray().KeyEditor().Dialog();
+  if (dialog == nullptr || !RunUntil([&] { return dialog->isVisible(); })) {
+    return Fail("the key editor did not open");
+  }
+  if (dialog->windowHandle() == nullptr ||
+      dialog->windowHandle()->transientParent() != scene.Window().windowHandle()) {
+    return Fail("the key editor is not the main window's transient");
+  }
+  QCoreApplication::processEvents();
+  std::printf("shown\n");
+  std::fflush(stdout);
+  QElapsedTimer held;
+  held.start();
+  // Bounded by SECONDS; a dialog closed by the compositor ends it early.
+  rig::RunUntil([&] { return !dialog->isVisible() || held.elapsed() >= seconds * 1000; },
+                seconds * 1000 + 1000);
+  return true;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kelvoran-lightshot OUT.png\n"
                "       kelvoran-lightshot --preview EFFECT FRAMES TICKS OUT_DIR\n"
                "       kelvoran-lightshot --macro-recording OUT.png\n"
                "       kelvoran-lightshot --focus-ring|--key-editor|--profiles|--colour-sets|"
-               "--message-box|--changes OUT.png\n");
+               "--message-box|--changes OUT.png\n"
+               "       kelvoran-lightshot --hold-key-editor SECONDS\n");
   return 2;
 }
 
@@ -410,6 +448,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   const QStringList args = QCoreApplication::arguments().mid(1);
   const bool preview = !args.isEmpty() && args[0] == QStringLiteral("--preview");
+  const bool hold = !args.isEmpty() && args[0] == QStringLiteral("--hold-key-editor");
   using Shot = bool (*)(Scene&, const QString&);
   const std::pair<QString, Shot> shots[] = {
       {QStringLiteral("--macro-recording"), ShootMacroRecording},
@@ -426,8 +465,9 @@ int main(int argc, char** argv) {
       shot = function;
     }
   }
-  if ((preview && args.size() != 5) || (shot != nullptr && args.size() != 2) ||
-      (!preview && shot == nullptr && (args.size() != 1 || args[0].startsWith('-')))) {
+  if ((preview && args.size() != 5) || (hold && args.size() != 2) ||
+      (shot != nullptr && args.size() != 2) ||
+      (!preview && !hold && shot == nullptr && (args.size() != 1 || args[0].startsWith('-')))) {
     return Usage();
   }
   Scene scene;
@@ -443,6 +483,12 @@ int main(int argc, char** argv) {
       return Usage();
     }
     done = ShootPreview(scene, *effect, *frames, *ticks, args[4]);
+  } else if (hold) {
+    const std::optional<int> seconds = Number(args[1]);
+    if (!seconds) {
+      return Usage();
+    }
+    done = HoldKeyEditor(scene, *seconds);
   } else if (shot != nullptr) {
     done = shot(scene, args[1]);
   } else {
