@@ -584,10 +584,13 @@ class KeyEditorTest : public QObject {
     parts.desktop_keeps_super = true;
     ui::KeyEditorDialog dialog(parts, store, prompter);
     QVERIFY(dialog.OpenFor({kRecordA, false}, std::nullopt));
-    const QString hint =
-        qobject_cast<QLabel*>(dialog.Control(KeyEditorControl::kSingleHint))->text();
+    auto* label = qobject_cast<QLabel*>(dialog.Control(KeyEditorControl::kSingleHint));
+    const QString hint = label->text();
     QVERIFY(hint.startsWith(BuiltText("SINGLE_STATIC")));
     QVERIFY(hint.endsWith(BuiltText("SINGLE_STATIC_SUPER")));
+    // All three sentences are shown whole, above the key field.
+    QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    QVERIFY(label->geometry().bottom() < dialog.Control(KeyEditorControl::kKeyField)->y());
     dialog.reject();
   }
 

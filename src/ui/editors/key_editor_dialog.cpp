@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <array>
 
 #include "device/keyboard_facts.h"
@@ -270,7 +272,30 @@ void KeyEditorDialog::BuildControls() {
   QPalette caption_colours = disable_key_->palette();
   caption_colours.setColor(QPalette::WindowText, Qt::white);
   disable_key_->setPalette(caption_colours);
+  const QWidget* hint = controls_.Get<QWidget>(kSingleHint);
+  hint_rect_ = hint->geometry();
+  hint_font_ = hint->font();
   BuildMacroPage();
+}
+
+void KeyEditorDialog::FitSingleHint() {
+  constexpr int kGap = 4;
+  constexpr qreal kSmallestPoints = 7;
+  auto* hint = controls_.Get<QLabel>(kSingleHint);
+  const int room_bottom =
+      std::min(key_field_->geometry().top(), keyboard_radio_->geometry().top()) - kGap;
+  const int room = std::max(hint_rect_.height(), room_bottom - hint_rect_.top());
+  QFont font = hint_font_;
+  hint->setFont(font);
+  while (hint->heightForWidth(hint_rect_.width()) > room && font.pointSizeF() > kSmallestPoints) {
+    font.setPointSizeF(std::max(kSmallestPoints, font.pointSizeF() - 0.5));
+    hint->setFont(font);
+  }
+  const int needed = hint->heightForWidth(hint_rect_.width());
+  hint->setGeometry(hint_rect_.adjusted(
+      0, 0, 0, std::clamp(needed, hint_rect_.height(), room) - hint_rect_.height()));
+  // Whatever still does not fit stays readable.
+  hint->setToolTip(needed > room ? hint->text() : QString());
 }
 
 void KeyEditorDialog::BuildMacroPage() {
@@ -566,6 +591,7 @@ void KeyEditorDialog::ApplyLanguage() {
   if (parts_.desktop_keeps_super) {
     hint->setText(hint->text() + QLatin1Char(' ') + Text("SINGLE_STATIC_SUPER"));
   }
+  FitSingleHint();
   key_field_->setAccessibleName(Text("ACCESS_KEY_FIELD"));
   key_field_->setAccessibleDescription(Text("SINGLE_STATIC_LEAVE"));
   FillLists();

@@ -7,6 +7,7 @@
 // that the dialog owns and shows and hides with the page. Window thread only.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -166,6 +167,9 @@ class KeyEditorDialog : public SkinnedDialog {
   void LeaveKeyField(bool forward);
   QString Text(std::string_view key) const;
   QString HeadingText() const;
+  // The single-key hint grows down to the key field and then takes a smaller
+  // font, so that no sentence is cut off in any language.
+  void FitSingleHint();
 
   KeyEditorParts parts_;
   KeyEditorStore& store_;
@@ -195,6 +199,9 @@ class KeyEditorDialog : public SkinnedDialog {
   // The choice before a first Tab or Esc was taken, for its repeat to undo.
   std::optional<model::KeyEditorState> before_first_;
   MacroPageView* macro_page_ = nullptr;  // a child of the dialog, built with the controls
+  // The hint's place and font as the skin gave them, before any fitting.
+  QRect hint_rect_;
+  QFont hint_font_;
   bool set_up_ = false;
   bool open_ = false;
   int profile_ = -1;  // the profile this opening edits; -1 when unknown
