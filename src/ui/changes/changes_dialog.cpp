@@ -9,6 +9,7 @@
 #include "ui/skin/skin_catalog.h"
 #include "ui/skin/skin_list.h"
 #include "ui/skin/skin_placement.h"
+#include "ui/skin/skin_style.h"
 
 namespace kelvoran::ui {
 
@@ -51,6 +52,10 @@ bool ChangesDialog::SetUpForOpening() {
   amount_->setObjectName(QStringLiteral("CHANGES_AMOUNT"));
   PlaceControl(Layout(), "CHANGES_AMOUNT", *amount_);
   amount_->setWordWrap(true);
+  // On the window's own face, not the desktop theme's text colour.
+  QPalette amount_colours = amount_->palette();
+  amount_colours.setColor(QPalette::WindowText, SkinColoursOf(Background()).text);
+  amount_->setPalette(amount_colours);
   return true;
 }
 
