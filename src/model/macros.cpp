@@ -141,10 +141,16 @@ Macro::Record& Macro::Writable() {
   // A copy may be read on another thread (a save encoding outside the store
   // lock): it keeps the bytes it has. The fence pairs with the release of
   // the last other holder, whose reads then come before our writes.
+  // ThreadSanitizer models no fences, so there a record is never written in
+  // place: always correct, only slower.
+#if defined(__SANITIZE_THREAD__)
+  bytes_ = std::make_shared<Record>(*bytes_);
+#else
   if (bytes_.use_count() == 1)
     std::atomic_thread_fence(std::memory_order_acquire);
   else
     bytes_ = std::make_shared<Record>(*bytes_);
+#endif
   return *bytes_;
 }
 
