@@ -17,8 +17,10 @@
 // host and its answer one report back, and the next request only follows the
 // answer: begin (1 request), the area (583 requests of at most 56 bytes),
 // three matrices (10 requests each), end (1 request) make 615 requests,
-// 1,230 reports, 1,230 ms. The end command's own 10 ms pause before it is
-// sent is the protocol's and is counted against us.
+// 1,230 reports, 1,230 ms, and the keyboard needs its 10 ms pause before the
+// end (device::kSettleDelay): 1,240 ms.
+// writeall_bus_only_ratio: the same WriteAll divided by the reports' 1,230 ms
+// alone, as the figure was first taken: the pause is counted against us.
 //
 // writeall_host_ms: the same WriteAll with a bus that takes no time: what the
 // host side (store, encoding, transport, simulator) costs, the end command's
@@ -233,8 +235,12 @@ double WriteAllMillis(std::chrono::microseconds per_report) {
 void WriteAllFigures() {
   const size_t area_requests = (kLargestArea + device::kPayloadSize - 1) / device::kPayloadSize;
   const size_t requests = 1 + area_requests + 3 * 10 + 1;
-  const double least_ms = 2.0 * static_cast<double>(requests) * kReportMs;
-  Report("writeall_ratio", WriteAllMillis(std::chrono::milliseconds(1)) / least_ms, "x");
+  const double bus_ms = 2.0 * static_cast<double>(requests) * kReportMs;
+  const double least_ms =
+      bus_ms + std::chrono::duration<double, std::milli>(device::kSettleDelay).count();
+  const double millis = WriteAllMillis(std::chrono::milliseconds(1));
+  Report("writeall_ratio", millis / least_ms, "x");
+  Report("writeall_bus_only_ratio", millis / bus_ms, "x");
   Report("writeall_host_ms", WriteAllMillis(std::chrono::microseconds(0)), "ms");
 }
 

@@ -2,10 +2,13 @@
 // Costs of the profile store's writes against the simulated keyboard at 1 ms
 // per report on the bus.
 //
+// The least time the bus allows for a run of requests: each request and its
+// answer one after the other, plus the pause the keyboard needs before the
+// end of a write frame (kSettleDelay), which no host can leave out.
+//
 // writeall_verified_ratio: WriteAll of a full macro area and the three key
-// matrices, with the read-back of all of it, divided by the least time the
-// bus allows for the reports it moved (each request and its answer, one after
-// the other). 1.0 means the host adds nothing of its own.
+// matrices, with the read-back of all of it, divided by that least time.
+// 1.0 means the host adds nothing of its own.
 //
 // apply_one_key_ms: Apply after one key change of the active profile on a
 // keyboard whose macro area is full, read at arrival: what the user of the
@@ -13,9 +16,10 @@
 // and is read back). The store keeps its edits in the working file, as the
 // tray program's does: the edit saved it, so the time of the edit is not
 // part of the figure.
-// apply_one_key_ratio: the same Apply divided by the least time the bus
-// allows for the requests it sent (each request and its answer, one after
-// the other); the end command's 10 ms pause is counted against us.
+// apply_one_key_ratio: the same Apply divided by the least time for the
+// requests it sent, the end command's pause included.
+// apply_one_key_bus_only_ratio: the same Apply divided by the reports' time
+// alone, as this figure was first taken: the pause is counted against us.
 // apply_one_key_requests: the requests that Apply sent.
 // apply_one_key_cpu_ms: the process's CPU time during that Apply (the
 // simulated keyboard's included), less disturbed by a busy machine.
@@ -87,6 +91,15 @@ model::MacroList FullMacroArea(size_t capacity) {
   return macros;
 }
 
+// The texts the build puts beside the programs, so that what the store says
+// reads as it would for a user; an empty folder when they are not there.
+std::filesystem::path TextsFolder(const std::filesystem::path& fallback) {
+  std::error_code error;
+  const std::filesystem::path bin =
+      std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "bin";
+  return !error && std::filesystem::exists(bin / "Lang0409.ini", error) ? bin : fallback;
+}
+
 // A store over a simulated keyboard with a full macro area, read as at
 // arrival, in a folder of its own.
 struct Rig {
@@ -99,6 +112,18 @@ struct Rig {
   SilentPrompt prompt;
   std::unique_ptr<model::ProfileStore> store;
   size_t requests = 0;
+  std::chrono::milliseconds pauses{0};  // the link's required waits before requests
+
+  // The least time the requests since the last Reset can take.
+  double LeastMillis() const {
+    return 2.0 * static_cast<double>(requests) *
+               std::chrono::duration<double, std::milli>(kBusLatency).count() +
+           static_cast<double>(pauses.count());
+  }
+  void Reset() {
+    requests = 0;
+    pauses = {};
+  }
 
   explicit Rig(bool keeps_edits = false) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kv-bench-XXXXXX").string();
@@ -108,14 +133,18 @@ struct Rig {
                                     {.read = true, .write = true}),
             "opening the simulated keyboard");
     protocol.SetConnected(true);
-    protocol.SetTrace([this](bool to_device, std::span<const uint8_t, device::kReportSize>) {
-      requests += to_device ? 1 : 0;
+    protocol.SetTrace([this](bool to_device, std::span<const uint8_t, device::kReportSize> report) {
+      if (to_device) {
+        ++requests;
+        pauses += device::PauseBefore(report);
+      }
     });
     Require(access.ReadKeyboardFacts() == device::CommandResult::kSuccess, "reading the facts");
     text::AppPaths paths = text::BuildProgramPaths(folder / "program", "kelvoran");
     paths.user_folder = folder / "user";
     store = std::make_unique<model::ProfileStore>(
-        access, paths, text::Texts(folder / "program", text::SettingsStore(), 0x0409), prompt);
+        access, paths, text::Texts(TextsFolder(folder / "program"), text::SettingsStore(), 0x0409),
+        prompt);
     store->SetKeepsEditsInWorkingFile(false);
     (void)store->ReloadFromDevice(false);
     Require(store->KeyboardStateKnown(), "reading the keyboard");
@@ -141,14 +170,12 @@ double WriteAllVerifiedRatio() {
   std::vector<double> ratios;
   for (int run = 0; run < bench::Runs(3, 1); ++run) {
     rig.store->ForgetKeyboardBytes();  // every area goes
-    rig.requests = 0;
+    rig.Reset();
     const auto start = std::chrono::steady_clock::now();
     Require(rig.store->WriteAll(true).ok(), "WriteAll");
     const auto end = std::chrono::steady_clock::now();
-    const double micros = std::chrono::duration<double, std::micro>(end - start).count();
-    const double minimum =
-        2.0 * static_cast<double>(rig.requests) * std::chrono::microseconds(kBusLatency).count();
-    ratios.push_back(micros / minimum);
+    ratios.push_back(std::chrono::duration<double, std::milli>(end - start).count() /
+                     rig.LeastMillis());
   }
   std::sort(ratios.begin(), ratios.end());
   return ratios[ratios.size() / 2];
@@ -168,6 +195,7 @@ double Median(std::vector<double> samples) {
 struct ApplyFigures {
   double millis = 0;
   double ratio = 0;
+  double bus_only_ratio = 0;
   double cpu_millis = 0;
   size_t requests = 0;  // of the last Apply, read-back included
 };
@@ -179,6 +207,7 @@ ApplyFigures ApplyOneKey() {
   bool disabled = false;
   std::vector<double> wall;
   std::vector<double> ratios;
+  std::vector<double> bus_only_ratios;
   std::vector<double> cpu;
   ApplyFigures figures;
   for (int run = 0; run < bench::Runs(7, 1); ++run) {
@@ -188,20 +217,21 @@ ApplyFigures ApplyOneKey() {
                    : model::KeyAssignment{model::AssignmentType::kDisabled, 0, 0};
     });
     disabled = !disabled;
-    rig.requests = 0;
+    rig.Reset();
     const double cpu_start = CpuMillis();
     const auto start = std::chrono::steady_clock::now();
     Require(rig.store->Apply().ok(), "Apply");
     const auto end = std::chrono::steady_clock::now();
     cpu.push_back(CpuMillis() - cpu_start);
     wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    const double minimum_ms = 2.0 * static_cast<double>(rig.requests) *
-                              std::chrono::duration<double, std::milli>(kBusLatency).count();
-    ratios.push_back(wall.back() / minimum_ms);
+    ratios.push_back(wall.back() / rig.LeastMillis());
+    bus_only_ratios.push_back(wall.back() /
+                              (rig.LeastMillis() - static_cast<double>(rig.pauses.count())));
     figures.requests = rig.requests;
   }
   figures.millis = Median(wall);
   figures.ratio = Median(ratios);
+  figures.bus_only_ratio = Median(bus_only_ratios);
   figures.cpu_millis = Median(cpu);
   return figures;
 }
@@ -213,6 +243,7 @@ int main() {
   const ApplyFigures apply = ApplyOneKey();
   bench::Report("apply_one_key_ms", apply.millis, "ms");
   bench::Report("apply_one_key_ratio", apply.ratio, "ratio");
+  bench::Report("apply_one_key_bus_only_ratio", apply.bus_only_ratio, "ratio");
   bench::Report("apply_one_key_requests", static_cast<double>(apply.requests), "requests");
   bench::Report("apply_one_key_cpu_ms", apply.cpu_millis, "ms");
   return 0;

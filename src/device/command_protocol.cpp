@@ -15,8 +15,6 @@ using std::chrono::milliseconds;
 
 // A silent keyboard costs at most kAttempts × (write + read) per report.
 constexpr int kAttempts = 4;
-// The keyboard needs a moment after the last write before these commands.
-constexpr milliseconds kSettleDelay{10};
 
 // Report layout.
 constexpr size_t kChecksumLow = 1;
@@ -74,6 +72,16 @@ bool ValidProfile(int profile) {
 }
 
 }  // namespace
+
+milliseconds PauseBefore(std::span<const uint8_t, kReportSize> request) {
+  switch (static_cast<Command>(request[kCommandByte])) {
+    case Command::kEndWrite:
+    case Command::kUnnamed12:
+      return kSettleDelay;
+    default:
+      return milliseconds{0};
+  }
+}
 
 uint16_t CommandChecksum(std::span<const uint8_t, kReportSize> report) {
   unsigned sum = 0;

@@ -92,6 +92,12 @@ struct CommandFields {
 // 16-bit sum of bytes 3..63.
 uint16_t CommandChecksum(std::span<const uint8_t, kReportSize> report);
 
+// The keyboard needs this pause after the last write before the end of a
+// write frame (and before command 12); the link waits it out before sending.
+inline constexpr std::chrono::milliseconds kSettleDelay{10};
+// The pause the link takes before sending this request: kSettleDelay or none.
+std::chrono::milliseconds PauseBefore(std::span<const uint8_t, kReportSize> request);
+
 // A request: report ID, fields, payload (at most 56 bytes), checksum last.
 // `carry` holds the previous report of a multi-report transfer, whose payload
 // bytes beyond the new length are kept.
