@@ -6,6 +6,7 @@
 // the keyboard's macro area decoded back.
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +138,13 @@ class MacroPageTest : public QObject {
     for (int column = 0; column < rows->columnCount(); ++column) {
       QCOMPARE(rows->columnWidth(column), 63);
       QVERIFY2(rows->horizontalHeader()->sectionSizeHint(column) <= 63,
+               qPrintable(rows->horizontalHeaderItem(column)->text()));
+      // In the font the header paints with (its viewport's), bold as when
+      // its column is selected, inside the sheet's 3 px padding each side.
+      QFont painted = rows->horizontalHeader()->viewport()->font();
+      painted.setBold(true);
+      QVERIFY2(QFontMetrics(painted).horizontalAdvance(
+                   rows->horizontalHeaderItem(column)->text()) <= 63 - 2 * 3,
                qPrintable(rows->horizontalHeaderItem(column)->text()));
     }
     QCOMPARE(app_.Dialog().Button(KeyEditorControl::kDeleteAction)->text(),

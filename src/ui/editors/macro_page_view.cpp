@@ -275,7 +275,12 @@ void MacroPageView::ApplyLanguage() {
   const QStringList headings = {Text("MACRO_KEYS_TISHI"), Text("MACRO_ACTION_TISHI"),
                                 Text("MACRO_DELAY_MS")};
   actions_->setHorizontalHeaderLabels(headings);
-  actions_->horizontalHeader()->setFont(HeadingFont(*actions_->horizontalHeader(), headings));
+  QHeaderView& header = *actions_->horizontalHeader();
+  const QFont heading_font = HeadingFont(header, headings);
+  header.setFont(heading_font);
+  // The header paints on its viewport, and under a style sheet a font set on
+  // the header does not reach it.
+  header.viewport()->setFont(heading_font);
   controls_.Get<QLabel>(kRecordDelayLabel)->setText(Text("RECORD_DELAY"));
   buttons_.at(kRecord)->SetTooltip(Text("MACRO_RECORD_LEAVE"), true);
 }
