@@ -252,7 +252,9 @@ void CommandProtocol::ReleaseIdleLock(std::stop_token stop) {
     if (!frame.owns_lock()) {
       continue;
     }
-    if (lock_kept_ && frame_depth_ == 0) {
+    // Owning the frame lock means no frame is open: every frame, nested ones
+    // too, holds it from BeginFrame until EndFrame has run.
+    if (lock_kept_) {
       device_lock_.Release();
       lock_kept_ = false;
     }

@@ -234,10 +234,7 @@ bool WorkingStore::RequestSave() {
 }
 
 StoreStatus WorkingStore::SavePendingEdits() {
-  fs::path file;
-  std::optional<StoreData> copy;
-  uint64_t number = 0;
-  uint64_t generation = 0;
+  std::optional<PendingSave> save;
   {
     auto lock = LockStore();
     // Edits from here on ask for a save of their own.
@@ -246,33 +243,45 @@ StoreStatus WorkingStore::SavePendingEdits() {
         (saved_file_ && saved_file_->generation == generation_)) {
       return {};
     }
-    file = WorkingFile();
+    fs::path file = WorkingFile();
     std::error_code error;
     if (file.empty() || !fs::exists(file, error)) {
       if (error)
         return StoreStatus::Failure("cannot look at " + file.string() + ": " + error.message());
       return {};
     }
-    // Only a copy is taken under the lock, and a cheap one (the macros share
-    // their bytes): the window thread waits for the lock at its next edit.
-    copy = working_;
-    number = ++save_number_;
-    generation = generation_;
+    save = BeginSave(std::move(file), true);
   }
-  const std::string bytes = EncodeProfileFile(*copy, true);
-  copy.reset();
-  StoreStatus status;
-  const std::optional<Written> written = WriteNumbered(file, bytes, number, status);
+  return FinishSave(std::move(*save));
+}
+
+WorkingStore::PendingSave WorkingStore::BeginSave(fs::path file, bool marked) {
   auto lock = LockStore();
-  if (number >= saved_number_)
+  return PendingSave{std::move(file), working_, marked, ++save_number_, generation_};
+}
+
+StoreStatus WorkingStore::FinishSave(PendingSave save) {
+  const std::string bytes = EncodeProfileFile(save.copy, save.marked);
+  // Lets go of the macros' shared bytes before the disk: an edit meanwhile
+  // need not copy them.
+  save.copy = StoreData();
+  StoreStatus status;
+  const std::optional<Written> written = WriteNumbered(save.file, bytes, save.number, status);
+  auto lock = LockStore();
+  if (save.number >= saved_number_)
     unsaved_reason_ = status.reason();
-  if (!written)
-    return status;
-  if (number > saved_number_) {
-    saved_file_ = SavedFile{generation, true, written->device, written->inode, written->size};
-    saved_number_ = number;
+  if (save.number > saved_number_) {
+    if (written) {
+      saved_file_ =
+          SavedFile{save.generation, save.marked, written->device, written->inode, written->size};
+      saved_number_ = save.number;
+    } else {
+      // Failed, passed over, or written but not found again: whatever the
+      // file holds now, it is not known to be ours.
+      saved_file_.reset();
+    }
   }
-  return {};
+  return status;
 }
 
 std::optional<WorkingStore::Written> WorkingStore::WriteNumbered(const fs::path& file,
@@ -382,7 +391,6 @@ StoreStatus WorkingStore::SaveWorkingFile() {
 }
 
 StoreStatus WorkingStore::SaveWorkingFileMarked(bool edits_pending) {
-  auto lock = LockStore();
   const fs::path file = WorkingFile();
   std::error_code error;
   if (file.empty() || !fs::exists(file, error)) {
@@ -394,23 +402,12 @@ StoreStatus WorkingStore::SaveWorkingFileMarked(bool edits_pending) {
 }
 
 StoreStatus WorkingStore::WriteWorkingFile(bool marked) {
-  auto lock = LockStore();
   if (!writes_file_)
     return {};
   const fs::path file = WorkingFile();
   if (!keeps_edits_in_file_ && HoldsOtherEdits(file))
     return StoreStatus::Failure(file.string() + " holds edits not applied to the keyboard yet");
-  saved_file_.reset();
-  const uint64_t number = ++save_number_;
-  StoreStatus status;
-  const std::optional<Written> written =
-      WriteNumbered(file, EncodeProfileFile(working_, marked), number, status);
-  unsaved_reason_ = status.reason();
-  if (written) {
-    saved_file_ = SavedFile{generation_, marked, written->device, written->inode, written->size};
-    saved_number_ = number;
-  }
-  return status;
+  return FinishSave(BeginSave(file, marked));
 }
 
 std::string WorkingStore::WorkingFileNotSaved() const {

@@ -177,7 +177,9 @@ class WorkingStore {
   StoreStatus SaveWorkingFileMarked(bool edits_pending);
   // Writes the working file, creating it; remembers what it holds. A store
   // that does not keep its edits there refuses to replace a file marked as
-  // holding another program's edits.
+  // holding another program's edits. Like SavePendingEdits, it holds the
+  // store lock only to copy the store and to record the outcome (unless the
+  // caller holds it), and never replaces a save begun after it.
   StoreStatus WriteWorkingFile(bool marked);
   // The working file still holds the store as it is now, with this mark, as
   // this store saved it.
@@ -223,6 +225,21 @@ class WorkingStore {
   // Store lock held. Asks for a deferred save unless one is queued; false
   // when the edit must be saved at once.
   bool RequestSave();
+  // One save of the working file: the store copied under the store lock
+  // (cheap: the macros share their bytes) and numbered, so that it is
+  // encoded and written without that lock.
+  struct PendingSave {
+    std::filesystem::path file;
+    StoreData copy;
+    bool marked = false;
+    uint64_t number = 0;
+    uint64_t generation = 0;
+  };
+  // Takes the store lock (or runs under the caller's).
+  PendingSave BeginSave(std::filesystem::path file, bool marked);
+  // Encodes and writes without the store lock, then records the outcome
+  // under it unless a later save was recorded first.
+  StoreStatus FinishSave(PendingSave save);
   // Writes `bytes` to the working file as save number `sequence` under the
   // file lock, unless a later save landed first; the file's identity when
   // written. Takes no store lock.

@@ -135,14 +135,33 @@ std::optional<IniFileCache::Stamp> IniFileCache::StampOf(const std::filesystem::
                static_cast<int64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
 }
 
-std::shared_ptr<const IniFile> IniFileCache::File(const std::filesystem::path& path) {
+std::shared_ptr<const IniFile> IniFileCache::Trusted(const std::filesystem::path& path,
+                                                     Duration trust_for) {
+  if (trust_for <= Duration::zero())
+    return nullptr;
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(path);
+  if (found == files_.end() ||
+      std::chrono::steady_clock::now() - found->second.looked_at >= trust_for) {
+    return nullptr;
+  }
+  return found->second.file;
+}
+
+std::shared_ptr<const IniFile> IniFileCache::File(const std::filesystem::path& path,
+                                                  Duration trust_for) {
+  if (std::shared_ptr<const IniFile> trusted = Trusted(path, trust_for))
+    return trusted;
+  const auto looked_at = std::chrono::steady_clock::now();
   const std::optional<Stamp> stamp = StampOf(path);
   if (!stamp)
     return nullptr;
   std::lock_guard lock(mutex_);
   const auto found = files_.find(path);
-  if (found != files_.end() && found->second.stamp == *stamp)
+  if (found != files_.end() && found->second.stamp == *stamp) {
+    found->second.looked_at = looked_at;
     return found->second.file;
+  }
   std::optional<IniFile> file = IniFile::Load(path);
   if (!file) {
     files_.erase(path);
@@ -152,16 +171,29 @@ std::shared_ptr<const IniFile> IniFileCache::File(const std::filesystem::path& p
   // A file written during the read may carry the old stamp: keep it only
   // when the stamp still holds after the read.
   if (StampOf(path) == stamp)
-    files_[path] = Cached{*stamp, parsed};
+    files_[path] = Cached{*stamp, parsed, looked_at};
   else
     files_.erase(path);
   return parsed;
 }
 
 std::string IniFileCache::Value(const std::filesystem::path& path, std::string_view section,
-                                std::string_view key, std::string_view fallback) {
-  const std::shared_ptr<const IniFile> file = File(path);
+                                std::string_view key, std::string_view fallback,
+                                Duration trust_for) {
+  const std::shared_ptr<const IniFile> file = File(path, trust_for);
   return file ? file->Get(section, key, fallback) : std::string(fallback);
+}
+
+std::optional<std::string> IniFileCache::Find(const std::filesystem::path& path,
+                                              std::string_view section, std::string_view key,
+                                              Duration trust_for) {
+  const std::shared_ptr<const IniFile> file = File(path, trust_for);
+  return file ? file->Find(section, key) : std::nullopt;
+}
+
+void IniFileCache::Forget(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  files_.erase(path);
 }
 
 }  // namespace kelvoran::text

@@ -10,6 +10,7 @@
 // - a value is cut to its first 259 characters.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -56,11 +57,21 @@ std::string ReadIniValue(const std::filesystem::path& path, std::string_view sec
 // ReadIniValue for files read again and again: a file is parsed once and
 // kept while it stays the same on disk (device, inode, size, modification
 // and change times), so a lookup costs a stat instead of a parse and an
-// edited file is still read afresh. Safe to use from several threads.
+// edited file is still read afresh. A caller that can live with an answer up
+// to `trust_for` old spares even the stat: the file is looked at again only
+// once that long has passed since the last look, or after Forget. Safe to use
+// from several threads.
 class IniFileCache {
  public:
+  using Duration = std::chrono::steady_clock::duration;
+
   std::string Value(const std::filesystem::path& path, std::string_view section,
-                    std::string_view key, std::string_view fallback);
+                    std::string_view key, std::string_view fallback, Duration trust_for = {});
+  // nullopt when the file or the key is missing.
+  std::optional<std::string> Find(const std::filesystem::path& path, std::string_view section,
+                                  std::string_view key, Duration trust_for = {});
+  // The next lookup of `path` looks at the file again (this process wrote it).
+  void Forget(const std::filesystem::path& path);
 
  private:
   struct Stamp {
@@ -74,9 +85,11 @@ class IniFileCache {
   struct Cached {
     Stamp stamp;
     std::shared_ptr<const IniFile> file;
+    std::chrono::steady_clock::time_point looked_at;
   };
   static std::optional<Stamp> StampOf(const std::filesystem::path& path);
-  std::shared_ptr<const IniFile> File(const std::filesystem::path& path);
+  std::shared_ptr<const IniFile> File(const std::filesystem::path& path, Duration trust_for);
+  std::shared_ptr<const IniFile> Trusted(const std::filesystem::path& path, Duration trust_for);
 
   std::mutex mutex_;
   std::map<std::filesystem::path, Cached> files_;

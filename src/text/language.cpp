@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "text/app_paths.h"
 #include "text/ini_file.h"
@@ -334,7 +333,7 @@ std::string FormatText(std::string_view format, std::string_view argument) {
 Texts::Texts(std::filesystem::path program_folder, SettingsStore user_key,
              uint16_t system_language_id)
     : program_folder_(std::move(program_folder)),
-      user_key_(std::move(user_key)),
+      user_key_(user_key.TrustingReadsFor(kFilesTrustedFor)),
       system_language_id_(system_language_id) {}
 
 Texts Texts::ForUser(std::filesystem::path program_folder, const Environment& env) {
@@ -351,15 +350,6 @@ Texts Texts::Fixed(std::filesystem::path program_folder, int slot) {
 int Texts::CurrentLanguageSlot() const {
   if (fixed_slot_)
     return *fixed_slot_;
-  // Every text lookup asks for the slot: a settled choice is read through
-  // the cache, a stat instead of a parse of the user key file. A choice
-  // still to settle (missing, 0, not a number) takes the way that writes it.
-  if (!user_key_.File().empty()) {
-    const SettingValue stored =
-        DecodeSettingValue(files_->Value(user_key_.File(), kUserKeySection, kLanguageIdValue, ""));
-    if (const uint32_t* id = std::get_if<uint32_t>(&stored); id != nullptr && *id != 0)
-      return SlotOf(*id).value_or(0);
-  }
   return text::CurrentLanguageSlot(user_key_, system_language_id_);
 }
 
@@ -370,15 +360,18 @@ FileStatus Texts::ChooseLanguage(int slot) const {
 }
 
 std::string Texts::Text(std::string_view key, int slot) const {
-  return files_->Value(LanguageFileForSlot(program_folder_, slot), "TEXT", key, kMissingText);
+  return files_->Value(LanguageFileForSlot(program_folder_, slot), "TEXT", key, kMissingText,
+                       kFilesTrustedFor);
 }
 
 std::string Texts::LightText(std::string_view key, int slot) const {
-  return files_->Value(LanguageFileForSlot(program_folder_, slot), "LIGHT", key, kMissingText);
+  return files_->Value(LanguageFileForSlot(program_folder_, slot), "LIGHT", key, kMissingText,
+                       kFilesTrustedFor);
 }
 
 std::string Texts::ModeText(std::string_view key, int slot) const {
-  return files_->Value(LanguageFileForSlot(program_folder_, slot), "MODE", key, kMissingText);
+  return files_->Value(LanguageFileForSlot(program_folder_, slot), "MODE", key, kMissingText,
+                       kFilesTrustedFor);
 }
 
 std::string Texts::ModeText(int effect, int slot) const {

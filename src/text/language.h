@@ -4,11 +4,13 @@
 //
 // A language is addressed by its slot in SupportedLanguages; its file is
 // "Lang%04X.ini" (the slot's Windows language identifier) in the program
-// folder, with the sections "TEXT", "LIGHT" and "MODE". Every lookup reads the
-// file afresh, so all functions here may be called from any thread.
+// folder, with the sections "TEXT", "LIGHT" and "MODE". The free functions
+// read the files afresh at every call; all functions here may be called from
+// any thread.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -102,9 +104,14 @@ std::string FormatText(std::string_view format, std::string_view argument);
 // The language texts as the program's windows and the command-line tool use
 // them: a program folder and the user key that stores the chosen language.
 // Copies are cheap enough to hand around and share one cache of the parsed
-// language files (each lookup still sees the file as it is on disk).
+// language files. A window asks for hundreds of texts at once, so the files
+// are looked at on disk at most once per kFilesTrustedFor: a choice stored
+// through this user key (any copy of it) is seen at the next lookup, one
+// stored by another program once that time has passed.
 class Texts {
  public:
+  static constexpr std::chrono::milliseconds kFilesTrustedFor{250};
+
   Texts(std::filesystem::path program_folder, SettingsStore user_key, uint16_t system_language_id);
   // The texts of the running user: the language file in `program_folder`,
   // the choice in the user key file, the system language from the locale.

@@ -75,14 +75,17 @@ SettingValue DecodeSettingValue(std::string_view text) {
   return std::string(text);
 }
 
+SettingsStore SettingsStore::TrustingReadsFor(IniFileCache::Duration trust_for) const {
+  SettingsStore trusting = *this;
+  trusting.trust_for_ = trust_for;
+  return trusting;
+}
+
 std::optional<SettingValue> SettingsStore::Read(std::string_view section,
                                                 std::string_view name) const {
   if (file_.empty())
     return std::nullopt;
-  std::optional<IniFile> ini = IniFile::Load(file_);
-  if (!ini)
-    return std::nullopt;
-  std::optional<std::string> text = ini->Find(section, name);
+  std::optional<std::string> text = reads_->Find(file_, section, name, trust_for_);
   if (!text)
     return std::nullopt;
   return DecodeSettingValue(*text);
@@ -120,7 +123,10 @@ FileStatus SettingsStore::Write(std::string_view section, std::string_view name,
     return FileStatus::Failure("no settings file (no home folder known)");
   if (FileStatus status = CreatePrivateFolder(file_.parent_path()); !status)
     return status;
-  return WriteIniValue(file_, section, name, encoded);
+  FileStatus written = WriteIniValue(file_, section, name, encoded);
+  // Whatever the outcome, the next read looks at the file again.
+  reads_->Forget(file_);
+  return written;
 }
 
 SettingsFiles ResolveSettingsFiles(const Environment& env) {

@@ -13,8 +13,10 @@
 //                             and the macro recording-delay option
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,21 +26,30 @@
 
 #include "text/atomic_file.h"
 #include "text/environment.h"
+#include "text/ini_file.h"
 
 namespace kelvoran::text {
 
 using SettingValue = std::variant<uint32_t, std::string>;
 
-// A handle on one settings file. The file is read afresh on every call, so
-// copies of the store and other processes see each other's writes. Safe to
-// use from several threads; concurrent writes of different values may lose
-// one of them (last writer wins), never corrupt the file.
+// A handle on one settings file. Every read looks at the file afresh (it is
+// parsed again only when it changed), so copies of the store and other
+// processes see each other's writes. Safe to use from several threads;
+// concurrent writes of different values may lose one of them (last writer
+// wins), never corrupt the file.
 class SettingsStore {
  public:
   SettingsStore() = default;  // no file: nothing is found, writes fail
-  explicit SettingsStore(std::filesystem::path file) : file_(std::move(file)) {}
+  explicit SettingsStore(std::filesystem::path file)
+      : file_(std::move(file)), reads_(std::make_shared<IniFileCache>()) {}
 
   const std::filesystem::path& File() const { return file_; }
+
+  // A copy for reads made again and again: it answers from what this store or
+  // a copy of it read up to `trust_for` ago, without looking at the file. A
+  // write through any copy of this store is still seen at once; another
+  // program's once `trust_for` has passed.
+  SettingsStore TrustingReadsFor(IniFileCache::Duration trust_for) const;
 
   // nullopt when the file, the section or the value is missing.
   std::optional<SettingValue> Read(std::string_view section, std::string_view name) const;
@@ -55,6 +66,9 @@ class SettingsStore {
   FileStatus Write(std::string_view section, std::string_view name, std::string_view encoded) const;
 
   std::filesystem::path file_;
+  // Shared by the copies, so that a write through one is seen by all.
+  std::shared_ptr<IniFileCache> reads_;
+  IniFileCache::Duration trust_for_{};
 };
 
 // How one value is stored in the file, and back.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "text/text_test_support.h"
@@ -46,7 +47,8 @@ TEST(IniFileTest, LongValuesAreCutTo259Characters) {
   EXPECT_EQ(ini.Get("S", "k", "").size(), 259u);
   // The cut counts characters, never splitting a multi-byte one.
   std::string wide;
-  for (int i = 0; i < 300; ++i) wide += "\xC3\xA9";
+  for (int i = 0; i < 300; ++i)
+    wide += "\xC3\xA9";
   ini = IniFile::Parse("[S]\nk=" + wide + "\n");
   EXPECT_EQ(CodePointCount(ini.Get("S", "k", "")), 259u);
   EXPECT_EQ(ini.Get("S", "k", "").size(), 518u);
@@ -86,8 +88,31 @@ TEST(IniFileCacheTest, FollowsTheFileThroughEditsRemovalAndReturn) {
   EXPECT_EQ(cache.Value(file, "TEXT", "A", "#Error"), "back");
 }
 
+// Trusted, the cache answers from its last look without looking again,
+// until the time is up or the file is forgotten (a write of this process).
+TEST(IniFileCacheTest, TrustedAnswersLastUntilForgotten) {
+  testing::TempDir dir;
+  const std::filesystem::path file = dir / "user.ini";
+  constexpr auto kLong = std::chrono::hours(1);
+  IniFileCache cache;
+  EXPECT_EQ(cache.Find(file, "User", "A", kLong), std::nullopt);
+  testing::WriteBytes(file, "[User]\nA=first\n");
+  // A missing file was not kept: it is looked for again.
+  EXPECT_EQ(cache.Find(file, "User", "A", kLong), "first");
+  testing::WriteBytes(file, "[User]\nA=second\n");
+  EXPECT_EQ(cache.Find(file, "User", "A", kLong), "first");
+  EXPECT_EQ(cache.Value(file, "User", "A", "#Error", kLong), "first");
+  EXPECT_EQ(cache.Find(file, "User", "A"), "second");
+  testing::WriteBytes(file, "[User]\nA=third\n");
+  cache.Forget(file);
+  EXPECT_EQ(cache.Find(file, "User", "A", kLong), "third");
+  EXPECT_EQ(cache.Find(file, "User", "B", kLong), std::nullopt);
+}
+
 TEST(UnicodeTest, MalformedUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                        "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");  // truncated sequence
   EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("\xF0\x9F\x8E\xB9")), "\xF0\x9F\x8E\xB9");

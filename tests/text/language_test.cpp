@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "text/text_test_support.h"
 #include "text/unicode.h"
@@ -356,8 +358,10 @@ TEST(TextsTest, SeesAChoiceStoredElsewhereAtTheNextLookup) {
     ASSERT_TRUE(StoreLanguageChoice(user_key, 1).ok());
     EXPECT_EQ(texts.Text("MAIN_CAPTION"), "Tastatur");
   }
-  // A stored 0 is still settled to the system's language and written.
+  // A stored 0 is still settled to the system's language and written. Put
+  // there by hand, it is seen once the files are looked at again.
   WriteBytes(dir / "config" / "user.ini", "; by hand\n[User]\ndwLanguageId=dword:00000000\n");
+  std::this_thread::sleep_for(Texts::kFilesTrustedFor);
   EXPECT_EQ(texts.CurrentLanguageSlot(), 1);
   EXPECT_EQ(user_key.ReadDword(kUserKeySection, kLanguageIdValue), 0x0407u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -55,6 +56,20 @@ TEST_F(SettingsStoreTest, FirstWriteCreatesAPrivateFolder) {
   struct stat info {};
   ASSERT_EQ(::stat(file_.parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A trusting copy spares looking at the file, but never misses a write made
+// through the store it was copied from.
+TEST_F(SettingsStoreTest, TrustingCopySeesWritesOfItsStoreAtOnce) {
+  const SettingsStore trusting = store_.TrustingReadsFor(std::chrono::hours(1));
+  ASSERT_TRUE(store_.WriteDword(kUserKeySection, kLanguageIdValue, 0x0407));
+  EXPECT_EQ(trusting.ReadDword(kUserKeySection, kLanguageIdValue), 0x0407u);
+  ASSERT_TRUE(SettingsStore(store_).WriteDword(kUserKeySection, kLanguageIdValue, 0x0409));
+  EXPECT_EQ(trusting.ReadDword(kUserKeySection, kLanguageIdValue), 0x0409u);
+  // Another program's write waits for the time to pass; a plain read sees it.
+  WriteBytes(file_, "[User]\ndwLanguageId=dword:00000411\n");
+  EXPECT_EQ(trusting.ReadDword(kUserKeySection, kLanguageIdValue), 0x0409u);
+  EXPECT_EQ(store_.ReadDword(kUserKeySection, kLanguageIdValue), 0x0411u);
 }
 
 TEST(SettingsStoreNoFileTest, WritesFailAndReadsFindNothing) {
