@@ -48,6 +48,9 @@ class QPushButton;
 
 namespace kelvoran::ui {
 
+// The state surfaces a worker makes while the skin is applied (main_window.cpp).
+struct EarlySurfaces;
+
 struct MainWindowParts {
   std::filesystem::path layout_file;  // Skins/Main.ini
   MainTexts texts;
@@ -242,8 +245,8 @@ class MainWindow : public SkinnedDialog,
                      const std::vector<MacroLabel>& macros);
   static bool SameMacroLabels(const std::vector<MacroLabel>& a, const std::vector<MacroLabel>& b);
 
-  // Set-up.
-  void LoadSurfaces();
+  // Set-up. `early` holds the surfaces a worker made meanwhile (main_window.cpp).
+  void LoadSurfaces(EarlySurfaces early);
   void BuildKeyButtons();
   void BuildCommandButtons();
   void BuildIndicators();
