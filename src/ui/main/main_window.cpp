@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -16,8 +15,6 @@
 #include <QShortcut>
 
 #include <algorithm>
-#include <future>
-#include <system_error>
 
 #include "model/key_buttons.h"
 #include "ui/main/key_legend_paint.h"
@@ -32,17 +29,6 @@ namespace kelvoran::ui {
 namespace catalog = skin_catalog;
 namespace mc = main_controls;
 using main_controls::MainControl;
-
-// The state pictures the first frame shows, made on a worker from the layout
-// file alone so that they decode while the window thread applies the skin:
-// QImage work is safe off that thread. The surfaces' size comes from the
-// background picture's header; LoadSurfaces takes them only when it matches
-// the applied skin, and makes any missing one itself.
-struct EarlySurfaces {
-  QSize client;
-  // By the index in kMainStatePictures; empty where the worker made none.
-  std::vector<QImage> surfaces;
-};
 
 namespace {
 
@@ -72,49 +58,6 @@ QImage FacesPicture(SkinnedDialog& window, std::string_view name) {
     return window.LoadWindowStateSurface(name);
   }
   return std::move(picture).convertToFormat(QImage::Format_RGB32);
-}
-
-bool IsDeferredSurface(size_t index) {
-  return index == catalog::kMainOverSurface || index == catalog::kMainDownSurface;
-}
-
-EarlySurfaces MakeEarlySurfaces(const std::filesystem::path& layout_file) {
-  EarlySurfaces made;
-  const SkinLayout layout = SkinLayout::Load(layout_file);
-  const std::optional<std::string> main_name = layout.MainPicture();
-  const std::optional<std::filesystem::path> main_path =
-      main_name ? layout.PicturePath(*main_name) : std::nullopt;
-  if (!main_path) {
-    return made;
-  }
-  QImageReader header(QString::fromStdString(main_path->string()));
-  header.setAutoTransform(false);
-  made.client = header.size();
-  if (!made.client.isValid()) {
-    return made;
-  }
-  made.surfaces.resize(catalog::kMainStatePictures.size());
-  for (size_t i = 0; i < catalog::kMainStatePictures.size(); ++i) {
-    if (IsDeferredSurface(i)) {
-      continue;
-    }
-    std::optional<QImage> surface =
-        LoadStateSurface(layout.PicturePath(catalog::kMainStatePictures[i]), made.client);
-    if (surface) {
-      made.surfaces[i] = std::move(*surface);
-    }
-  }
-  return made;
-}
-
-// Started on a worker; none (the window thread makes them) when no thread
-// can be had.
-std::future<EarlySurfaces> StartEarlySurfaces(const std::filesystem::path& layout_file) {
-  try {
-    return std::async(std::launch::async, MakeEarlySurfaces, layout_file);
-  } catch (const std::system_error&) {
-    return {};
-  }
 }
 
 template <typename Id, size_t N>
@@ -173,12 +116,11 @@ bool MainWindow::SetUpForOpening() {
   if (set_up_) {
     return true;
   }
-  std::future<EarlySurfaces> early = StartEarlySurfaces(LayoutFile());
   if (!SkinnedDialog::SetUpForOpening()) {
     return false;
   }
   RegisterFontFallbacks();
-  LoadSurfaces(early.valid() ? early.get() : EarlySurfaces());
+  LoadSurfaces();
   BuildKeyButtons();
   BuildCommandButtons();
   BuildIndicators();
@@ -196,16 +138,12 @@ bool MainWindow::SetUpForOpening() {
   return true;
 }
 
-void MainWindow::LoadSurfaces(EarlySurfaces early) {
-  const bool early_fits = early.client == Background().size();
+void MainWindow::LoadSurfaces() {
   for (size_t i = 0; i < catalog::kMainStatePictures.size(); ++i) {
     const std::string_view name = catalog::kMainStatePictures[i];
-    if (IsDeferredSurface(i)) {
+    if (i == catalog::kMainOverSurface || i == catalog::kMainDownSurface) {
       surfaces_.emplace_back();
       deferred_surfaces_.push_back(DeferWindowStateSurface(name));
-    } else if (early_fits && i < early.surfaces.size() && !early.surfaces[i].isNull()) {
-      surfaces_.push_back(std::move(early.surfaces[i]));
-      deferred_surfaces_.emplace_back();
     } else {
       surfaces_.push_back(LoadWindowStateSurface(name));
       deferred_surfaces_.emplace_back();

@@ -48,9 +48,6 @@ class QPushButton;
 
 namespace kelvoran::ui {
 
-// The state surfaces a worker makes while the skin is applied (main_window.cpp).
-struct EarlySurfaces;
-
 struct MainWindowParts {
   std::filesystem::path layout_file;  // Skins/Main.ini
   MainTexts texts;
@@ -245,8 +242,8 @@ class MainWindow : public SkinnedDialog,
                      const std::vector<MacroLabel>& macros);
   static bool SameMacroLabels(const std::vector<MacroLabel>& a, const std::vector<MacroLabel>& b);
 
-  // Set-up. `early` holds the surfaces a worker made meanwhile (main_window.cpp).
-  void LoadSurfaces(EarlySurfaces early);
+  // Set-up.
+  void LoadSurfaces();
   void BuildKeyButtons();
   void BuildCommandButtons();
   void BuildIndicators();
