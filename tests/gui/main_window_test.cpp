@@ -386,6 +386,42 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Key("1")->TooltipText(), QString("1"));
   }
 
+  // A refresh makes again only the names whose key changed; each kind of
+  // change after the first refresh still reaches the buttons.
+  void KeyButtonsFollowLaterChanges() {
+    Fixture f;
+    f.store->SetAssignment(0, 258, KeyAssignmentOf(model::AssignmentType::kPlayMacro, 4));
+    f.store->SetMacros({{4, "Deploy"}});
+    f.window->RefreshKeyButtons();
+    QCOMPARE(f.Key("ESC")->accessibleName(), QString("Esc"));
+    QCOMPARE(f.Key("G3")->accessibleName(), QString("G3, assigned Deploy"));
+
+    f.store->SetAssignment(0, 1, KeyAssignmentOf(model::AssignmentType::kDisabled, 0));
+    f.window->RefreshKeyButtons();
+    QCOMPARE(f.Key("ESC")->accessibleName(), QString("Esc, assigned disabled"));
+    QVERIFY(f.Key("ESC")->IsActive());
+
+    // A renamed macro renames the keys that play it.
+    f.store->SetMacros({{4, "Release"}});
+    f.window->RefreshKeyButtons();
+    QCOMPARE(f.Key("G3")->accessibleName(), QString("G3, assigned Release"));
+
+    // The lighting panel clears the marks while it paints; a refresh with
+    // no change of the store brings them back.
+    f.Key("ESC")->SetActive(false);
+    f.Key("G3")->SetActive(false);
+    f.window->RefreshKeyButtons();
+    QVERIFY(f.Key("ESC")->IsActive());
+    QVERIFY(f.Key("G3")->IsActive());
+
+    // Another profile shows its own keys.
+    f.store->SetCurrent(1);
+    f.window->RefreshKeyButtons();
+    QCOMPARE(f.Key("ESC")->accessibleName(), QString("Esc"));
+    QCOMPARE(f.Key("G3")->accessibleName(), QString("G3"));
+    QVERIFY(!f.Key("ESC")->IsActive());
+  }
+
   // The profile button names the keyboard's active profile as its own
   // button does, never the working file.
   void ProfileButtonNamesTheActiveProfile_data() {

@@ -480,7 +480,10 @@ void MainWindow::ApplyLanguage(int slot) {
   arrow_buttons_[0]->SetTooltip(TextOf(text, "PROFILE_PREVIOUS_TIP"), true);
   arrow_buttons_[1]->SetTooltip(TextOf(text, "PROFILE_NEXT_TIP"), true);
   RefreshProfileDisplay();
+  // Every key's name is in the language: all are made again.
+  shown_keys_.reset();
   RefreshKeyButtons();
+  ApplyFlip();
   seams_.lighting->ApplyLanguage(slot);
 }
 
@@ -508,27 +511,56 @@ void MainWindow::RefreshKeyButtons() {
   }
   // A copy taken under the store lock, which no transfer holds: safe while
   // the worker writes.
-  const model::ProfileAssignments records = presenter_.Store().Assignments(DisplayedProfile());
-  std::optional<std::vector<MacroLabel>> macros;
+  const int profile = DisplayedProfile();
+  const model::ProfileAssignments records = presenter_.Store().Assignments(profile);
+  const bool plays_macro =
+      std::any_of(records.begin(), records.end(), [](const model::KeyAssignment& record) {
+        return record.type == model::AssignmentType::kPlayMacro;
+      });
+  // Copied only when a key plays one: a hundred names cost more than the rest.
+  std::vector<MacroLabel> macros =
+      plays_macro ? presenter_.Store().MacroLabels() : std::vector<MacroLabel>();
+  // A name is made again only when what it says may have changed: making
+  // them all costs more than an edit's whole repaint.
+  const bool rename_all = !shown_keys_ || shown_keys_->profile != profile ||
+                          !SameMacroLabels(shown_keys_->macros, macros);
   for (const model::KeyButton& key : model::PaintableButtons()) {
     const std::optional<uint16_t> record = RecordOfButton(key.button_id);
-    SkinButton* button = KeyButton(key.button_id);
     if (!record) {
       continue;
     }
+    SkinButton* button = KeyButton(key.button_id);
     const model::KeyAssignment& assignment = records[*record];
-    button->SetActive(assignment.type != model::AssignmentType::kDefault);
-    // Made when shown: a hundred texts at every repaint cost more than the
-    // few a pointer ever rests on.
-    button->SetTooltipSource([this, id = key.button_id] { return KeyTooltipText(id); });
-    if (assignment.type == model::AssignmentType::kPlayMacro && !macros) {
-      macros = presenter_.Store().MacroLabels();  // copied once, only when a key plays one
+    // The lighting panel clears the marks while it paints: the button's own
+    // state is compared, not the last one shown.
+    const bool active = assignment.type != model::AssignmentType::kDefault;
+    if (button->IsActive() != active) {
+      button->SetActive(active);
     }
-    button->setAccessibleName(QString::fromStdString(
-        AccessibleKeyName(key.button_id, assignment, macros ? *macros : std::vector<MacroLabel>(),
-                          parts_.texts.text, parts_.legends)));
+    if (rename_all || shown_keys_->records[*record] != assignment) {
+      NameKeyButton(*button, key.button_id, assignment, macros);
+    }
   }
-  ApplyFlip();
+  shown_keys_ = ShownKeys{profile, records, std::move(macros)};
+  UpdateControlStates();
+}
+
+bool MainWindow::SameMacroLabels(const std::vector<MacroLabel>& a,
+                                 const std::vector<MacroLabel>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const MacroLabel& x, const MacroLabel& y) {
+                      return x.id == y.id && x.name == y.name && x.cycles == y.cycles;
+                    });
+}
+
+void MainWindow::NameKeyButton(SkinButton& button, uint16_t button_id,
+                               const model::KeyAssignment& assignment,
+                               const std::vector<MacroLabel>& macros) {
+  // Made when shown: a hundred texts at every repaint cost more than the
+  // few a pointer ever rests on.
+  button.SetTooltipSource([this, button_id] { return KeyTooltipText(button_id); });
+  button.setAccessibleName(QString::fromStdString(
+      AccessibleKeyName(button_id, assignment, macros, parts_.texts.text, parts_.legends)));
 }
 
 QString MainWindow::KeyTooltipText(uint16_t button_id) {
@@ -552,7 +584,11 @@ void MainWindow::RefreshGKeyButtons() {
   const model::ProfileAssignments records = presenter_.Store().Assignments(DisplayedProfile());
   for (size_t g = 0; g < model::kGKeyButtonIds.size(); ++g) {
     const model::KeyAssignment& record = records[model::kFirstGKeyRecord + g];
-    KeyButton(model::kGKeyButtonIds[g])->SetActive(record.type != model::AssignmentType::kDefault);
+    SkinButton* button = KeyButton(model::kGKeyButtonIds[g]);
+    const bool active = record.type != model::AssignmentType::kDefault;
+    if (button->IsActive() != active) {
+      button->SetActive(active);  // each mark set again would repaint its key
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,10 @@ class MainWindow : public SkinnedDialog,
 
   // A key button's tooltip as the store holds its key now.
   QString KeyTooltipText(uint16_t button_id);
+  // Its screen reader's name and tooltip for `assignment`.
+  void NameKeyButton(SkinButton& button, uint16_t button_id, const model::KeyAssignment& assignment,
+                     const std::vector<MacroLabel>& macros);
+  static bool SameMacroLabels(const std::vector<MacroLabel>& a, const std::vector<MacroLabel>& b);
 
   // Set-up.
   void LoadSurfaces();
@@ -295,6 +300,15 @@ class MainWindow : public SkinnedDialog,
   QAction* undo_action_ = nullptr;
   QAction* redo_action_ = nullptr;
   QAction* backup_action_ = nullptr;
+
+  // What the key buttons' names were made from; none before the first
+  // refresh and after a change of language.
+  struct ShownKeys {
+    int profile = -1;
+    model::ProfileAssignments records{};
+    std::vector<MacroLabel> macros;
+  };
+  std::optional<ShownKeys> shown_keys_;
 
   int flip_ = 0;
   int language_slot_ = 0;
