@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ui/skin/freed_memory.h"
 #include "ui/skin/skin_style.h"
 
 namespace kelvoran::ui {
@@ -66,7 +67,10 @@ SkinnedDialog::SkinnedDialog(std::filesystem::path layout_file, QWidget* parent)
   SetShaping(ShapingForPlatform(QGuiApplication::platformName()));
 }
 
-SkinnedDialog::~SkinnedDialog() = default;
+SkinnedDialog::~SkinnedDialog() {
+  // The pictures and controls go with the window.
+  ReturnFreedMemorySoon();
+}
 
 void SkinnedDialog::SetFailurePolicy(SkinFailurePolicy policy) {
   failure_policy_ = policy ? std::move(policy) : ProgramFailurePolicy();
@@ -109,6 +113,8 @@ int SkinnedDialog::exec() {
 void SkinnedDialog::done(int result) {
   background_ = QImage();
   QDialog::done(result);
+  // After whatever the window frees as it closes.
+  ReturnFreedMemorySoon();
 }
 
 bool SkinnedDialog::SetUpForOpening() {
