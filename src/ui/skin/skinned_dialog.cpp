@@ -162,7 +162,11 @@ bool SkinnedDialog::ApplyWindowSkin() {
     Fail(SkinFailure::kMask, mask_path ? *mask_path : layout_file_);
     return false;
   }
-  background_ = background.convertToFormat(QImage::Format_RGB32);
+  // Three bytes a pixel rather than four: the picture is opaque, and it is
+  // kept while the window is open.
+  background_ = std::move(background)
+                    .convertToFormat(QImage::Format_RGB32)
+                    .convertToFormat(QImage::Format_RGB888);
   // The native widgets on the window (menus, list popups, headers) and the
   // boxes it opens look like it.
   UseSkinColours(*this, SkinColoursOf(background_));
