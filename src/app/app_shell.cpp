@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/hyper_link.h"
+#include "ui/skin/freed_memory.h"
 
 namespace kelvoran::app {
 
@@ -270,6 +271,7 @@ bool AppShell::ShowAboutBox() {
     if (about_box_ == box) {
       about_box_ = nullptr;
     }
+    ui::ReturnFreedMemorySoon();
   });
   box->show();
   box->HandleLanguageMessage(MakeMessage(kUmLanguage, language_slot_));

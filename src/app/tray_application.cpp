@@ -11,6 +11,7 @@
 #include "text/user_folder.h"
 #include "ui/editors/key_capture.h"
 #include "ui/main/main_controls.h"
+#include "ui/skin/freed_memory.h"
 #include "ui/skin/skin_catalog.h"
 #include "xkb/layout_keymap.h"
 
@@ -80,6 +81,8 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
       legends_(ReadKeyLegends()),
       key_editor_(KeyEditorPartsOf(options_, texts_, legends_)) {
+  // Before the first picture is decoded.
+  ui::KeepLargeBlocksReturnable();
   MoveOldUserFolder(options_.env);
   // The per-user folder and its colour-set files are made on the first run.
   if (text::BuildUserPaths(paths_, options_.env)) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ui/skin/freed_memory.h"
 #include "ui/skin/skin_style.h"
 
 namespace kelvoran::ui {
@@ -66,7 +67,10 @@ SkinnedDialog::SkinnedDialog(std::filesystem::path layout_file, QWidget* parent)
   SetShaping(ShapingForPlatform(QGuiApplication::platformName()));
 }
 
-SkinnedDialog::~SkinnedDialog() = default;
+SkinnedDialog::~SkinnedDialog() {
+  // The pictures and controls go with the window.
+  ReturnFreedMemorySoon();
+}
 
 void SkinnedDialog::SetFailurePolicy(SkinFailurePolicy policy) {
   failure_policy_ = policy ? std::move(policy) : ProgramFailurePolicy();
@@ -109,6 +113,8 @@ int SkinnedDialog::exec() {
 void SkinnedDialog::done(int result) {
   background_ = QImage();
   QDialog::done(result);
+  // After whatever the window frees as it closes.
+  ReturnFreedMemorySoon();
 }
 
 bool SkinnedDialog::SetUpForOpening() {
@@ -156,7 +162,11 @@ bool SkinnedDialog::ApplyWindowSkin() {
     Fail(SkinFailure::kMask, mask_path ? *mask_path : layout_file_);
     return false;
   }
-  background_ = background.convertToFormat(QImage::Format_RGB32);
+  // Three bytes a pixel rather than four: the picture is opaque, and it is
+  // kept while the window is open.
+  background_ = std::move(background)
+                    .convertToFormat(QImage::Format_RGB32)
+                    .convertToFormat(QImage::Format_RGB888);
   // The native widgets on the window (menus, list popups, headers) and the
   // boxes it opens look like it.
   UseSkinColours(*this, SkinColoursOf(background_));
@@ -195,6 +205,12 @@ std::shared_ptr<DeferredSurface> SkinnedDialog::DeferWindowStateSurface(
     std::string_view relative_name) {
   return std::make_shared<DeferredSurface>(
       [this, relative_name] { return LoadWindowStateSurface(relative_name); });
+}
+
+std::shared_ptr<DeferredSurface> SkinnedDialog::DeferWindowStateParts(
+    std::string_view relative_name) {
+  return std::make_shared<DeferredSurface>(
+      [this, relative_name] { return LoadWindowStateSurface(relative_name); }, true);
 }
 
 std::vector<std::shared_ptr<DeferredSurface>> SkinnedDialog::DeferWindowStateSurfaces(
