@@ -497,7 +497,7 @@ class MainWindowTest : public QObject {
       button->grab();
       QCOMPARE(button->LastFace(), ui::ButtonFace::kHover);
       const QRect place(button->SourcePosition() - QPoint(1, 1), button->size());
-      QCOMPARE(button->Faces().hover, over.copy(place).convertToFormat(QImage::Format_RGB888));
+      QCOMPARE(button->Faces().hover, over.copy(place));
     }
     const ui::ButtonFaces& faces = first->Faces();
     QVERIFY(faces.hover != faces.normal);

@@ -239,7 +239,7 @@ class SkinButtonTest : public QObject {
       reference.SetFaces(c.source, ButtonFaces{whole, {}, {}, whole, {}});
       QCOMPARE(cut.grab().toImage(), reference.grab().toImage());
       const QRect place = QRect(c.source - QPoint(1, 1), c.size) & whole.rect();
-      QCOMPARE(cut.Faces().normal, whole.copy(place).convertToFormat(QImage::Format_RGB888));
+      QCOMPARE(cut.Faces().normal, whole.copy(place));
       cut.setEnabled(false);
       reference.setEnabled(false);
       QCOMPARE(cut.grab().toImage(), reference.grab().toImage());
@@ -259,8 +259,7 @@ class SkinButtonTest : public QObject {
     moved.SetSourcePosition(QPoint(31, 41));
     moved.grab();
     QCOMPARE(loads, 2);
-    QCOMPARE(moved.Faces().normal,
-             whole.copy(QRect(30, 40, 20, 10)).convertToFormat(QImage::Format_RGB888));
+    QCOMPARE(moved.Faces().normal, whole.copy(QRect(30, 40, 20, 10)));
   }
 
   void MissingSurfaceDrawsNothingOfItsOwn() {

@@ -419,9 +419,6 @@ void SkinButton::CutPart(size_t index, QImage& face) {
   // What lies outside the whole surface is not drawn, cut or not.
   const QRect part = wanted & whole.rect();
   face = part.isEmpty() ? QImage() : whole.copy(part);
-  // An opaque part keeps the same pixels in three bytes each instead of four.
-  if (face.format() == QImage::Format_RGB32)
-    face = std::move(face).convertToFormat(QImage::Format_RGB888);
   part_origins_[index] = part.topLeft();
   cut_for_[index] = wanted;
 }
