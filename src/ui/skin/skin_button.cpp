@@ -148,34 +148,6 @@ bool IsEnterKey(int key) {
 
 }  // namespace
 
-// Receives the queued release of a parts-only surface; owned by the surface,
-// so a release still queued when the surface goes is dropped with it.
-class DeferredSurface::Releaser : public QObject {
- public:
-  explicit Releaser(DeferredSurface& surface) : surface_(surface) {}
-
-  static QEvent::Type EventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-  }
-
-  bool event(QEvent* event) override {
-    if (event->type() != EventType())
-      return QObject::event(event);
-    surface_.release_queued_ = false;
-    surface_.Release();
-    return true;
-  }
-
- private:
-  DeferredSurface& surface_;
-};
-
-DeferredSurface::DeferredSurface(Loader load, bool parts_only)
-    : load_(std::move(load)), parts_only_(parts_only) {}
-
-DeferredSurface::~DeferredSurface() = default;
-
 const QImage& DeferredSurface::Image() {
   if (!loaded_) {
     loaded_ = true;
@@ -192,15 +164,16 @@ void DeferredSurface::Release() {
 }
 
 void DeferredSurface::ReleaseWhenIdle() {
-  if (release_queued_ || QCoreApplication::instance() == nullptr)
+  std::weak_ptr<DeferredSurface> self = weak_from_this();
+  if (release_queued_ || self.expired() || QCoreApplication::instance() == nullptr)
     return;
-  if (!releaser_)
-    releaser_ = std::make_unique<Releaser>(*this);
   release_queued_ = true;
-  // Ahead of what is queued already: the paint that loaded the picture is
-  // over by the time any of it runs.
-  QCoreApplication::postEvent(releaser_.get(), new QEvent(Releaser::EventType()),
-                              Qt::HighEventPriority);
+  QTimer::singleShot(0, QCoreApplication::instance(), [self] {
+    if (std::shared_ptr<DeferredSurface> surface = self.lock()) {
+      surface->release_queued_ = false;
+      surface->Release();
+    }
+  });
 }
 
 ButtonFace ChooseButtonFace(const ButtonFaceInputs& in) {

@@ -37,16 +37,14 @@ struct ButtonFaces {
 // mouse costs nothing until then. Window thread only.
 //
 // With `parts_only`, each button keeps only the part it draws, and the whole
-// picture is forgotten as soon as control is back in the event loop, before
-// other queued work: the buttons painted together cut their parts from one
+// picture is forgotten once control is back in the event loop (when made by
+// std::make_shared): the buttons painted together cut their parts from one
 // decoding, and a window-sized picture is not held for a few small buttons.
-class DeferredSurface {
+class DeferredSurface : public std::enable_shared_from_this<DeferredSurface> {
  public:
   using Loader = std::function<QImage()>;
-  explicit DeferredSurface(Loader load, bool parts_only = false);
-  ~DeferredSurface();
-  DeferredSurface(const DeferredSurface&) = delete;
-  DeferredSurface& operator=(const DeferredSurface&) = delete;
+  explicit DeferredSurface(Loader load, bool parts_only = false)
+      : load_(std::move(load)), parts_only_(parts_only) {}
 
   // Loads on the first call; a load that gives a null image is not repeated.
   const QImage& Image();
@@ -56,7 +54,6 @@ class DeferredSurface {
   void Release();
 
  private:
-  class Releaser;
   void ReleaseWhenIdle();
 
   Loader load_;
@@ -64,7 +61,6 @@ class DeferredSurface {
   bool loaded_ = false;
   bool parts_only_ = false;
   bool release_queued_ = false;
-  std::unique_ptr<Releaser> releaser_;
 };
 
 // Deferred sources of the five faces, in the order of ButtonFaces; null where
