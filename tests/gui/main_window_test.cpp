@@ -477,30 +477,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.window->ShownProfile(), to);
   }
 
-  // Each key button keeps only its own part of a state picture, cut when the
-  // face is first drawn: the faces seen only under the mouse cost nothing
-  // until then, and a part shows the picture at the button's place.
-  void KeyButtonsKeepTheirOwnPartOfEachPicture() {
+  // The faces only seen under the mouse are read from the skin at the first
+  // hover or press, and every key button then shows the same picture.
+  void KeyFacesUnderTheMouseLoadOnFirstUse() {
     Fixture f;
     QVERIFY(f.init_ok);
     const auto keys = model::OrdinaryKeyButtons();
     ui::SkinButton* first = f.KeyButton(keys.front().button_id);
     ui::SkinButton* last = f.KeyButton(keys.back().button_id);
-    first->grab();
     QVERIFY(!first->Faces().normal.isNull());
     QVERIFY(first->Faces().hover.isNull());
     QVERIFY(first->Faces().pressed.isNull());
-    const QImage over = f.window->LoadWindowStateSurface("main_over.jpg");
     for (ui::SkinButton* button : {first, last}) {
       QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
       QCoreApplication::sendEvent(button, &enter);
       button->grab();
       QCOMPARE(button->LastFace(), ui::ButtonFace::kHover);
-      const QRect place(button->SourcePosition() - QPoint(1, 1), button->size());
-      QCOMPARE(button->Faces().hover, over.copy(place));
     }
     const ui::ButtonFaces& faces = first->Faces();
+    QVERIFY(!faces.hover.isNull());
     QVERIFY(faces.hover != faces.normal);
+    QCOMPARE(last->Faces().hover.constBits(), faces.hover.constBits());
     QVERIFY(faces.pressed.isNull());
     first->setDown(true);
     first->grab();

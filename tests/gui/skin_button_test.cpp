@@ -207,61 +207,6 @@ class SkinButtonTest : public QObject {
     QVERIFY(second.Faces().pressed.isNull());
   }
 
-  // A parts-only surface: buttons painted together cut their parts from one
-  // decoding, draw exactly what the whole surface would give (a part reaching
-  // past its edge included), share a part between faces, forget the whole
-  // picture once the event loop runs, and cut again after a move.
-  void PartsOnlySurfaceKeepsEachButtonsOwnPart() {
-    QImage whole(QSize(100, 60), QImage::Format_RGB32);
-    for (int y = 0; y < whole.height(); ++y) {
-      for (int x = 0; x < whole.width(); ++x)
-        whole.setPixel(x, y, qRgb(x * 2, y * 4, (x * y) % 256));
-    }
-    int loads = 0;
-    auto parts = std::make_shared<DeferredSurface>(
-        [&] {
-          ++loads;
-          return whole;
-        },
-        true);
-    struct Case {
-      QPoint source;
-      QSize size;
-    };
-    const Case cases[] = {{{11, 21}, {20, 10}}, {{91, 51}, {20, 20}}, {{1, 1}, {100, 60}}};
-    for (const Case& c : cases) {
-      SkinButton cut;
-      SkinButton reference;
-      for (SkinButton* button : {&cut, &reference})
-        button->resize(c.size);
-      cut.SetFaces(c.source, ButtonFaces{});
-      cut.SetDeferredFaces({parts, nullptr, nullptr, parts, nullptr});
-      reference.SetFaces(c.source, ButtonFaces{whole, {}, {}, whole, {}});
-      QCOMPARE(cut.grab().toImage(), reference.grab().toImage());
-      const QRect place = QRect(c.source - QPoint(1, 1), c.size) & whole.rect();
-      QCOMPARE(cut.Faces().normal, whole.copy(place));
-      cut.setEnabled(false);
-      reference.setEnabled(false);
-      QCOMPARE(cut.grab().toImage(), reference.grab().toImage());
-      QCOMPARE(cut.Faces().disabled.constBits(), cut.Faces().normal.constBits());
-    }
-    QCOMPARE(loads, 1);
-    QVERIFY(parts->Loaded());
-    QCoreApplication::processEvents();
-    QVERIFY(!parts->Loaded());
-
-    SkinButton moved;
-    moved.resize(20, 10);
-    moved.SetFaces(QPoint(11, 21), ButtonFaces{});
-    moved.SetDeferredFaces({parts, nullptr, nullptr, nullptr, nullptr});
-    moved.grab();
-    QCOMPARE(loads, 2);
-    moved.SetSourcePosition(QPoint(31, 41));
-    moved.grab();
-    QCOMPARE(loads, 2);
-    QCOMPARE(moved.Faces().normal, whole.copy(QRect(30, 40, 20, 10)));
-  }
-
   void MissingSurfaceDrawsNothingOfItsOwn() {
     SkinButton button;
     button.resize(20, 20);

@@ -139,11 +139,15 @@ bool MainWindow::SetUpForOpening() {
 }
 
 void MainWindow::LoadSurfaces() {
-  // Each button keeps only its own part of a state picture: the whole
-  // pictures are decoded when first drawn and not kept.
-  for (const std::string_view name : catalog::kMainStatePictures) {
-    surfaces_.emplace_back();
-    deferred_surfaces_.push_back(DeferWindowStateParts(name));
+  for (size_t i = 0; i < catalog::kMainStatePictures.size(); ++i) {
+    const std::string_view name = catalog::kMainStatePictures[i];
+    if (i == catalog::kMainOverSurface || i == catalog::kMainDownSurface) {
+      surfaces_.emplace_back();
+      deferred_surfaces_.push_back(DeferWindowStateSurface(name));
+    } else {
+      surfaces_.push_back(LoadWindowStateSurface(name));
+      deferred_surfaces_.emplace_back();
+    }
   }
   // The second set holds the same pictures; the images share their pixels.
   second_surfaces_ = surfaces_;
@@ -631,10 +635,8 @@ void MainWindow::ApplyFlip() {
   }
   // The plate shows the first picture set for flip 0, the second for flip 1.
   const std::vector<QImage>& set = flip_ == 0 ? surfaces_ : second_surfaces_;
-  const catalog::FaceOrder& order = catalog::kMainButtonGroups[1].faces;
-  SkinButton* plate = Control(MainControl::kFlipPlate);
-  plate->SetStateSurfaces(FacesFrom(set, order));
-  plate->SetDeferredFaces(DeferredFacesFrom(deferred_surfaces_, order));
+  Control(MainControl::kFlipPlate)
+      ->SetStateSurfaces(FacesFrom(set, catalog::kMainButtonGroups[1].faces));
 }
 
 // ---- Enabled states ----

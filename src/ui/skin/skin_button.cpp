@@ -3,7 +3,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -12,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
-#include <QTimer>
 #include <QToolTip>
 
 #include <cmath>
@@ -152,8 +150,6 @@ const QImage& DeferredSurface::Image() {
   if (!loaded_) {
     loaded_ = true;
     image_ = load_();
-    if (parts_only_)
-      ReleaseWhenIdle();
   }
   return image_;
 }
@@ -161,19 +157,6 @@ const QImage& DeferredSurface::Image() {
 void DeferredSurface::Release() {
   image_ = QImage();
   loaded_ = false;
-}
-
-void DeferredSurface::ReleaseWhenIdle() {
-  std::weak_ptr<DeferredSurface> self = weak_from_this();
-  if (release_queued_ || self.expired() || QCoreApplication::instance() == nullptr)
-    return;
-  release_queued_ = true;
-  QTimer::singleShot(0, QCoreApplication::instance(), [self] {
-    if (std::shared_ptr<DeferredSurface> surface = self.lock()) {
-      surface->release_queued_ = false;
-      surface->Release();
-    }
-  });
 }
 
 ButtonFace ChooseButtonFace(const ButtonFaceInputs& in) {
@@ -204,8 +187,6 @@ void SkinButton::SetFaces(QPoint source, const ButtonFaces& faces) {
   source_ = source;
   faces_ = faces;
   deferred_ = {};
-  part_origins_ = {};
-  cut_for_ = {};
   hovered_ = false;
   UpdateOpaquePaint();
   setDown(false);
@@ -215,8 +196,6 @@ void SkinButton::SetFaces(QPoint source, const ButtonFaces& faces) {
 void SkinButton::SetStateSurfaces(const ButtonFaces& faces) {
   faces_ = faces;
   deferred_ = {};
-  part_origins_ = {};
-  cut_for_ = {};
   update();
 }
 
@@ -234,7 +213,6 @@ void SkinButton::ReleaseDeferredFaces() {
     if (!last_surface_.isNull() && last_surface_.cacheKey() == faces[i]->cacheKey())
       last_surface_ = QImage();
     *faces[i] = QImage();
-    ForgetPart(i);
   }
   update();
 }
@@ -285,16 +263,11 @@ void SkinButton::SetFrame(const QColor& color, bool frame_mode) {
   update();
 }
 
-QRect SkinButton::SourceRect() const {
-  // Faces are cut one pixel up and to the left of the source position.
-  return QRect(source_ - QPoint(1, 1), size());
-}
-
 void SkinButton::UpdateOpaquePaint() {
   // An outlined face covers every pixel, so Qt need not paint the window
   // beneath it first: most of an animated preview frame's cost.
   const bool covered = !last_surface_.isNull() &&
-                       last_surface_.rect().translated(last_origin_).contains(SourceRect());
+                       last_surface_.rect().contains(QRect(source_ - QPoint(1, 1), size()));
   setAttribute(Qt::WA_OpaquePaintEvent, frame_mode_ && covered);
 }
 
@@ -358,47 +331,11 @@ const QImage& SkinButton::SurfaceFor(ButtonFace face) {
     case ButtonFace::kNormal:
       break;
   }
-  const auto index = static_cast<size_t>(FaceIndex(face));
-  const std::shared_ptr<DeferredSurface>& deferred = deferred_[index];
-  if (!deferred)
-    return *surface;
-  if (!deferred->PartsOnly()) {
-    // Kept after the load, so the face can be released and loaded again.
-    if (surface->isNull())
-      *surface = deferred->Image();
-    return *surface;
-  }
-  // A part cut for another place or size is cut again.
-  if (cut_for_[index] != SourceRect()) {
-    *surface = QImage();
-    CutPart(index, *surface);
-  }
+  std::shared_ptr<DeferredSurface>& deferred = deferred_[static_cast<size_t>(FaceIndex(face))];
+  // Kept after the load, so the face can be released and loaded again.
+  if (surface->isNull() && deferred)
+    *surface = deferred->Image();
   return *surface;
-}
-
-void SkinButton::CutPart(size_t index, QImage& face) {
-  const QRect wanted = SourceRect();
-  const QImage* faces[] = {&faces_.normal, &faces_.hover, &faces_.pressed, &faces_.disabled,
-                           &faces_.active};
-  for (size_t other = 0; other < deferred_.size(); ++other) {
-    if (other != index && deferred_[other] == deferred_[index] && cut_for_[other] == wanted) {
-      face = *faces[other];
-      part_origins_[index] = part_origins_[other];
-      cut_for_[index] = wanted;
-      return;
-    }
-  }
-  const QImage& whole = deferred_[index]->Image();
-  // What lies outside the whole surface is not drawn, cut or not.
-  const QRect part = wanted & whole.rect();
-  face = part.isEmpty() ? QImage() : whole.copy(part);
-  part_origins_[index] = part.topLeft();
-  cut_for_[index] = wanted;
-}
-
-void SkinButton::ForgetPart(size_t index) {
-  part_origins_[index] = QPoint();
-  cut_for_[index] = QRect();
 }
 
 QColor SkinButton::TextColorFor(ButtonFace face) const {
@@ -408,22 +345,18 @@ QColor SkinButton::TextColorFor(ButtonFace face) const {
 void SkinButton::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   ButtonFace face = CurrentFace();
-  const QRect source_rect = SourceRect();
+  // Faces are cut one pixel up and to the left of the source position.
+  QRect source_rect(source_ - QPoint(1, 1), size());
   if (frame_mode_) {
     // The face drawn before stays under the outline, as an unerased button would.
     if (!last_surface_.isNull())
-      painter.drawImage(QPoint(0, 0), last_surface_, source_rect.translated(-last_origin_));
+      painter.drawImage(QPoint(0, 0), last_surface_, source_rect);
     DrawFrame(painter);
   } else {
     const QImage& surface = SurfaceFor(face);
-    const int index = FaceIndex(face);
-    const bool part = face != ButtonFace::kToggleOff && face != ButtonFace::kToggleOn &&
-                      cut_for_[static_cast<size_t>(index)].isValid();
-    const QPoint origin = part ? part_origins_[static_cast<size_t>(index)] : QPoint();
     if (!surface.isNull())
-      painter.drawImage(QPoint(0, 0), surface, source_rect.translated(-origin));
+      painter.drawImage(QPoint(0, 0), surface, source_rect);
     last_surface_ = surface;
-    last_origin_ = origin;
   }
   last_face_ = face;
   if (text_style_.draw_text)

@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
-#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -35,32 +34,21 @@ struct ButtonFaces {
 // A state surface decoded the first time a button draws it, then kept: the
 // buttons given it share that one picture. A surface only seen under the
 // mouse costs nothing until then. Window thread only.
-//
-// With `parts_only`, each button keeps only the part it draws, and the whole
-// picture is forgotten once control is back in the event loop (when made by
-// std::make_shared): the buttons painted together cut their parts from one
-// decoding, and a window-sized picture is not held for a few small buttons.
-class DeferredSurface : public std::enable_shared_from_this<DeferredSurface> {
+class DeferredSurface {
  public:
   using Loader = std::function<QImage()>;
-  explicit DeferredSurface(Loader load, bool parts_only = false)
-      : load_(std::move(load)), parts_only_(parts_only) {}
+  explicit DeferredSurface(Loader load) : load_(std::move(load)) {}
 
   // Loads on the first call; a load that gives a null image is not repeated.
   const QImage& Image();
   bool Loaded() const { return loaded_; }
-  bool PartsOnly() const { return parts_only_; }
   // Forgets the picture; the next Image() loads it again.
   void Release();
 
  private:
-  void ReleaseWhenIdle();
-
   Loader load_;
   QImage image_;
   bool loaded_ = false;
-  bool parts_only_ = false;
-  bool release_queued_ = false;
 };
 
 // Deferred sources of the five faces, in the order of ButtonFaces; null where
@@ -160,8 +148,7 @@ class SkinButton : public QAbstractButton {
   const ButtonTextStyle& TextStyle() const { return text_style_; }
   QString TooltipText() const { return tooltip_source_ ? tooltip_source_() : tooltip_text_; }
   bool IsTooltipActive() const { return tooltip_active_; }
-  // What is drawn for `face`, a deferred surface loaded if need be: a whole
-  // surface, or for a parts-only surface the part this button draws.
+  // What is drawn for `face`, a deferred surface loaded if need be.
   const QImage& SurfaceFor(ButtonFace face);
   // The face chosen at the last drawing (normal before the first one).
   ButtonFace LastFace() const { return last_face_; }
@@ -185,21 +172,9 @@ class SkinButton : public QAbstractButton {
   void UpdateOpaquePaint();
   const QFont& TextFont();
   void ShowTooltip();
-  // The rectangle of a whole surface this button draws.
-  QRect SourceRect() const;
-  // Cuts face `index` out of a parts-only surface, sharing a part another
-  // face cut from the same surface for the same rectangle.
-  void CutPart(size_t index, QImage& face);
-  void ForgetPart(size_t index);
 
   ButtonFaces faces_;
   DeferredFaces deferred_;
-  // For each face cut out of a parts-only surface: where the part sits in
-  // the whole surface, and the source rectangle it was cut for (invalid for
-  // a whole surface).
-  std::array<QPoint, 5> part_origins_{};
-  std::array<QRect, 5> cut_for_{};
-  QPoint last_origin_;
   QImage toggle_off_;
   QImage toggle_on_;
   QImage last_surface_;

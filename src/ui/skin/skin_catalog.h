@@ -34,6 +34,8 @@ struct ButtonGroup {
 // Surfaces 0..3 of the main window; then the arrow and the two toggle faces.
 inline constexpr std::array<std::string_view, 4> kMainStatePictures = {
     "main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_disable.jpg"};
+inline constexpr size_t kMainOverSurface = 1;
+inline constexpr size_t kMainDownSurface = 2;
 inline constexpr std::string_view kArrowPicture = "Arrow.jpg";
 inline constexpr std::string_view kColorOffPicture = "main_color0.jpg";
 inline constexpr std::string_view kColorOnPicture = "main_color1.jpg";

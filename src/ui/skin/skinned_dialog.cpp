@@ -207,12 +207,6 @@ std::shared_ptr<DeferredSurface> SkinnedDialog::DeferWindowStateSurface(
       [this, relative_name] { return LoadWindowStateSurface(relative_name); });
 }
 
-std::shared_ptr<DeferredSurface> SkinnedDialog::DeferWindowStateParts(
-    std::string_view relative_name) {
-  return std::make_shared<DeferredSurface>(
-      [this, relative_name] { return LoadWindowStateSurface(relative_name); }, true);
-}
-
 std::vector<std::shared_ptr<DeferredSurface>> SkinnedDialog::DeferWindowStateSurfaces(
     std::span<const std::string_view> names) {
   std::vector<std::shared_ptr<DeferredSurface>> surfaces;

@@ -91,9 +91,6 @@ class SkinnedDialog : public QDialog {
   std::shared_ptr<DeferredSurface> DeferWindowStateSurface(std::string_view relative_name);
   std::vector<std::shared_ptr<DeferredSurface>> DeferWindowStateSurfaces(
       std::span<const std::string_view> names);
-  // The same as a parts-only surface: each button keeps only what it draws
-  // and the whole picture is not kept (see DeferredSurface).
-  std::shared_ptr<DeferredSurface> DeferWindowStateParts(std::string_view relative_name);
 
  protected:
   // Set-up for each opening; derived windows call this first, then place their
