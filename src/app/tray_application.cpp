@@ -81,8 +81,6 @@ TrayApplication::TrayApplication(device::HidBackend& backend, TrayApplicationOpt
       paths_(text::BuildProgramPaths(options_.locations.data_dir, "kelvoran")),
       legends_(ReadKeyLegends()),
       key_editor_(KeyEditorPartsOf(options_, texts_, legends_)) {
-  // Before the first picture is decoded.
-  ui::KeepLargeBlocksReturnable();
   MoveOldUserFolder(options_.env);
   // The per-user folder and its colour-set files are made on the first run.
   if (text::BuildUserPaths(paths_, options_.env)) {

@@ -6,10 +6,6 @@
 
 namespace kelvoran::ui {
 
-// Large blocks (the pictures) are mapped on their own and unmapped when
-// freed, whatever was freed before. Call once, before the first picture.
-void KeepLargeBlocksReturnable();
-
 // Once control is back in the event loop (the window's pictures and any
 // window deleted later are freed by then), returns free memory to the
 // system. Window thread only.

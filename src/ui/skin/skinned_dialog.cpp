@@ -162,11 +162,7 @@ bool SkinnedDialog::ApplyWindowSkin() {
     Fail(SkinFailure::kMask, mask_path ? *mask_path : layout_file_);
     return false;
   }
-  // Three bytes a pixel rather than four: the picture is opaque, and it is
-  // kept while the window is open.
-  background_ = std::move(background)
-                    .convertToFormat(QImage::Format_RGB32)
-                    .convertToFormat(QImage::Format_RGB888);
+  background_ = background.convertToFormat(QImage::Format_RGB32);
   // The native widgets on the window (menus, list popups, headers) and the
   // boxes it opens look like it.
   UseSkinColours(*this, SkinColoursOf(background_));
