@@ -74,6 +74,17 @@ class DeviceLinkTest : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return sim_.WaitingTransfers() >= 1; }));
   }
 
+  // After a replug a read still waiting on the old node can pass for the
+  // listener's new one, and a notice sent before the listener reads again is
+  // lost, as on a keyboard: the notice is sent until one arrives.
+  bool NoticeArrivesAfterReplug() {
+    WaitForListenerReading();
+    return Eventually([&] {
+      sim_.Keyboard().SendNotification(kNotifyLightingChanged);
+      return events_.WaitForCount("lighting", 1, std::chrono::milliseconds(50));
+    });
+  }
+
   // Command bytes of the requests the keyboard was sent, in order.
   std::vector<uint8_t> VendorCommands() const {
     std::vector<uint8_t> commands;
@@ -194,9 +205,7 @@ TEST_F(DeviceLinkTest, UnplugClosesEditorsAndReplugIsReportedOnce) {
   EXPECT_TRUE(link_->IsConnected());
 
   // The listener found the interface again.
-  WaitForListenerReading();
-  sim_.Keyboard().SendNotification(kNotifyLightingChanged);
-  EXPECT_TRUE(events_.WaitForCount("lighting", 1));
+  EXPECT_TRUE(NoticeArrivesAfterReplug());
 }
 
 // With a backend that reports changes the threads sleep until one comes:
@@ -223,10 +232,9 @@ TEST_F(DeviceLinkTest, AWatchingBackendWakesBothThreadsOnlyForChanges) {
   EXPECT_TRUE(link_->IsConnected());
   EXPECT_GT(recorder_.ListingCount(), listings);
 
-  // The listener woke for the replug too.
-  WaitForListenerReading();
-  sim_.Keyboard().SendNotification(kNotifyLightingChanged);
-  EXPECT_TRUE(events_.WaitForCount("lighting", 1));
+  // The listener woke for the replug too: one that slept its hour would
+  // never take the notice.
+  EXPECT_TRUE(NoticeArrivesAfterReplug());
 }
 
 TEST_F(DeviceLinkTest, EverySearchOpensRejectsAndClosesTheDecoy) {
